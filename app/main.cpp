@@ -1,0 +1,76 @@
+// zuna: a GPU particle simulation. Start-up, the frame loop, shutdown.
+#include <stdint.h>
+#include <stdio.h>
+
+#include "gl_entry_points.h"
+#include "gl_window.h"
+#include "main.h"
+#include "main_window.h"
+#include "particle_buffers.h"
+#include "particle_passes.h"
+#include "program_builder.h"
+
+void DeletePrograms()
+{
+    glDeleteProgram(ctrl_prog);
+    glDeleteProgram(render_prog);
+}
+
+// Only the parity matters: past the largest count, go on with the next even one
+int NextFrameIndex(int frame_index)
+{
+    return frame_index < INT32_MAX ? frame_index + 1 : 2;
+}
+
+int main(int, char**)
+{
+    // Open the main window
+    GlWindow gl_window = {};
+    gl_window.hwnd = OpenMainWindow("ZUNA", window_width, window_height);
+    if (gl_window.hwnd == NULL) {
+        printf("Cant Open Window -> CreateWindowExA gave no window\n");
+        return 1;
+    }
+
+    // Create the GL context and load the entry points
+    gl_window.Attach();
+    if (gl_window.hglrc == NULL) {
+        printf("Cant Create GL Context -> wglCreateContext gave no context\n");
+        return 1;
+    }
+    // Stop before the first call through a null entry, naming it
+    const char* missing = FirstMissingGlEntryPoint();
+    if (missing != NULL) {
+        printf("Cant Find GL Function -> %s\n", missing);
+        gl_window.Release();
+        return 1;
+    }
+
+    // Seed the particles and make the query that counts each update
+    if (!SeedParticleBuffers()) {
+        gl_window.Release();
+        return 1;
+    }
+    glGenQueries(1, &tf_query);
+
+    bool running = DrainMessageQueue();
+    int frame_index = 1;
+    while (running) {
+        // Build on the first frame, then again in every frame with F5 down
+        if (ctrl_prog == 0 || (GetAsyncKeyState(VK_F5) & 0x8000) != 0) {
+            DeletePrograms();
+            LoadPrograms();
+        }
+        RenderFrame(frame_index);
+        frame_index = NextFrameIndex(frame_index);
+        gl_window.Present();
+        running = DrainMessageQueue();
+    }
+
+    glDeleteQueries(1, &tf_query);
+    glDeleteBuffers(STREAM_COUNT, particle_buffers[0]);
+    glDeleteBuffers(STREAM_COUNT, particle_buffers[1]);
+    DeletePrograms();
+    gl_window.Release();
+    return 0;
+}

@@ -1,0 +1,10 @@
+// The GL work of one frame: the simulation pass and the draw pass.
+#pragma once
+
+#include "gl_entry_points.h"
+
+extern GLuint tf_query;
+
+void RenderFrame(int frame_index);
+void RunSimulationPass(int source_set, int destination_set);
+void RunDrawPass(int destination_set);

@@ -1,0 +1,232 @@
+// WGL pixel formats and contexts over GLX 1.3: a pixel format is a 1-based index
+// into the screen's FBConfigs.
+// NOTE: win32.h (through x11_state.h) before GL/glx.h, so gl.h keeps our
+// APIENTRY instead of win32.h redefining its own.
+#include "x11_state.h"
+
+#include <GL/glx.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+struct ContextRecord {
+    GLXContext context;
+    int pixel_format;
+    bool alive;
+};
+
+static GLXFBConfig* fb_configs = nullptr;
+static int fb_config_count = 0;
+static std::vector<std::unique_ptr<ContextRecord>> contexts;
+static ContextRecord* current_context = nullptr;
+static WindowRecord* current_window = nullptr;
+
+static GLXFBConfig* ScreenConfigs(Display* display, int screen, int* count) {
+    if (!fb_configs) fb_configs = glXGetFBConfigs(display, screen, &fb_config_count);
+    *count = fb_configs ? fb_config_count : 0;
+    return fb_configs;
+}
+
+static int ConfigAttrib(Display* display, GLXFBConfig config, int attribute) {
+    int value = 0;
+    glXGetFBConfigAttrib(display, config, attribute, &value);
+    return value;
+}
+
+static bool IsWindowRgba(Display* display, GLXFBConfig config) {
+    return (ConfigAttrib(display, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT) &&
+           (ConfigAttrib(display, config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT);
+}
+
+// Costs shared by the visual pick and ChoosePixelFormat: slow or multisampled
+// configs only when nothing else fits.
+static int ExtrasCost(Display* display, GLXFBConfig config) {
+    int cost = 0;
+    if (ConfigAttrib(display, config, GLX_CONFIG_CAVEAT) != GLX_NONE) cost += 1000;
+    if (ConfigAttrib(display, config, GLX_SAMPLE_BUFFERS) > 0) cost += 500;
+    if (ConfigAttrib(display, config, GLX_ACCUM_RED_SIZE) > 0) cost += 200;
+    return cost;
+}
+
+Visual* GlxPickWindowVisual(Display* display, int screen, int* depth) {
+    int count = 0;
+    GLXFBConfig* configs = ScreenConfigs(display, screen, &count);
+    Visual* best_visual = nullptr;
+    int best_cost = 0;
+    for (int i = 0; i < count; ++i) {
+        GLXFBConfig config = configs[i];
+        if (!IsWindowRgba(display, config) || !ConfigAttrib(display, config, GLX_DOUBLEBUFFER)) continue;
+        int depth_bits = ConfigAttrib(display, config, GLX_DEPTH_SIZE);
+        if (depth_bits < 16) continue;
+        XVisualInfo* info = glXGetVisualFromFBConfig(display, config);
+        if (!info) continue;
+        // Same depth as the root, so no ARGB visual the compositor would blend.
+        bool usable = info->depth == DefaultDepth(display, screen) && info->c_class == TrueColor;
+        Visual* visual = info->visual;
+        int visual_depth = info->depth;
+        XFree(info);
+        if (!usable) continue;
+        int cost = ExtrasCost(display, config);
+        if (ConfigAttrib(display, config, GLX_ALPHA_SIZE) != 8) cost += 50;
+        cost += std::abs(depth_bits - 24);
+        if (ConfigAttrib(display, config, GLX_STENCIL_SIZE) > 0) cost += 4;
+        if (!best_visual || cost < best_cost) {
+            best_visual = visual;
+            best_cost = cost;
+            *depth = visual_depth;
+        }
+    }
+    return best_visual;
+}
+
+void GlxReleaseWindow(WindowRecord* window) {
+    Display* display = X11Display();
+    if (current_window == window) {
+        // NOTE: Windows leaves the context current on a dead DC; GLX must not
+        // keep drawing to a destroyed drawable, so the context is released.
+        glXMakeContextCurrent(display, None, None, nullptr);
+        current_context = nullptr;
+        current_window = nullptr;
+    }
+    if (window->glx_window) {
+        glXDestroyWindow(display, window->glx_window);
+        window->glx_window = 0;
+    }
+}
+
+int WINAPI ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* pfd) {
+    WindowRecord* window = X11WindowFromDc(hdc);
+    if (!window || !pfd || pfd->iPixelType != PFD_TYPE_RGBA) return 0;
+    Display* display = X11Display();
+    int count = 0;
+    GLXFBConfig* configs = ScreenConfigs(display, X11Screen(), &count);
+    VisualID visual = X11WindowVisual();
+    bool want_double = (pfd->dwFlags & PFD_DOUBLEBUFFER) != 0;
+    int best = 0;
+    int best_cost = 0;
+    for (int i = 0; i < count; ++i) {
+        GLXFBConfig config = configs[i];
+        if ((VisualID)ConfigAttrib(display, config, GLX_VISUAL_ID) != visual || !IsWindowRgba(display, config))
+            continue;
+        bool is_double = ConfigAttrib(display, config, GLX_DOUBLEBUFFER) != 0;
+        if (want_double && !is_double) continue;
+        int cost = ExtrasCost(display, config);
+        if (!want_double && is_double) cost += 100;
+        cost += std::abs(ConfigAttrib(display, config, GLX_BUFFER_SIZE) - pfd->cColorBits);
+        cost += 2 * std::abs(ConfigAttrib(display, config, GLX_ALPHA_SIZE) - pfd->cAlphaBits);
+        cost += std::abs(ConfigAttrib(display, config, GLX_DEPTH_SIZE) - pfd->cDepthBits);
+        cost += std::abs(ConfigAttrib(display, config, GLX_STENCIL_SIZE) - pfd->cStencilBits);
+        if (best == 0 || cost < best_cost) {
+            best = i + 1;
+            best_cost = cost;
+        }
+    }
+    return best;
+}
+
+BOOL WINAPI SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR*) {
+    WindowRecord* window = X11WindowFromDc(hdc);
+    if (!window) return FALSE;
+    Display* display = X11Display();
+    int count = 0;
+    GLXFBConfig* configs = ScreenConfigs(display, X11Screen(), &count);
+    if (format < 1 || format > count) return FALSE;
+    GLXFBConfig config = configs[format - 1];
+    if ((VisualID)ConfigAttrib(display, config, GLX_VISUAL_ID) != X11WindowVisual() || !IsWindowRgba(display, config))
+        return FALSE;
+    // As on Windows, a window's pixel format is set once.
+    if (window->pixel_format) return window->pixel_format == format ? TRUE : FALSE;
+    X11BeginErrorTrap();
+    GLXWindow glx_window = glXCreateWindow(display, config, window->xwindow, nullptr);
+    if (X11EndErrorTrap() != 0 || !glx_window) return FALSE;
+    window->pixel_format = format;
+    window->glx_window = glx_window;
+    return TRUE;
+}
+
+static GLXContext CreateContext(Display* display, GLXFBConfig config, Bool direct) {
+    X11BeginErrorTrap();
+    GLXContext context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, direct);
+    if (X11EndErrorTrap() != 0 && context) {
+        glXDestroyContext(display, context);
+        context = nullptr;
+    }
+    return context;
+}
+
+HGLRC WINAPI wglCreateContext(HDC hdc) {
+    WindowRecord* window = X11WindowFromDc(hdc);
+    if (!window || !window->pixel_format) return nullptr;
+    Display* display = X11Display();
+    int count = 0;
+    GLXFBConfig config = ScreenConfigs(display, X11Screen(), &count)[window->pixel_format - 1];
+    GLXContext context = CreateContext(display, config, True);
+    if (!context) context = CreateContext(display, config, False);
+    if (!context) return nullptr;
+    contexts.push_back(std::make_unique<ContextRecord>(ContextRecord{context, window->pixel_format, true}));
+    return reinterpret_cast<HGLRC>(contexts.back().get());
+}
+
+static ContextRecord* FindLiveContext(HGLRC hglrc) {
+    for (const auto& record : contexts) {
+        if (reinterpret_cast<HGLRC>(record.get()) == hglrc) return record->alive ? record.get() : nullptr;
+    }
+    return nullptr;
+}
+
+static void ReleaseCurrent() {
+    if (current_context) glXMakeContextCurrent(X11Display(), None, None, nullptr);
+    current_context = nullptr;
+    current_window = nullptr;
+}
+
+BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc) {
+    if (!hglrc) {
+        ReleaseCurrent();
+        return TRUE;
+    }
+    ContextRecord* context = FindLiveContext(hglrc);
+    WindowRecord* window = X11WindowFromDc(hdc);
+    // As on Windows, a failed call leaves no context current.
+    if (!context || !window || window->pixel_format != context->pixel_format) {
+        ReleaseCurrent();
+        return FALSE;
+    }
+    Display* display = X11Display();
+    X11BeginErrorTrap();
+    Bool made = glXMakeContextCurrent(display, window->glx_window, window->glx_window, context->context);
+    if (X11EndErrorTrap() != 0 || !made) {
+        ReleaseCurrent();
+        return FALSE;
+    }
+    current_context = context;
+    current_window = window;
+    return TRUE;
+}
+
+PROC WINAPI wglGetProcAddress(LPCSTR name) {
+    if (!name || !current_context) return nullptr;
+    // NOTE: GLX hands out a dispatch stub for any gl* name, even one the driver
+    // lacks, so non-null does not prove the function exists.
+    return reinterpret_cast<PROC>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}
+
+BOOL WINAPI wglSwapLayerBuffers(HDC hdc, UINT planes) {
+    WindowRecord* window = X11WindowFromDc(hdc);
+    if (!window || !window->glx_window || !(planes & WGL_SWAP_MAIN_PLANE)) return FALSE;
+    glXSwapBuffers(X11Display(), window->glx_window);
+    return TRUE;
+}
+
+BOOL WINAPI wglDeleteContext(HGLRC hglrc) {
+    ContextRecord* context = FindLiveContext(hglrc);
+    if (!context) return FALSE;
+    if (context == current_context) ReleaseCurrent();
+    Display* display = X11Display();
+    X11BeginErrorTrap();
+    glXDestroyContext(display, context->context);
+    X11EndErrorTrap();
+    context->alive = false;
+    return TRUE;
+}

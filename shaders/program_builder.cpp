@@ -1,0 +1,82 @@
+#include "program_builder.h"
+
+#include <stdio.h>
+
+#include <vector>
+
+#include "shader_source.h"
+
+GLuint ctrl_prog = 0;
+GLuint render_prog = 0;
+
+static const GLsizei PROGRAM_LOG_BYTES = 4096;
+static const char* const CAPTURE_NAMES[] = {"nextpos", "nextacc", "nextstate"};
+
+void CompileStage(GLuint program, GLenum stage_type, const char* text, const char* label)
+{
+    GLuint shader = glCreateShader(stage_type);
+    glShaderSource(shader, 1, &text, NULL);
+    glCompileShader(shader);
+
+    // The log is printed whether it holds errors or only warnings
+    GLint log_length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &log_length);
+    if (log_length > 1) {
+        std::vector<GLchar> log(log_length, 0);
+        glGetShaderInfoLog(shader, log_length, NULL, log.data());
+        // The last byte stays zero even if the driver fills the whole buffer
+        log[log_length - 1] = 0;
+        printf("[name=%s]\n%s", label, log.data());
+    }
+
+    // Attached even when it failed: the link log then tells the rest
+    glAttachShader(program, shader);
+    glDeleteShader(shader);
+}
+
+GLuint CreateProgram(const char* vertex_text, const char* geometry_text, const char* fragment_text,
+                     const char* const* capture_names, GLsizei capture_count)
+{
+    GLuint program = glCreateProgram();
+    if (vertex_text != NULL)
+        CompileStage(program, GL_VERTEX_SHADER, vertex_text, "VertexShader");
+    if (geometry_text != NULL)
+        CompileStage(program, GL_GEOMETRY_SHADER, geometry_text, "GeometryShader");
+    if (fragment_text != NULL)
+        CompileStage(program, GL_FRAGMENT_SHADER, fragment_text, "FragmentShader");
+
+    if (capture_count != 0) {
+        glTransformFeedbackVaryings(program, capture_count, capture_names, GL_SEPARATE_ATTRIBS);
+        printf("DEBUG %08d, CreateProgram glTransformFeedbackVaryings Proc -> glGetError=%08X\n", 83, glGetError());
+    }
+
+    glLinkProgram(program);
+
+    GLint log_length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &log_length);
+    if (log_length > 1) {
+        std::vector<GLchar> log(PROGRAM_LOG_BYTES, 0);
+        glGetProgramInfoLog(program, PROGRAM_LOG_BYTES, NULL, log.data());
+        log[PROGRAM_LOG_BYTES - 1] = 0;
+        printf("[glGetProgramInfoLog]\n%s\n\n", log.data());
+    }
+    printf("DEBUG %08d, glLinkProgram -> glGetError=%08X\n", 97, glGetError());
+    return program;
+}
+
+void LoadPrograms()
+{
+    // Every file is read before the first compile, so open failures print first
+    ShaderText update_vertex = ReadShaderFile("tfvs.fx");
+    ShaderText render_vertex = ReadShaderFile("rendervs.fx");
+    ShaderText render_geometry = ReadShaderFile("rendergs.fx");
+    ShaderText render_fragment = ReadShaderFile("renderfs.fx");
+
+    ctrl_prog = CreateProgram(update_vertex.Text(), NULL, NULL, CAPTURE_NAMES, 3);
+    render_prog = CreateProgram(render_vertex.Text(), render_geometry.Text(), render_fragment.Text(), NULL, 0);
+
+    printf("DEBUG ctrl_prog=%d\n", (int)ctrl_prog);
+    printf("DEBUG render_prog=%d\n", (int)render_prog);
+    // A shader author watching a piped log sees this build's result now
+    fflush(stdout);
+}

@@ -1,0 +1,206 @@
+# Shared steps of the end-to-end tests. Waits poll a condition with a generous
+# limit; nothing here judges how fast the program is.
+
+PASSED=0
+FAILED=0
+PID=""
+EXIT_STATUS=""
+XVFB_PID=""
+
+Check()
+{
+    local what="$1"
+    shift
+    if "$@"; then
+        echo "PASS: $what"
+        PASSED=$((PASSED + 1))
+    else
+        echo "FAIL: $what"
+        FAILED=$((FAILED + 1))
+        if [ -n "${RUN_DIR:-}" ] && [ -f "$RUN_DIR/out.txt" ]; then
+            echo "--- program output so far:"
+            tail -n 20 "$RUN_DIR/out.txt"
+            echo "---"
+        fi
+    fi
+}
+
+# WaitFor SECONDS COMMAND...: true as soon as the command is
+WaitFor()
+{
+    local limit=$(($(date +%s) + $1))
+    shift
+    while ! "$@"; do
+        if [ "$(date +%s)" -ge "$limit" ]; then
+            return 1
+        fi
+        sleep 0.5
+    done
+}
+
+StartXvfb()
+{
+    mkdir -p "$WORK_DIR"
+    local fd_file="$WORK_DIR/display.$KIND.$$"
+    rm -f "$fd_file"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$fd_file" > /dev/null 2>&1 &
+    XVFB_PID=$!
+    WaitFor 30 test -s "$fd_file" || { echo "FAIL: Xvfb did not start"; exit 1; }
+    export DISPLAY=":$(head -n 1 "$fd_file")"
+    rm -f "$fd_file"
+    echo "X server on $DISPLAY"
+}
+
+StartProgram()
+{
+    RUN_DIR="$1"
+    EXIT_STATUS=""
+    if [ "$KIND" = wine ]; then
+        (cd "$RUN_DIR" && exec wine "$PROGRAM" > out.txt 2> err.txt) &
+    else
+        (cd "$RUN_DIR" && exec "$PROGRAM" > out.txt 2> err.txt) &
+    fi
+    PID=$!
+}
+
+StillRunning()
+{
+    kill -0 "$PID" 2> /dev/null
+}
+
+Exited()
+{
+    ! kill -0 "$PID" 2> /dev/null
+}
+
+ExitStatus()
+{
+    if [ -z "$EXIT_STATUS" ]; then
+        wait "$PID"
+        EXIT_STATUS=$?
+    fi
+    echo "$EXIT_STATUS"
+}
+
+FindWindow()
+{
+    local id
+    id="$(xdotool search --name '^ZUNA$' 2> /dev/null | head -n 1)"
+    [ -n "$id" ] && echo "$id"
+}
+
+ClientGeometry()
+{
+    local info
+    info="$(xwininfo -id "$1")"
+    CLIENT_X="$(echo "$info" | awk '/Absolute upper-left X/ {print $4}')"
+    CLIENT_Y="$(echo "$info" | awk '/Absolute upper-left Y/ {print $4}')"
+    CLIENT_W="$(echo "$info" | awk '/Width:/ {print $2}')"
+    CLIENT_H="$(echo "$info" | awk '/Height:/ {print $2}')"
+    echo "client area: ${CLIENT_W}x${CLIENT_H} at ($CLIENT_X, $CLIENT_Y)"
+}
+
+Builds()
+{
+    grep -c "^DEBUG render_prog=" "$RUN_DIR/out.txt" 2> /dev/null || echo 0
+}
+
+BuildsAtLeast()
+{
+    [ "$(Builds)" -ge "$1" ]
+}
+
+# The first N builds printed exactly their five lines each, nothing else
+CleanBuild()
+{
+    local expected=""
+    local i
+    for ((i = 0; i < $1; i++)); do
+        expected+="DEBUG 00000083, CreateProgram glTransformFeedbackVaryings Proc -> glGetError=00000000
+DEBUG 00000097, glLinkProgram -> glGetError=00000000
+DEBUG 00000097, glLinkProgram -> glGetError=00000000
+DEBUG ctrl_prog=N
+DEBUG render_prog=N
+"
+    done
+    local actual
+    actual="$(head -n $((5 * $1)) "$RUN_DIR/out.txt" | sed -E 's/=[0-9]+$/=N/')
+"
+    [ "$actual" = "$expected" ]
+}
+
+Shot()
+{
+    import -window "$1" "$2" 2> /dev/null
+}
+
+Lit()
+{
+    LIT_SHARE="$(convert "$1" -colorspace Gray -threshold 3% -format "%[fx:mean]" info: 2> /dev/null)"
+    COLOURS="$(convert "$1" -format "%k" info: 2> /dev/null)"
+}
+
+Above()
+{
+    awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'
+}
+
+ShowsParticles()
+{
+    Shot "$1" "$2" || return 1
+    Lit "$2"
+    Above "$LIT_SHARE" 0.01
+}
+
+DiffersFrom()
+{
+    Shot "$1" "$3" || return 1
+    local differing
+    differing="$(compare -metric AE "$2" "$3" null: 2>&1 | awk '{print int($1)}')"
+    [ "${differing:-0}" -gt 1000 ]
+}
+
+ShowsOnlyGreen()
+{
+    Shot "$1" "$2" || return 1
+    local means
+    means="$(convert "$2" -format "%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]" info: 2> /dev/null)"
+    echo "$means" | awk '{ exit !($2 > 0.01 && $1 < 0.001 && $3 < 0.001) }'
+}
+
+# Holds F5 down on the whole keyboard until the build count reaches N
+PressF5UntilBuilds()
+{
+    if [ "$KIND" = wine ]; then
+        # Wine keeps its own key state from the events its focused window gets
+        xdotool windowfocus "$2" 2> /dev/null
+    fi
+    xdotool keydown F5
+    WaitFor 300 BuildsAtLeast "$1"
+    xdotool keyup F5
+}
+
+SendKey()
+{
+    xdotool key --window "$1" "$2"
+}
+
+SendAltF4()
+{
+    xdotool windowfocus "$1" 2> /dev/null
+    xdotool key alt+F4
+}
+
+Finish()
+{
+    if [ -n "$PID" ] && kill -0 "$PID" 2> /dev/null; then
+        kill "$PID" 2> /dev/null
+    fi
+    if [ "$KIND" = wine ]; then
+        wineserver -k 2> /dev/null
+    fi
+    kill "$XVFB_PID" 2> /dev/null
+    echo "$PASSED passed, $FAILED failed"
+    [ "$FAILED" -eq 0 ]
+    exit $?
+}
