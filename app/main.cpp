@@ -1,26 +1,13 @@
 // zuna: a GPU particle simulation. Start-up, the frame loop, shutdown.
-#include <stdint.h>
 #include <stdio.h>
 
+#include "frame_loop.h"
 #include "gl_entry_points.h"
 #include "gl_window.h"
-#include "main.h"
 #include "main_window.h"
 #include "particle_buffers.h"
 #include "particle_passes.h"
 #include "program_builder.h"
-
-void DeletePrograms()
-{
-    glDeleteProgram(ctrl_prog);
-    glDeleteProgram(render_prog);
-}
-
-// Only the parity matters: past the largest count, go on with the next even one
-int NextFrameIndex(int frame_index)
-{
-    return frame_index < INT32_MAX ? frame_index + 1 : 2;
-}
 
 int main(int, char**)
 {

@@ -42,7 +42,9 @@ void APIENTRY glEnable(GLenum cap);
 void APIENTRY glDisable(GLenum cap);
 void APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count);
 void APIENTRY glFlush(void);
+void APIENTRY glFinish(void);
 GLenum APIENTRY glGetError(void);
+void APIENTRY glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels);
 
 #ifdef __cplusplus
 }

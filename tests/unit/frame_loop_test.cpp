@@ -3,7 +3,7 @@
 
 #include "allocation_count.h"
 #include "fake.h"
-#include "main.h"
+#include "frame_loop.h"
 #include "program_builder.h"
 
 int ZunaMain(int argc, char** argv);

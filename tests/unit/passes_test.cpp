@@ -2,7 +2,7 @@
 #include <stdint.h>
 
 #include "fake.h"
-#include "main.h"
+#include "frame_loop.h"
 #include "particle_buffers.h"
 #include "particle_passes.h"
 #include "program_builder.h"
