@@ -89,6 +89,11 @@ FindWindow()
     [ -n "$id" ] && echo "$id"
 }
 
+HasWindow()
+{
+    FindWindow > /dev/null
+}
+
 ClientGeometry()
 {
     local info
@@ -102,7 +107,9 @@ ClientGeometry()
 
 Builds()
 {
-    grep -c "^DEBUG render_prog=" "$RUN_DIR/out.txt" 2> /dev/null || echo 0
+    local count
+    count="$(grep -c "^DEBUG render_prog=" "$RUN_DIR/out.txt" 2> /dev/null)"
+    echo "${count:-0}"
 }
 
 BuildsAtLeast()
@@ -124,7 +131,8 @@ DEBUG render_prog=N
 "
     done
     local actual
-    actual="$(head -n $((5 * $1)) "$RUN_DIR/out.txt" | sed -E 's/=[0-9]+$/=N/')
+    # Windows' text mode ends each line with CR LF
+    actual="$(head -n $((5 * $1)) "$RUN_DIR/out.txt" | tr -d '\r' | sed -E 's/^(DEBUG (ctrl|render)_prog)=[0-9]+$/\1=N/')
 "
     [ "$actual" = "$expected" ]
 }

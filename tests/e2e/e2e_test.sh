@@ -38,7 +38,7 @@ mkdir -p "$RUN"
 cp "$DATA_DIR"/*.fx "$RUN/"
 StartProgram "$RUN"
 
-Check "window named ZUNA appears" WaitFor 300 FindWindow
+Check "window named ZUNA appears" WaitFor 300 HasWindow
 WINDOW="$(FindWindow)"
 ClientGeometry "$WINDOW"
 Check "client area is 1280 x 720" [ "$CLIENT_W" = 1280 -a "$CLIENT_H" = 720 ]
@@ -84,7 +84,7 @@ CLOSE="$WORK/close"
 mkdir -p "$CLOSE"
 cp "$DATA_DIR"/*.fx "$CLOSE/"
 StartProgram "$CLOSE"
-Check "window appears again" WaitFor 300 FindWindow
+Check "window appears again" WaitFor 300 HasWindow
 WINDOW="$(FindWindow)"
 Check "it builds" WaitFor 300 BuildsAtLeast 1
 if [ "$KIND" = native ]; then
