@@ -5,7 +5,18 @@ int window_height = 720;
 
 // The first five fields hold from program start; OpenMainWindow fills the rest
 WNDCLASSEXA main_window_class = {
-    sizeof(WNDCLASSEXA), CS_VREDRAW | CS_HREDRAW | CS_CLASSDC, MainWindowProc, 0, 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+    sizeof(WNDCLASSEXA),
+    CS_VREDRAW | CS_HREDRAW | CS_CLASSDC,
+    MainWindowProc,
+    0,
+    0,
+    NULL,
+    NULL,
+    NULL,
+    NULL,
+    NULL,
+    NULL,
+    NULL,
 };
 
 static const DWORD MAIN_WINDOW_STYLE = WS_CAPTION | WS_SYSMENU;

@@ -24,12 +24,10 @@ static const char* const MINIMAL_SET[][2] = {
      "layout(location = 0) in vec4 pos;\nlayout(location = 1) in vec4 acc;\nlayout(location = 2) in vec4 state;\n"
      "out vec4 nextpos;\nout vec4 nextacc;\nout vec4 nextstate;\n"
      "void main() { nextpos = pos; nextacc = acc; nextstate = state; }\n"},
-    {"rendervs.fx",
-     "#version 330\nlayout(location = 0) in vec4 pos;\n"
-     "void main() { gl_Position = vec4(pos.xy * 1.6 - 0.5, 0.0, 1.0); }\n"},
-    {"rendergs.fx",
-     "#version 330\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
-     "void main() { gl_Position = gl_in[0].gl_Position; EmitVertex(); }\n"},
+    {"rendervs.fx", "#version 330\nlayout(location = 0) in vec4 pos;\n"
+                    "void main() { gl_Position = vec4(pos.xy * 1.6 - 0.5, 0.0, 1.0); }\n"},
+    {"rendergs.fx", "#version 330\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+                    "void main() { gl_Position = gl_in[0].gl_Position; EmitVertex(); }\n"},
     {"renderfs.fx", "#version 330\nout vec4 colour;\nvoid main() { colour = vec4(0.4, 0.7, 1.0, 1.0); }\n"},
 };
 

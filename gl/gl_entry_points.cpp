@@ -13,10 +13,10 @@ const int GL_ENTRY_POINT_COUNT = sizeof(GL_ENTRY_POINT_NAMES) / sizeof(GL_ENTRY_
 
 // `name` expands to the entry itself. Going through void (*)(void) keeps GCC's
 // cast-function-type check quiet: that type stands for any function.
-#define GL_ENTRY_POINT_LOAD(result, name, params, use) \
+#define GL_ENTRY_POINT_LOAD(result, name, params, use)                                                                 \
     (name) = reinterpret_cast<decltype(name)>(reinterpret_cast<void (*)(void)>(wglGetProcAddress(#name)));
-#define GL_ENTRY_POINT_CHECK(result, name, params, use) \
-    if (GL_ENTRY_##use && (name) == NULL)               \
+#define GL_ENTRY_POINT_CHECK(result, name, params, use)                                                                \
+    if (GL_ENTRY_##use && (name) == NULL)                                                                              \
         return #name;
 
 void LoadGlEntryPoints()

@@ -6,66 +6,65 @@
 
 // The one list of entries, in load order: result, GL name, parameter types, and
 // whether the system calls it (CALLED) or only loads it (UNUSED).
-#define GL_ENTRY_POINT_LIST(X)                                                                                   \
-    X(void, glActiveTexture, (GLenum), UNUSED)                                                                  \
-    X(void, glAttachShader, (GLuint, GLuint), CALLED)                                                           \
-    X(void, glBeginTransformFeedback, (GLenum), CALLED)                                                         \
-    X(void, glBindAttribLocation, (GLuint, GLuint, const GLchar*), UNUSED)                                      \
-    X(void, glBindBuffer, (GLenum, GLuint), CALLED)                                                             \
-    X(void, glBindBufferBase, (GLenum, GLuint, GLuint), CALLED)                                                 \
-    X(void, glBindFramebuffer, (GLenum, GLuint), UNUSED)                                                        \
-    X(void, glBindRenderbuffer, (GLenum, GLuint), UNUSED)                                                       \
-    X(void, glBindVertexArray, (GLuint), UNUSED)                                                                \
-    X(void, glBlitFramebuffer, (GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum),   \
-      UNUSED)                                                                                                   \
-    X(void, glBufferData, (GLenum, GLsizeiptr, const void*, GLenum), CALLED)                                    \
-    X(GLenum, glCheckFramebufferStatus, (GLenum), UNUSED)                                                       \
-    X(void, glCompileShader, (GLuint), CALLED)                                                                  \
-    X(GLuint, glCreateProgram, (void), CALLED)                                                                  \
-    X(GLuint, glCreateShader, (GLenum), CALLED)                                                                 \
-    X(void, glDeleteBuffers, (GLsizei, const GLuint*), CALLED)                                                  \
-    X(void, glDeleteProgram, (GLuint), CALLED)                                                                  \
-    X(void, glDeleteShader, (GLuint), CALLED)                                                                   \
-    X(void, glDisableVertexAttribArray, (GLuint), CALLED)                                                       \
-    X(void, glDrawBuffers, (GLsizei, const GLenum*), UNUSED)                                                    \
-    X(void, glEnableVertexAttribArray, (GLuint), CALLED)                                                        \
-    X(void, glEndTransformFeedback, (void), CALLED)                                                             \
-    X(void, glFramebufferRenderbuffer, (GLenum, GLenum, GLenum, GLuint), UNUSED)                                \
-    X(void, glFramebufferTexture, (GLenum, GLenum, GLuint, GLint), UNUSED)                                      \
-    X(void, glFramebufferTexture2D, (GLenum, GLenum, GLenum, GLuint, GLint), UNUSED)                            \
-    X(void, glGenBuffers, (GLsizei, GLuint*), CALLED)                                                           \
-    X(void, glGenFramebuffers, (GLsizei, GLuint*), UNUSED)                                                      \
-    X(void, glGenRenderbuffers, (GLsizei, GLuint*), UNUSED)                                                     \
-    X(void, glGenVertexArrays, (GLsizei, GLuint*), UNUSED)                                                      \
-    X(void, glGenerateMipmap, (GLenum), UNUSED)                                                                 \
-    X(GLint, glGetAttribLocation, (GLuint, const GLchar*), UNUSED)                                              \
-    X(void, glGetBufferSubData, (GLenum, GLintptr, GLsizeiptr, void*), UNUSED)                                  \
-    X(void, glGetProgramInfoLog, (GLuint, GLsizei, GLsizei*, GLchar*), CALLED)                                  \
-    X(void, glGetShaderInfoLog, (GLuint, GLsizei, GLsizei*, GLchar*), CALLED)                                   \
-    X(GLint, glGetUniformLocation, (GLuint, const GLchar*), UNUSED)                                             \
-    X(void, glLinkProgram, (GLuint), CALLED)                                                                    \
-    X(void*, glMapBuffer, (GLenum, GLenum), CALLED)                                                             \
-    X(void, glProgramUniform1i, (GLuint, GLint, GLint), UNUSED)                                                 \
-    X(void, glRenderbufferStorage, (GLenum, GLenum, GLsizei, GLsizei), UNUSED)                                  \
-    X(void, glRenderbufferStorageMultisample, (GLenum, GLsizei, GLenum, GLsizei, GLsizei), UNUSED)              \
-    X(void, glShaderSource, (GLuint, GLsizei, const GLchar* const*, const GLint*), CALLED)                      \
-    X(void, glTexImage2DMultisample, (GLenum, GLsizei, GLenum, GLsizei, GLsizei, GLboolean), UNUSED)            \
-    X(void, glTexImage3D, (GLenum, GLint, GLint, GLsizei, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*), \
-      UNUSED)                                                                                                   \
-    X(void, glTransformFeedbackVaryings, (GLuint, GLsizei, const GLchar* const*, GLenum), CALLED)               \
-    X(void, glUniform1f, (GLint, GLfloat), UNUSED)                                                              \
-    X(void, glUniform1i, (GLint, GLint), UNUSED)                                                                \
-    X(void, glUniform4fv, (GLint, GLsizei, const GLfloat*), UNUSED)                                             \
-    X(void, glUniformMatrix4fv, (GLint, GLsizei, GLboolean, const GLfloat*), UNUSED)                            \
-    X(GLboolean, glUnmapBuffer, (GLenum), CALLED)                                                               \
-    X(void, glUseProgram, (GLuint), CALLED)                                                                     \
-    X(void, glVertexAttribPointer, (GLuint, GLint, GLenum, GLboolean, GLsizei, const void*), CALLED)            \
-    X(void, glGenQueries, (GLsizei, GLuint*), CALLED)                                                           \
-    X(void, glDeleteQueries, (GLsizei, const GLuint*), CALLED)                                                  \
-    X(void, glGetQueryObjectuiv, (GLuint, GLenum, GLuint*), CALLED)                                             \
-    X(void, glBeginQuery, (GLenum, GLuint), CALLED)                                                             \
-    X(void, glEndQuery, (GLenum), CALLED)                                                                       \
-    X(void, glGetShaderiv, (GLuint, GLenum, GLint*), CALLED)                                                    \
+#define GL_ENTRY_POINT_LIST(X)                                                                                         \
+    X(void, glActiveTexture, (GLenum), UNUSED)                                                                         \
+    X(void, glAttachShader, (GLuint, GLuint), CALLED)                                                                  \
+    X(void, glBeginTransformFeedback, (GLenum), CALLED)                                                                \
+    X(void, glBindAttribLocation, (GLuint, GLuint, const GLchar*), UNUSED)                                             \
+    X(void, glBindBuffer, (GLenum, GLuint), CALLED)                                                                    \
+    X(void, glBindBufferBase, (GLenum, GLuint, GLuint), CALLED)                                                        \
+    X(void, glBindFramebuffer, (GLenum, GLuint), UNUSED)                                                               \
+    X(void, glBindRenderbuffer, (GLenum, GLuint), UNUSED)                                                              \
+    X(void, glBindVertexArray, (GLuint), UNUSED)                                                                       \
+    X(void, glBlitFramebuffer, (GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum), UNUSED)   \
+    X(void, glBufferData, (GLenum, GLsizeiptr, const void*, GLenum), CALLED)                                           \
+    X(GLenum, glCheckFramebufferStatus, (GLenum), UNUSED)                                                              \
+    X(void, glCompileShader, (GLuint), CALLED)                                                                         \
+    X(GLuint, glCreateProgram, (void), CALLED)                                                                         \
+    X(GLuint, glCreateShader, (GLenum), CALLED)                                                                        \
+    X(void, glDeleteBuffers, (GLsizei, const GLuint*), CALLED)                                                         \
+    X(void, glDeleteProgram, (GLuint), CALLED)                                                                         \
+    X(void, glDeleteShader, (GLuint), CALLED)                                                                          \
+    X(void, glDisableVertexAttribArray, (GLuint), CALLED)                                                              \
+    X(void, glDrawBuffers, (GLsizei, const GLenum*), UNUSED)                                                           \
+    X(void, glEnableVertexAttribArray, (GLuint), CALLED)                                                               \
+    X(void, glEndTransformFeedback, (void), CALLED)                                                                    \
+    X(void, glFramebufferRenderbuffer, (GLenum, GLenum, GLenum, GLuint), UNUSED)                                       \
+    X(void, glFramebufferTexture, (GLenum, GLenum, GLuint, GLint), UNUSED)                                             \
+    X(void, glFramebufferTexture2D, (GLenum, GLenum, GLenum, GLuint, GLint), UNUSED)                                   \
+    X(void, glGenBuffers, (GLsizei, GLuint*), CALLED)                                                                  \
+    X(void, glGenFramebuffers, (GLsizei, GLuint*), UNUSED)                                                             \
+    X(void, glGenRenderbuffers, (GLsizei, GLuint*), UNUSED)                                                            \
+    X(void, glGenVertexArrays, (GLsizei, GLuint*), UNUSED)                                                             \
+    X(void, glGenerateMipmap, (GLenum), UNUSED)                                                                        \
+    X(GLint, glGetAttribLocation, (GLuint, const GLchar*), UNUSED)                                                     \
+    X(void, glGetBufferSubData, (GLenum, GLintptr, GLsizeiptr, void*), UNUSED)                                         \
+    X(void, glGetProgramInfoLog, (GLuint, GLsizei, GLsizei*, GLchar*), CALLED)                                         \
+    X(void, glGetShaderInfoLog, (GLuint, GLsizei, GLsizei*, GLchar*), CALLED)                                          \
+    X(GLint, glGetUniformLocation, (GLuint, const GLchar*), UNUSED)                                                    \
+    X(void, glLinkProgram, (GLuint), CALLED)                                                                           \
+    X(void*, glMapBuffer, (GLenum, GLenum), CALLED)                                                                    \
+    X(void, glProgramUniform1i, (GLuint, GLint, GLint), UNUSED)                                                        \
+    X(void, glRenderbufferStorage, (GLenum, GLenum, GLsizei, GLsizei), UNUSED)                                         \
+    X(void, glRenderbufferStorageMultisample, (GLenum, GLsizei, GLenum, GLsizei, GLsizei), UNUSED)                     \
+    X(void, glShaderSource, (GLuint, GLsizei, const GLchar* const*, const GLint*), CALLED)                             \
+    X(void, glTexImage2DMultisample, (GLenum, GLsizei, GLenum, GLsizei, GLsizei, GLboolean), UNUSED)                   \
+    X(void, glTexImage3D, (GLenum, GLint, GLint, GLsizei, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*),       \
+      UNUSED)                                                                                                          \
+    X(void, glTransformFeedbackVaryings, (GLuint, GLsizei, const GLchar* const*, GLenum), CALLED)                      \
+    X(void, glUniform1f, (GLint, GLfloat), UNUSED)                                                                     \
+    X(void, glUniform1i, (GLint, GLint), UNUSED)                                                                       \
+    X(void, glUniform4fv, (GLint, GLsizei, const GLfloat*), UNUSED)                                                    \
+    X(void, glUniformMatrix4fv, (GLint, GLsizei, GLboolean, const GLfloat*), UNUSED)                                   \
+    X(GLboolean, glUnmapBuffer, (GLenum), CALLED)                                                                      \
+    X(void, glUseProgram, (GLuint), CALLED)                                                                            \
+    X(void, glVertexAttribPointer, (GLuint, GLint, GLenum, GLboolean, GLsizei, const void*), CALLED)                   \
+    X(void, glGenQueries, (GLsizei, GLuint*), CALLED)                                                                  \
+    X(void, glDeleteQueries, (GLsizei, const GLuint*), CALLED)                                                         \
+    X(void, glGetQueryObjectuiv, (GLuint, GLenum, GLuint*), CALLED)                                                    \
+    X(void, glBeginQuery, (GLenum, GLuint), CALLED)                                                                    \
+    X(void, glEndQuery, (GLenum), CALLED)                                                                              \
+    X(void, glGetShaderiv, (GLuint, GLenum, GLint*), CALLED)                                                           \
     X(void, glGetProgramiv, (GLuint, GLenum, GLint*), CALLED)
 
 #define GL_ENTRY_POINT_FIELD(result, name, params, use) result(APIENTRY* name) params;

@@ -22,55 +22,70 @@ static std::vector<std::unique_ptr<ContextRecord>> contexts;
 static ContextRecord* current_context = nullptr;
 static WindowRecord* current_window = nullptr;
 
-static GLXFBConfig* ScreenConfigs(Display* display, int screen, int* count) {
-    if (!fb_configs) fb_configs = glXGetFBConfigs(display, screen, &fb_config_count);
+static GLXFBConfig* ScreenConfigs(Display* display, int screen, int* count)
+{
+    if (!fb_configs)
+        fb_configs = glXGetFBConfigs(display, screen, &fb_config_count);
     *count = fb_configs ? fb_config_count : 0;
     return fb_configs;
 }
 
-static int ConfigAttrib(Display* display, GLXFBConfig config, int attribute) {
+static int ConfigAttrib(Display* display, GLXFBConfig config, int attribute)
+{
     int value = 0;
     glXGetFBConfigAttrib(display, config, attribute, &value);
     return value;
 }
 
-static bool IsWindowRgba(Display* display, GLXFBConfig config) {
+static bool IsWindowRgba(Display* display, GLXFBConfig config)
+{
     return (ConfigAttrib(display, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT) &&
            (ConfigAttrib(display, config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT);
 }
 
 // Costs shared by the visual pick and ChoosePixelFormat: slow or multisampled
 // configs only when nothing else fits.
-static int ExtrasCost(Display* display, GLXFBConfig config) {
+static int ExtrasCost(Display* display, GLXFBConfig config)
+{
     int cost = 0;
-    if (ConfigAttrib(display, config, GLX_CONFIG_CAVEAT) != GLX_NONE) cost += 1000;
-    if (ConfigAttrib(display, config, GLX_SAMPLE_BUFFERS) > 0) cost += 500;
-    if (ConfigAttrib(display, config, GLX_ACCUM_RED_SIZE) > 0) cost += 200;
+    if (ConfigAttrib(display, config, GLX_CONFIG_CAVEAT) != GLX_NONE)
+        cost += 1000;
+    if (ConfigAttrib(display, config, GLX_SAMPLE_BUFFERS) > 0)
+        cost += 500;
+    if (ConfigAttrib(display, config, GLX_ACCUM_RED_SIZE) > 0)
+        cost += 200;
     return cost;
 }
 
-Visual* GlxPickWindowVisual(Display* display, int screen, int* depth) {
+Visual* GlxPickWindowVisual(Display* display, int screen, int* depth)
+{
     int count = 0;
     GLXFBConfig* configs = ScreenConfigs(display, screen, &count);
     Visual* best_visual = nullptr;
     int best_cost = 0;
     for (int i = 0; i < count; ++i) {
         GLXFBConfig config = configs[i];
-        if (!IsWindowRgba(display, config) || !ConfigAttrib(display, config, GLX_DOUBLEBUFFER)) continue;
+        if (!IsWindowRgba(display, config) || !ConfigAttrib(display, config, GLX_DOUBLEBUFFER))
+            continue;
         int depth_bits = ConfigAttrib(display, config, GLX_DEPTH_SIZE);
-        if (depth_bits < 16) continue;
+        if (depth_bits < 16)
+            continue;
         XVisualInfo* info = glXGetVisualFromFBConfig(display, config);
-        if (!info) continue;
+        if (!info)
+            continue;
         // Same depth as the root, so no ARGB visual the compositor would blend.
         bool usable = info->depth == DefaultDepth(display, screen) && info->c_class == TrueColor;
         Visual* visual = info->visual;
         int visual_depth = info->depth;
         XFree(info);
-        if (!usable) continue;
+        if (!usable)
+            continue;
         int cost = ExtrasCost(display, config);
-        if (ConfigAttrib(display, config, GLX_ALPHA_SIZE) != 8) cost += 50;
+        if (ConfigAttrib(display, config, GLX_ALPHA_SIZE) != 8)
+            cost += 50;
         cost += std::abs(depth_bits - 24);
-        if (ConfigAttrib(display, config, GLX_STENCIL_SIZE) > 0) cost += 4;
+        if (ConfigAttrib(display, config, GLX_STENCIL_SIZE) > 0)
+            cost += 4;
         if (!best_visual || cost < best_cost) {
             best_visual = visual;
             best_cost = cost;
@@ -80,7 +95,8 @@ Visual* GlxPickWindowVisual(Display* display, int screen, int* depth) {
     return best_visual;
 }
 
-void GlxReleaseWindow(WindowRecord* window) {
+void GlxReleaseWindow(WindowRecord* window)
+{
     Display* display = X11Display();
     if (current_window == window) {
         // NOTE: Windows leaves the context current on a dead DC; GLX must not
@@ -95,9 +111,11 @@ void GlxReleaseWindow(WindowRecord* window) {
     }
 }
 
-int WINAPI ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* pfd) {
+int WINAPI ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* pfd)
+{
     WindowRecord* window = X11WindowFromDc(hdc);
-    if (!window || !pfd || pfd->iPixelType != PFD_TYPE_RGBA) return 0;
+    if (!window || !pfd || pfd->iPixelType != PFD_TYPE_RGBA)
+        return 0;
     Display* display = X11Display();
     int count = 0;
     GLXFBConfig* configs = ScreenConfigs(display, X11Screen(), &count);
@@ -110,9 +128,11 @@ int WINAPI ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* pfd) {
         if ((VisualID)ConfigAttrib(display, config, GLX_VISUAL_ID) != visual || !IsWindowRgba(display, config))
             continue;
         bool is_double = ConfigAttrib(display, config, GLX_DOUBLEBUFFER) != 0;
-        if (want_double && !is_double) continue;
+        if (want_double && !is_double)
+            continue;
         int cost = ExtrasCost(display, config);
-        if (!want_double && is_double) cost += 100;
+        if (!want_double && is_double)
+            cost += 100;
         cost += std::abs(ConfigAttrib(display, config, GLX_BUFFER_SIZE) - pfd->cColorBits);
         cost += 2 * std::abs(ConfigAttrib(display, config, GLX_ALPHA_SIZE) - pfd->cAlphaBits);
         cost += std::abs(ConfigAttrib(display, config, GLX_DEPTH_SIZE) - pfd->cDepthBits);
@@ -125,27 +145,33 @@ int WINAPI ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* pfd) {
     return best;
 }
 
-BOOL WINAPI SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR*) {
+BOOL WINAPI SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR*)
+{
     WindowRecord* window = X11WindowFromDc(hdc);
-    if (!window) return FALSE;
+    if (!window)
+        return FALSE;
     Display* display = X11Display();
     int count = 0;
     GLXFBConfig* configs = ScreenConfigs(display, X11Screen(), &count);
-    if (format < 1 || format > count) return FALSE;
+    if (format < 1 || format > count)
+        return FALSE;
     GLXFBConfig config = configs[format - 1];
     if ((VisualID)ConfigAttrib(display, config, GLX_VISUAL_ID) != X11WindowVisual() || !IsWindowRgba(display, config))
         return FALSE;
     // As on Windows, a window's pixel format is set once.
-    if (window->pixel_format) return window->pixel_format == format ? TRUE : FALSE;
+    if (window->pixel_format)
+        return window->pixel_format == format ? TRUE : FALSE;
     X11BeginErrorTrap();
     GLXWindow glx_window = glXCreateWindow(display, config, window->xwindow, nullptr);
-    if (X11EndErrorTrap() != 0 || !glx_window) return FALSE;
+    if (X11EndErrorTrap() != 0 || !glx_window)
+        return FALSE;
     window->pixel_format = format;
     window->glx_window = glx_window;
     return TRUE;
 }
 
-static GLXContext CreateContext(Display* display, GLXFBConfig config, Bool direct) {
+static GLXContext CreateContext(Display* display, GLXFBConfig config, Bool direct)
+{
     X11BeginErrorTrap();
     GLXContext context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, direct);
     if (X11EndErrorTrap() != 0 && context) {
@@ -155,33 +181,42 @@ static GLXContext CreateContext(Display* display, GLXFBConfig config, Bool direc
     return context;
 }
 
-HGLRC WINAPI wglCreateContext(HDC hdc) {
+HGLRC WINAPI wglCreateContext(HDC hdc)
+{
     WindowRecord* window = X11WindowFromDc(hdc);
-    if (!window || !window->pixel_format) return nullptr;
+    if (!window || !window->pixel_format)
+        return nullptr;
     Display* display = X11Display();
     int count = 0;
     GLXFBConfig config = ScreenConfigs(display, X11Screen(), &count)[window->pixel_format - 1];
     GLXContext context = CreateContext(display, config, True);
-    if (!context) context = CreateContext(display, config, False);
-    if (!context) return nullptr;
+    if (!context)
+        context = CreateContext(display, config, False);
+    if (!context)
+        return nullptr;
     contexts.push_back(std::make_unique<ContextRecord>(ContextRecord{context, window->pixel_format, true}));
     return reinterpret_cast<HGLRC>(contexts.back().get());
 }
 
-static ContextRecord* FindLiveContext(HGLRC hglrc) {
+static ContextRecord* FindLiveContext(HGLRC hglrc)
+{
     for (const auto& record : contexts) {
-        if (reinterpret_cast<HGLRC>(record.get()) == hglrc) return record->alive ? record.get() : nullptr;
+        if (reinterpret_cast<HGLRC>(record.get()) == hglrc)
+            return record->alive ? record.get() : nullptr;
     }
     return nullptr;
 }
 
-static void ReleaseCurrent() {
-    if (current_context) glXMakeContextCurrent(X11Display(), None, None, nullptr);
+static void ReleaseCurrent()
+{
+    if (current_context)
+        glXMakeContextCurrent(X11Display(), None, None, nullptr);
     current_context = nullptr;
     current_window = nullptr;
 }
 
-BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc) {
+BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc)
+{
     if (!hglrc) {
         ReleaseCurrent();
         return TRUE;
@@ -205,24 +240,31 @@ BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc) {
     return TRUE;
 }
 
-PROC WINAPI wglGetProcAddress(LPCSTR name) {
-    if (!name || !current_context) return nullptr;
+PROC WINAPI wglGetProcAddress(LPCSTR name)
+{
+    if (!name || !current_context)
+        return nullptr;
     // NOTE: GLX hands out a dispatch stub for any gl* name, even one the driver
     // lacks, so non-null does not prove the function exists.
     return reinterpret_cast<PROC>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
 
-BOOL WINAPI wglSwapLayerBuffers(HDC hdc, UINT planes) {
+BOOL WINAPI wglSwapLayerBuffers(HDC hdc, UINT planes)
+{
     WindowRecord* window = X11WindowFromDc(hdc);
-    if (!window || !window->glx_window || !(planes & WGL_SWAP_MAIN_PLANE)) return FALSE;
+    if (!window || !window->glx_window || !(planes & WGL_SWAP_MAIN_PLANE))
+        return FALSE;
     glXSwapBuffers(X11Display(), window->glx_window);
     return TRUE;
 }
 
-BOOL WINAPI wglDeleteContext(HGLRC hglrc) {
+BOOL WINAPI wglDeleteContext(HGLRC hglrc)
+{
     ContextRecord* context = FindLiveContext(hglrc);
-    if (!context) return FALSE;
-    if (context == current_context) ReleaseCurrent();
+    if (!context)
+        return FALSE;
+    if (context == current_context)
+        ReleaseCurrent();
     Display* display = X11Display();
     X11BeginErrorTrap();
     glXDestroyContext(display, context->context);

@@ -28,10 +28,10 @@ typedef WORD ATOM;
 typedef void* LPVOID;
 typedef const char* LPCSTR;
 
-#define ZUNA_DECLARE_HANDLE(name) \
-    struct name##__ {             \
-        int unused;               \
-    };                            \
+#define ZUNA_DECLARE_HANDLE(name)                                                                                      \
+    struct name##__ {                                                                                                  \
+        int unused;                                                                                                    \
+    };                                                                                                                 \
     typedef struct name##__* name
 
 ZUNA_DECLARE_HANDLE(HWND);

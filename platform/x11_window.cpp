@@ -105,37 +105,56 @@ static HBRUSH__ black_brush_record;
 static int trapped_error_code = 0;
 static XErrorHandler previous_error_handler = nullptr;
 
-static int TrapError(Display*, XErrorEvent* event) {
-    if (trapped_error_code == 0) trapped_error_code = event->error_code;
+static int TrapError(Display*, XErrorEvent* event)
+{
+    if (trapped_error_code == 0)
+        trapped_error_code = event->error_code;
     return 0;
 }
 
-void X11BeginErrorTrap() {
+void X11BeginErrorTrap()
+{
     XSync(display, False);
     trapped_error_code = 0;
     previous_error_handler = XSetErrorHandler(TrapError);
 }
 
-int X11EndErrorTrap() {
+int X11EndErrorTrap()
+{
     XSync(display, False);
     XSetErrorHandler(previous_error_handler);
     return trapped_error_code;
 }
 
-Display* X11Display() { return display; }
-int X11Screen() { return screen; }
-VisualID X11WindowVisual() { return window_visual ? XVisualIDFromVisual(window_visual) : 0; }
+Display* X11Display()
+{
+    return display;
+}
+int X11Screen()
+{
+    return screen;
+}
+VisualID X11WindowVisual()
+{
+    return window_visual ? XVisualIDFromVisual(window_visual) : 0;
+}
 
-static DWORD TickCount() {
+static DWORD TickCount()
+{
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return (DWORD)(now.tv_sec * 1000 + now.tv_nsec / 1000000);
 }
 
-static bool IsIntResource(LPCSTR name) { return ((uintptr_t)name >> 16) == 0; }
+static bool IsIntResource(LPCSTR name)
+{
+    return ((uintptr_t)name >> 16) == 0;
+}
 
-static ClassRecord* FindClass(LPCSTR name) {
-    if (!name) return nullptr;
+static ClassRecord* FindClass(LPCSTR name)
+{
+    if (!name)
+        return nullptr;
     for (ClassRecord& record : classes) {
         if (IsIntResource(name) ? record.atom == (ATOM)(uintptr_t)name : strcasecmp(record.name.c_str(), name) == 0)
             return &record;
@@ -143,35 +162,47 @@ static ClassRecord* FindClass(LPCSTR name) {
     return nullptr;
 }
 
-static WindowRecord* FindLiveWindow(HWND hwnd) {
+static WindowRecord* FindLiveWindow(HWND hwnd)
+{
     for (const auto& record : windows) {
-        if (reinterpret_cast<HWND>(record.get()) == hwnd) return record->alive ? record.get() : nullptr;
+        if (reinterpret_cast<HWND>(record.get()) == hwnd)
+            return record->alive ? record.get() : nullptr;
     }
     return nullptr;
 }
 
-static WindowRecord* FindXWindow(Window xwindow) {
+static WindowRecord* FindXWindow(Window xwindow)
+{
     for (const auto& record : windows) {
-        if (record->alive && record->xwindow == xwindow) return record.get();
+        if (record->alive && record->xwindow == xwindow)
+            return record.get();
     }
     return nullptr;
 }
 
-WindowRecord* X11WindowFromDc(HDC hdc) {
-    if (!hdc) return nullptr;
+WindowRecord* X11WindowFromDc(HDC hdc)
+{
+    if (!hdc)
+        return nullptr;
     for (const auto& record : windows) {
-        if (record->alive && record->dc == hdc) return record.get();
+        if (record->alive && record->dc == hdc)
+            return record.get();
     }
     return nullptr;
 }
 
-static HWND HandleOf(WindowRecord* window) { return reinterpret_cast<HWND>(window); }
+static HWND HandleOf(WindowRecord* window)
+{
+    return reinterpret_cast<HWND>(window);
+}
 
-static LRESULT SendToProc(WindowRecord* window, UINT message, WPARAM wparam, LPARAM lparam) {
+static LRESULT SendToProc(WindowRecord* window, UINT message, WPARAM wparam, LPARAM lparam)
+{
     return window->proc(HandleOf(window), message, wparam, lparam);
 }
 
-static void Post(WindowRecord* window, UINT message, WPARAM wparam, LPARAM lparam, POINT pt) {
+static void Post(WindowRecord* window, UINT message, WPARAM wparam, LPARAM lparam, POINT pt)
+{
     MSG msg{};
     msg.hwnd = window ? HandleOf(window) : nullptr;
     msg.message = message;
@@ -182,43 +213,55 @@ static void Post(WindowRecord* window, UINT message, WPARAM wparam, LPARAM lpara
     posted_messages.push_back(msg);
 }
 
-static UINT VkFromKeysym(KeySym keysym) {
-    if (keysym >= XK_a && keysym <= XK_z) return 'A' + (UINT)(keysym - XK_a);
-    if (keysym >= XK_A && keysym <= XK_Z) return 'A' + (UINT)(keysym - XK_A);
-    if (keysym >= XK_0 && keysym <= XK_9) return '0' + (UINT)(keysym - XK_0);
+static UINT VkFromKeysym(KeySym keysym)
+{
+    if (keysym >= XK_a && keysym <= XK_z)
+        return 'A' + (UINT)(keysym - XK_a);
+    if (keysym >= XK_A && keysym <= XK_Z)
+        return 'A' + (UINT)(keysym - XK_A);
+    if (keysym >= XK_0 && keysym <= XK_9)
+        return '0' + (UINT)(keysym - XK_0);
     for (const KeyName& key : KEY_NAMES) {
-        if (key.keysym == keysym) return key.vk;
+        if (key.keysym == keysym)
+            return key.vk;
     }
     return 0;
 }
 
-static unsigned ExtendedScan(KeySym keysym) {
+static unsigned ExtendedScan(KeySym keysym)
+{
     for (const KeyName& key : KEY_NAMES) {
-        if (key.keysym == keysym) return key.extended_scan;
+        if (key.keysym == keysym)
+            return key.extended_scan;
     }
     return 0;
 }
 
 // Fills vk_of_keycode from the first (unshifted) keysym of every keycode, so that
 // key events and GetAsyncKeyState agree on what a keycode is.
-static void LoadKeyboardMap() {
+static void LoadKeyboardMap()
+{
     std::memset(vk_of_keycode, 0, sizeof vk_of_keycode);
     int min_keycode = 0;
     int max_keycode = 0;
     XDisplayKeycodes(display, &min_keycode, &max_keycode);
     int per_keycode = 0;
     KeySym* keysyms = XGetKeyboardMapping(display, (KeyCode)min_keycode, max_keycode - min_keycode + 1, &per_keycode);
-    if (!keysyms) return;
+    if (!keysyms)
+        return;
     for (int keycode = min_keycode; keycode <= max_keycode && keycode < 256; ++keycode) {
         vk_of_keycode[keycode] = VkFromKeysym(keysyms[(keycode - min_keycode) * per_keycode]);
     }
     XFree(keysyms);
 }
 
-static bool OpenDisplay() {
-    if (display) return true;
+static bool OpenDisplay()
+{
+    if (display)
+        return true;
     Display* opened = XOpenDisplay(nullptr);
-    if (!opened) return false;
+    if (!opened)
+        return false;
     display = opened;
     screen = DefaultScreen(display);
     wm_protocols_atom = XInternAtom(display, "WM_PROTOCOLS", False);
@@ -238,7 +281,8 @@ static bool OpenDisplay() {
     return true;
 }
 
-static Cursor BlankCursor() {
+static Cursor BlankCursor()
+{
     if (!blank_cursor) {
         char bits[1] = {0};
         Pixmap pixmap = XCreateBitmapFromData(display, RootWindow(display, screen), bits, 1, 1);
@@ -249,21 +293,25 @@ static Cursor BlankCursor() {
     return blank_cursor;
 }
 
-static void ApplyCursor(WindowRecord* window) {
+static void ApplyCursor(WindowRecord* window)
+{
     if (cursor_count < 0)
         XDefineCursor(display, window->xwindow, BlankCursor());
     else
         XUndefineCursor(display, window->xwindow);
 }
 
-static void DropQueuedMessages(HWND hwnd) {
+static void DropQueuedMessages(HWND hwnd)
+{
     for (auto it = posted_messages.begin(); it != posted_messages.end();) {
         it = it->hwnd == hwnd ? posted_messages.erase(it) : it + 1;
     }
 }
 
-static void DestroyWindowRecord(WindowRecord* window) {
-    if (!window->alive || window->destroying) return;
+static void DestroyWindowRecord(WindowRecord* window)
+{
+    if (!window->alive || window->destroying)
+        return;
     window->destroying = true;
     SendToProc(window, WM_DESTROY, 0, 0);
     SendToProc(window, WM_NCDESTROY, 0, 0);
@@ -275,25 +323,32 @@ static void DestroyWindowRecord(WindowRecord* window) {
     DropQueuedMessages(HandleOf(window));
 }
 
-ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
-    if (!wc || wc->cbSize != sizeof(WNDCLASSEXA) || !wc->lpfnWndProc || !wc->lpszClassName) return 0;
-    if (IsIntResource(wc->lpszClassName) || wc->lpszClassName[0] == '\0') return 0;
-    if (FindClass(wc->lpszClassName)) return 0;
+ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc)
+{
+    if (!wc || wc->cbSize != sizeof(WNDCLASSEXA) || !wc->lpfnWndProc || !wc->lpszClassName)
+        return 0;
+    if (IsIntResource(wc->lpszClassName) || wc->lpszClassName[0] == '\0')
+        return 0;
+    if (FindClass(wc->lpszClassName))
+        return 0;
     classes.push_back(ClassRecord{wc->lpszClassName, *wc, next_class_atom++});
     ClassRecord& record = classes.back();
     record.wc.lpszClassName = record.name.c_str();
     return record.atom;
 }
 
-BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD) {
+BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD)
+{
     // NOTE: the X window manager draws the frame outside our X window, which is
     // therefore the client area itself: the window rectangle equals the client
     // rectangle.
     return rect ? TRUE : FALSE;
 }
 
-BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom) {
-    if (!rect) return FALSE;
+BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom)
+{
+    if (!rect)
+        return FALSE;
     rect->left = left;
     rect->top = top;
     rect->right = right;
@@ -301,16 +356,19 @@ BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom) {
     return TRUE;
 }
 
-static void SetCaption(Window xwindow, LPCSTR caption) {
+static void SetCaption(Window xwindow, LPCSTR caption)
+{
     const char* text = caption ? caption : "";
     XStoreName(display, xwindow, text);
     XChangeProperty(display, xwindow, net_wm_name_atom, utf8_string_atom, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(text), (int)std::strlen(text));
 }
 
-static void SetFixedPlacement(Window xwindow, int x, int y, unsigned width, unsigned height) {
+static void SetFixedPlacement(Window xwindow, int x, int y, unsigned width, unsigned height)
+{
     XSizeHints* hints = XAllocSizeHints();
-    if (!hints) return;
+    if (!hints)
+        return;
     hints->flags = USPosition | PPosition | USSize | PSize | PMinSize | PMaxSize;
     hints->x = x;
     hints->y = y;
@@ -321,17 +379,21 @@ static void SetFixedPlacement(Window xwindow, int x, int y, unsigned width, unsi
 }
 
 HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x, int y, int width,
-                            int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+                            int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
+{
     ClassRecord* window_class = FindClass(class_name);
-    if (!window_class) return nullptr;
+    if (!window_class)
+        return nullptr;
     // Only top-level windows exist in this layer.
-    if (parent) return nullptr;
-    if (!OpenDisplay()) return nullptr;
+    if (parent)
+        return nullptr;
+    if (!OpenDisplay())
+        return nullptr;
 
     unsigned client_width = width > 0 ? (unsigned)width : 1;
     unsigned client_height = height > 0 ? (unsigned)height : 1;
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = 0;  // black in the TrueColor window visual
+    attributes.background_pixel = 0; // black in the TrueColor window visual
     attributes.border_pixel = 0;
     attributes.colormap = window_colormap;
     attributes.event_mask = KeyPressMask | KeyReleaseMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
@@ -339,7 +401,8 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
     Window xwindow =
         XCreateWindow(display, RootWindow(display, screen), x, y, client_width, client_height, 0, window_depth,
                       InputOutput, window_visual, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
-    if (X11EndErrorTrap() != 0 || !xwindow) return nullptr;
+    if (X11EndErrorTrap() != 0 || !xwindow)
+        return nullptr;
 
     SetCaption(xwindow, window_name);
     XClassHint class_hint{};
@@ -362,7 +425,8 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
     window->proc = window_class->wc.lpfnWndProc;
     window->dc = reinterpret_cast<HDC>(device_contexts.back().get());
     window->alive = true;
-    if (cursor_count < 0) ApplyCursor(window);
+    if (cursor_count < 0)
+        ApplyCursor(window);
     // Other clients see the named window by the time the procedure hears of it.
     XSync(display, False);
 
@@ -394,17 +458,21 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
     return window->alive ? HandleOf(window) : nullptr;
 }
 
-static Bool IsStructureEventFor(Display*, XEvent* event, XPointer arg) {
+static Bool IsStructureEventFor(Display*, XEvent* event, XPointer arg)
+{
     const XEvent* wanted = reinterpret_cast<const XEvent*>(arg);
     return event->type == wanted->type && event->xany.window == wanted->xany.window;
 }
 
-BOOL WINAPI ShowWindow(HWND hwnd, int cmd_show) {
+BOOL WINAPI ShowWindow(HWND hwnd, int cmd_show)
+{
     WindowRecord* window = FindLiveWindow(hwnd);
-    if (!window) return FALSE;
+    if (!window)
+        return FALSE;
     bool was_visible = window->visible;
     bool show = cmd_show != SW_HIDE;
-    if (show == was_visible) return was_visible;
+    if (show == was_visible)
+        return was_visible;
     XEvent wanted{};
     wanted.type = show ? MapNotify : UnmapNotify;
     wanted.xany.window = window->xwindow;
@@ -420,55 +488,75 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd_show) {
     return was_visible;
 }
 
-BOOL WINAPI UpdateWindow(HWND hwnd) {
+BOOL WINAPI UpdateWindow(HWND hwnd)
+{
     WindowRecord* window = FindLiveWindow(hwnd);
-    if (!window) return FALSE;
+    if (!window)
+        return FALSE;
     SendToProc(window, WM_PAINT, 0, 0);
     return TRUE;
 }
 
-int WINAPI ShowCursor(BOOL show) {
+int WINAPI ShowCursor(BOOL show)
+{
     int previous = cursor_count;
     cursor_count += show ? 1 : -1;
     if (display && (previous < 0) != (cursor_count < 0)) {
         for (const auto& window : windows) {
-            if (window->alive) ApplyCursor(window.get());
+            if (window->alive)
+                ApplyCursor(window.get());
         }
         XFlush(display);
     }
     return cursor_count;
 }
 
-HMODULE WINAPI GetModuleHandleA(LPCSTR module_name) { return module_name ? nullptr : &module_record; }
+HMODULE WINAPI GetModuleHandleA(LPCSTR module_name)
+{
+    return module_name ? nullptr : &module_record;
+}
 
-HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR icon_name) {
+HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR icon_name)
+{
     return !instance && icon_name == MAKEINTRESOURCEA(STOCK_RESOURCE_ID) ? &application_icon_record : nullptr;
 }
 
-HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursor_name) {
+HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursor_name)
+{
     return !instance && cursor_name == MAKEINTRESOURCEA(STOCK_RESOURCE_ID) ? &arrow_cursor_record : nullptr;
 }
 
-HGDIOBJ WINAPI GetStockObject(int object) { return object == BLACK_BRUSH ? &black_brush_record : nullptr; }
+HGDIOBJ WINAPI GetStockObject(int object)
+{
+    return object == BLACK_BRUSH ? &black_brush_record : nullptr;
+}
 
-static LPARAM KeyLParam(const XKeyEvent& key, KeySym keysym, bool alt, bool was_down, bool released) {
+static LPARAM KeyLParam(const XKeyEvent& key, KeySym keysym, bool alt, bool was_down, bool released)
+{
     unsigned extended_scan = ExtendedScan(keysym);
     // X keycodes are evdev codes + 8; evdev codes below 89 are set-1 scan codes.
     unsigned evdev = key.keycode >= 8 ? key.keycode - 8 : 0;
     unsigned scan = extended_scan ? extended_scan : (evdev < 89 ? evdev : 0);
     DWORD bits = 1u | (scan << 16);
-    if (extended_scan) bits |= 1u << 24;
-    if (alt) bits |= 1u << 29;
-    if (was_down) bits |= 1u << 30;
-    if (released) bits |= 1u << 31;
+    if (extended_scan)
+        bits |= 1u << 24;
+    if (alt)
+        bits |= 1u << 29;
+    if (was_down)
+        bits |= 1u << 30;
+    if (released)
+        bits |= 1u << 31;
     return (LPARAM)bits;
 }
 
-static void OnKey(XKeyEvent& key, bool pressed) {
+static void OnKey(XKeyEvent& key, bool pressed)
+{
     WindowRecord* window = FindXWindow(key.window);
-    if (!window || key.keycode >= 256) return;
+    if (!window || key.keycode >= 256)
+        return;
     UINT vk = vk_of_keycode[key.keycode];
-    if (vk == 0) return;
+    if (vk == 0)
+        return;
     if (pressed) {
         char text[8] = {0};
         KeySym typed = 0;
@@ -485,52 +573,57 @@ static void OnKey(XKeyEvent& key, bool pressed) {
     vk_held[vk] = pressed;
 }
 
-static bool PaintQueued(HWND hwnd) {
+static bool PaintQueued(HWND hwnd)
+{
     for (const MSG& msg : posted_messages) {
-        if (msg.hwnd == hwnd && msg.message == WM_PAINT) return true;
+        if (msg.hwnd == hwnd && msg.message == WM_PAINT)
+            return true;
     }
     return false;
 }
 
-static void OnEvent(XEvent& event) {
+static void OnEvent(XEvent& event)
+{
     switch (event.type) {
-        case KeyPress:
-            OnKey(event.xkey, true);
-            break;
-        case KeyRelease:
-            OnKey(event.xkey, false);
-            break;
-        case Expose: {
-            WindowRecord* window = FindXWindow(event.xexpose.window);
-            // Windows folds all invalidation into one pending WM_PAINT.
-            if (window && event.xexpose.count == 0 && !PaintQueued(HandleOf(window)))
-                Post(window, WM_PAINT, 0, 0, POINT{0, 0});
-            break;
+    case KeyPress:
+        OnKey(event.xkey, true);
+        break;
+    case KeyRelease:
+        OnKey(event.xkey, false);
+        break;
+    case Expose: {
+        WindowRecord* window = FindXWindow(event.xexpose.window);
+        // Windows folds all invalidation into one pending WM_PAINT.
+        if (window && event.xexpose.count == 0 && !PaintQueued(HandleOf(window)))
+            Post(window, WM_PAINT, 0, 0, POINT{0, 0});
+        break;
+    }
+    case ClientMessage: {
+        WindowRecord* window = FindXWindow(event.xclient.window);
+        if (window && event.xclient.message_type == wm_protocols_atom &&
+            (Atom)event.xclient.data.l[0] == wm_delete_window_atom)
+            SendToProc(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    }
+    case FocusOut:
+        // Releases that happen elsewhere never reach us.
+        std::memset(vk_held, 0, sizeof vk_held);
+        break;
+    case MappingNotify:
+        if (event.xmapping.request == MappingKeyboard) {
+            XRefreshKeyboardMapping(&event.xmapping);
+            LoadKeyboardMap();
         }
-        case ClientMessage: {
-            WindowRecord* window = FindXWindow(event.xclient.window);
-            if (window && event.xclient.message_type == wm_protocols_atom &&
-                (Atom)event.xclient.data.l[0] == wm_delete_window_atom)
-                SendToProc(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-            break;
-        }
-        case FocusOut:
-            // Releases that happen elsewhere never reach us.
-            std::memset(vk_held, 0, sizeof vk_held);
-            break;
-        case MappingNotify:
-            if (event.xmapping.request == MappingKeyboard) {
-                XRefreshKeyboardMapping(&event.xmapping);
-                LoadKeyboardMap();
-            }
-            break;
-        default:
-            break;
+        break;
+    default:
+        break;
     }
 }
 
-static void PumpXEvents() {
-    if (!display) return;
+static void PumpXEvents()
+{
+    if (!display)
+        return;
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
@@ -538,23 +631,29 @@ static void PumpXEvents() {
     }
 }
 
-static bool Matches(const MSG& msg, HWND hwnd, UINT filter_min, UINT filter_max) {
+static bool Matches(const MSG& msg, HWND hwnd, UINT filter_min, UINT filter_max)
+{
     if (hwnd == reinterpret_cast<HWND>(-1)) {
-        if (msg.hwnd) return false;
+        if (msg.hwnd)
+            return false;
     } else if (hwnd && msg.hwnd != hwnd) {
         return false;
     }
-    if (filter_min == 0 && filter_max == 0) return true;
+    if (filter_min == 0 && filter_max == 0)
+        return true;
     return msg.message >= filter_min && msg.message <= filter_max;
 }
 
-BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove) {
-    if (!msg) return FALSE;
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove)
+{
+    if (!msg)
+        return FALSE;
     PumpXEvents();
     for (auto it = posted_messages.begin(); it != posted_messages.end(); ++it) {
         if (Matches(*it, hwnd, filter_min, filter_max)) {
             *msg = *it;
-            if (remove & PM_REMOVE) posted_messages.erase(it);
+            if (remove & PM_REMOVE)
+                posted_messages.erase(it);
             return TRUE;
         }
     }
@@ -566,18 +665,22 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max,
         quit.wParam = (WPARAM)quit_exit_code;
         quit.time = TickCount();
         *msg = quit;
-        if (remove & PM_REMOVE) quit_posted = false;
+        if (remove & PM_REMOVE)
+            quit_posted = false;
         return TRUE;
     }
     return FALSE;
 }
 
-static bool IsKeyMessage(UINT message) {
+static bool IsKeyMessage(UINT message)
+{
     return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
 }
 
-BOOL WINAPI TranslateMessage(const MSG* msg) {
-    if (!msg || !IsKeyMessage(msg->message)) return FALSE;
+BOOL WINAPI TranslateMessage(const MSG* msg)
+{
+    if (!msg || !IsKeyMessage(msg->message))
+        return FALSE;
     bool down = msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN;
     unsigned char character = msg->wParam < 256 ? vk_char[msg->wParam] : 0;
     WindowRecord* window = FindLiveWindow(msg->hwnd);
@@ -588,55 +691,68 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
         // Posted messages come before input on Windows, so the character is
         // read before any key message already queued.
         auto at = posted_messages.begin();
-        while (at != posted_messages.end() && !IsKeyMessage(at->message)) ++at;
+        while (at != posted_messages.end() && !IsKeyMessage(at->message))
+            ++at;
         posted_messages.insert(at, char_msg);
     }
     return TRUE;
 }
 
-LRESULT WINAPI DispatchMessageA(const MSG* msg) {
-    if (!msg) return 0;
+LRESULT WINAPI DispatchMessageA(const MSG* msg)
+{
+    if (!msg)
+        return 0;
     WindowRecord* window = FindLiveWindow(msg->hwnd);
-    if (!window) return 0;
+    if (!window)
+        return 0;
     return SendToProc(window, msg->message, msg->wParam, msg->lParam);
 }
 
-LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
+{
     WindowRecord* window = FindLiveWindow(hwnd);
     (void)lparam;
     switch (msg) {
-        case WM_NCCREATE:
-            return TRUE;
-        case WM_SYSCOMMAND:
-            if (window && (wparam & 0xFFF0) == SC_CLOSE) SendToProc(window, WM_CLOSE, 0, 0);
-            return 0;
-        case WM_CLOSE:
-            if (window) DestroyWindowRecord(window);
-            return 0;
-        case WM_SYSKEYDOWN:
-            if (window && wparam == VK_F4) SendToProc(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-            return 0;
-        default:
-            return 0;
+    case WM_NCCREATE:
+        return TRUE;
+    case WM_SYSCOMMAND:
+        if (window && (wparam & 0xFFF0) == SC_CLOSE)
+            SendToProc(window, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_CLOSE:
+        if (window)
+            DestroyWindowRecord(window);
+        return 0;
+    case WM_SYSKEYDOWN:
+        if (window && wparam == VK_F4)
+            SendToProc(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    default:
+        return 0;
     }
 }
 
-void WINAPI PostQuitMessage(int exit_code) {
+void WINAPI PostQuitMessage(int exit_code)
+{
     quit_posted = true;
     quit_exit_code = exit_code;
 }
 
-SHORT WINAPI GetAsyncKeyState(int vkey) {
-    if (!display || vkey <= 0 || vkey >= 256) return 0;
+SHORT WINAPI GetAsyncKeyState(int vkey)
+{
+    if (!display || vkey <= 0 || vkey >= 256)
+        return 0;
     char keys[32];
     XQueryKeymap(display, keys);
     for (int keycode = 0; keycode < 256; ++keycode) {
-        if (vk_of_keycode[keycode] == (UINT)vkey && (keys[keycode / 8] & (1 << (keycode % 8)))) return (SHORT)0x8000;
+        if (vk_of_keycode[keycode] == (UINT)vkey && (keys[keycode / 8] & (1 << (keycode % 8))))
+            return (SHORT)0x8000;
     }
     return 0;
 }
 
-HDC WINAPI GetDC(HWND hwnd) {
+HDC WINAPI GetDC(HWND hwnd)
+{
     WindowRecord* window = FindLiveWindow(hwnd);
     return window ? window->dc : nullptr;
 }

@@ -20,7 +20,7 @@ extern const HINSTANCE FAKE_HINSTANCE;
 extern const HICON FAKE_HICON;
 extern const HCURSOR FAKE_HCURSOR;
 extern const HGDIOBJ FAKE_BLACK_BRUSH;
-extern const LRESULT FAKE_DEF_RESULT;  // what DefWindowProcA returns
+extern const LRESULT FAKE_DEF_RESULT; // what DefWindowProcA returns
 extern const int FAKE_PIXEL_FORMAT;
 
 // Every call, in order, e.g. "glBindBuffer(0x8892, 1)".

@@ -110,7 +110,7 @@ GLenum APIENTRY glGetError(void)
     return error;
 }
 
-}  // extern "C"
+} // extern "C"
 
 // The entries the system calls.
 
@@ -248,7 +248,8 @@ static void* APIENTRY Fake_glMapBuffer(GLenum target, GLenum access)
     return fake_stores[fake_gl.array_buffer].data();
 }
 
-static void APIENTRY Fake_glShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* length)
+static void APIENTRY Fake_glShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings,
+                                         const GLint* length)
 {
     Record("glShaderSource(%u, %d, %s)", shader, count, length == NULL ? "NULL" : "lengths");
     if (count == 1 && strings != NULL && strings[0] != NULL)
@@ -336,16 +337,17 @@ static void APIENTRY Fake_glGetProgramiv(GLuint program, GLenum pname, GLint* pa
 // The entries nothing calls only record that they were reached.
 // The GL names are macros here, so they are pasted and quoted before being passed on.
 #define FAKE_STUB_CALLED(result, fake_name, text, params)
-#define FAKE_STUB_UNUSED(result, fake_name, text, params) \
-    static result APIENTRY fake_name params              \
-    {                                                    \
-        Record(text "()");                               \
-        return (result)0;                                \
+#define FAKE_STUB_UNUSED(result, fake_name, text, params)                                                              \
+    static result APIENTRY fake_name params                                                                            \
+    {                                                                                                                  \
+        Record(text "()");                                                                                             \
+        return (result)0;                                                                                              \
     }
 #define FAKE_STUB(result, name, params, use) FAKE_STUB_##use(result, Fake_##name, #name, params)
 GL_ENTRY_POINT_LIST(FAKE_STUB)
 
-#define FAKE_ENTRY(result, name, params, use) {#name, reinterpret_cast<PROC>(reinterpret_cast<void (*)(void)>(Fake_##name))},
+#define FAKE_ENTRY(result, name, params, use)                                                                          \
+    {#name, reinterpret_cast<PROC>(reinterpret_cast<void (*)(void)>(Fake_##name))},
 
 PROC FakeGlEntryPoint(const char* name)
 {

@@ -326,4 +326,4 @@ BOOL WINAPI wglDeleteContext(HGLRC hglrc)
     return TRUE;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -47,7 +47,8 @@ LRESULT fail_result = 0;
 
 Display* observer = nullptr;
 
-LRESULT CALLBACK TestProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK TestProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
     seen.push_back(Seen{hwnd, message, wparam, lparam});
     if (message == WM_NCCREATE) {
         const CREATESTRUCTA* create = reinterpret_cast<const CREATESTRUCTA*>(lparam);
@@ -58,11 +59,13 @@ LRESULT CALLBACK TestProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
                                  create->lpszName ? create->lpszName : "",
                                  create->lpCreateParams};
     }
-    if (fail_message != 0 && message == fail_message) return fail_result;
+    if (fail_message != 0 && message == fail_message)
+        return fail_result;
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
-WNDCLASSEXA TestClass(LPCSTR name) {
+WNDCLASSEXA TestClass(LPCSTR name)
+{
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_HREDRAW | CS_VREDRAW | CS_CLASSDC;
@@ -79,48 +82,61 @@ const DWORD TEST_STYLE = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 
 // Classes live as long as the process: each use gets a fresh name, so tests
 // also pass when repeated.
-std::string UniqueName(const char* base) {
+std::string UniqueName(const char* base)
+{
     static int serial = 0;
     return std::string(base) + "#" + std::to_string(++serial);
 }
 
 // Registers a class of its own for the caller and creates a window of it.
-HWND CreateTestWindow(const char* class_base, LPCSTR caption, int x, int y, int width, int height) {
+HWND CreateTestWindow(const char* class_base, LPCSTR caption, int x, int y, int width, int height)
+{
     std::string class_name = UniqueName(class_base);
     WNDCLASSEXA wc = TestClass(class_name.c_str());
-    if (!RegisterClassExA(&wc)) return nullptr;
+    if (!RegisterClassExA(&wc))
+        return nullptr;
     return CreateWindowExA(WS_EX_APPWINDOW, class_name.c_str(), caption, TEST_STYLE, x, y, width, height, nullptr,
                            nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 // NOTE: there is no DestroyWindow in the layer; closing is what destroys.
-void CloseTestWindow(HWND hwnd) { DefWindowProcA(hwnd, WM_CLOSE, 0, 0); }
+void CloseTestWindow(HWND hwnd)
+{
+    DefWindowProcA(hwnd, WM_CLOSE, 0, 0);
+}
 
-Window FindNamed(Window parent, const char* name) {
+Window FindNamed(Window parent, const char* name)
+{
     Window root = 0, parent_of = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(observer, parent, &root, &parent_of, &children, &count)) return 0;
+    if (!XQueryTree(observer, parent, &root, &parent_of, &children, &count))
+        return 0;
     Window found = 0;
     for (unsigned i = 0; i < count && !found; ++i) {
         char* window_name = nullptr;
         if (XFetchName(observer, children[i], &window_name) && window_name) {
-            if (std::strcmp(window_name, name) == 0) found = children[i];
+            if (std::strcmp(window_name, name) == 0)
+                found = children[i];
             XFree(window_name);
         }
-        if (!found) found = FindNamed(children[i], name);
+        if (!found)
+            found = FindNamed(children[i], name);
     }
-    if (children) XFree(children);
+    if (children)
+        XFree(children);
     return found;
 }
 
 // The X window the layer made for a caption, 0 if there is none.
-Window XWindowNamed(const char* caption) {
+Window XWindowNamed(const char* caption)
+{
     XSync(observer, False);
     return FindNamed(DefaultRootWindow(observer), caption);
 }
 
-void SendKey(Window window, KeySym keysym, unsigned state, bool press) {
+void SendKey(Window window, KeySym keysym, unsigned state, bool press)
+{
     XKeyEvent key{};
     key.type = press ? KeyPress : KeyRelease;
     key.display = observer;
@@ -137,7 +153,8 @@ void SendKey(Window window, KeySym keysym, unsigned state, bool press) {
     XSync(observer, False);
 }
 
-void SendDeleteWindow(Window window) {
+void SendDeleteWindow(Window window)
+{
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -152,9 +169,11 @@ void SendDeleteWindow(Window window) {
 // Pumps the layer's queue, a bounded number of rounds, until done() holds.
 // Each round drains the queue, then makes an observer round trip so events
 // sent by the observer have reached the layer's connection.
-bool PumpUntil(const std::function<bool()>& done, bool dispatch = true) {
+bool PumpUntil(const std::function<bool()>& done, bool dispatch = true)
+{
     for (int round = 0; round < 200; ++round) {
-        if (done()) return true;
+        if (done())
+            return true;
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             retrieved.push_back(msg);
@@ -168,33 +187,41 @@ bool PumpUntil(const std::function<bool()>& done, bool dispatch = true) {
     return done();
 }
 
-bool Retrieved(UINT message, WPARAM wparam) {
+bool Retrieved(UINT message, WPARAM wparam)
+{
     for (const MSG& msg : retrieved) {
-        if (msg.message == message && msg.wParam == wparam) return true;
+        if (msg.message == message && msg.wParam == wparam)
+            return true;
     }
     return false;
 }
 
-bool WasSent(UINT message) {
+bool WasSent(UINT message)
+{
     for (const Seen& s : seen) {
-        if (s.message == message) return true;
+        if (s.message == message)
+            return true;
     }
     return false;
 }
 
-std::vector<UINT> SeenMessagesExcept(UINT skipped) {
+std::vector<UINT> SeenMessagesExcept(UINT skipped)
+{
     std::vector<UINT> messages;
     for (const Seen& s : seen) {
-        if (s.message != skipped) messages.push_back(s.message);
+        if (s.message != skipped)
+            messages.push_back(s.message);
     }
     return messages;
 }
 
 class Platform : public ::testing::Test {
-   protected:
-    void SetUp() override {
+protected:
+    void SetUp() override
+    {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "platform_tests needs DISPLAY set to a running X server";
-        if (!observer) observer = XOpenDisplay(nullptr);
+        if (!observer)
+            observer = XOpenDisplay(nullptr);
         ASSERT_NE(observer, nullptr) << "cannot open DISPLAY=" << std::getenv("DISPLAY");
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -206,7 +233,8 @@ class Platform : public ::testing::Test {
     }
 };
 
-TEST(PlatformHandles, StockHandlesAreStableAndUnknownOnesNull) {
+TEST(PlatformHandles, StockHandlesAreStableAndUnknownOnesNull)
+{
     struct Case {
         const char* what;
         std::function<const void*()> get;
@@ -232,7 +260,8 @@ TEST(PlatformHandles, StockHandlesAreStableAndUnknownOnesNull) {
     EXPECT_NE((const void*)LoadIconA(nullptr, IDI_APPLICATION), (const void*)LoadCursorA(nullptr, IDC_ARROW));
 }
 
-TEST(PlatformRects, SetRectFillsAndAdjustWindowRectExKeepsTheClientRect) {
+TEST(PlatformRects, SetRectFillsAndAdjustWindowRectExKeepsTheClientRect)
+{
     RECT rect{};
     ASSERT_TRUE(SetRect(&rect, 3, 5, 1283, 725));
     EXPECT_EQ(rect.left, 3);
@@ -261,18 +290,22 @@ TEST(PlatformRects, SetRectFillsAndAdjustWindowRectExKeepsTheClientRect) {
     EXPECT_FALSE(AdjustWindowRectEx(nullptr, TEST_STYLE, FALSE, 0));
 }
 
-TEST(PlatformCursor, ShowCursorCountsDisplayRequests) {
+TEST(PlatformCursor, ShowCursorCountsDisplayRequests)
+{
     const struct {
         BOOL show;
         int count;
     } steps[] = {{FALSE, -1}, {FALSE, -2}, {TRUE, -1}, {TRUE, 0}, {TRUE, 1}, {FALSE, 0}};
-    for (const auto& step : steps) EXPECT_EQ(ShowCursor(step.show), step.count);
+    for (const auto& step : steps)
+        EXPECT_EQ(ShowCursor(step.show), step.count);
 }
 
-TEST_F(Platform, RegisterClassRejectsDuplicatesAndBadClasses) {
+TEST_F(Platform, RegisterClassRejectsDuplicatesAndBadClasses)
+{
     const std::string name = UniqueName("ZunaTestRegister");
     std::string other_case = name;
-    for (char& ch : other_case) ch = (char)(std::isupper((unsigned char)ch) ? std::tolower(ch) : std::toupper(ch));
+    for (char& ch : other_case)
+        ch = (char)(std::isupper((unsigned char)ch) ? std::tolower(ch) : std::toupper(ch));
     const std::string other_name = UniqueName("ZunaTestRegisterOther");
     WNDCLASSEXA good = TestClass(name.c_str());
     WNDCLASSEXA same_other_case = TestClass(other_case.c_str());
@@ -300,13 +333,15 @@ TEST_F(Platform, RegisterClassRejectsDuplicatesAndBadClasses) {
     for (const auto& c : cases) {
         ATOM atom = RegisterClassExA(c.wc);
         EXPECT_EQ(atom != 0, c.registers) << c.what;
-        if (atom) atoms.push_back(atom);
+        if (atom)
+            atoms.push_back(atom);
     }
     ASSERT_EQ(atoms.size(), 2u);
     EXPECT_NE(atoms[0], atoms[1]);
 }
 
-TEST_F(Platform, CreateWindowWithUnknownClassFails) {
+TEST_F(Platform, CreateWindowWithUnknownClassFails)
+{
     HWND hwnd = CreateWindowExA(0, "ZunaTestNeverRegistered", "ZUNA unknown", TEST_STYLE, 0, 0, 64, 64, nullptr,
                                 nullptr, GetModuleHandleA(nullptr), nullptr);
     EXPECT_EQ(hwnd, nullptr);
@@ -314,7 +349,8 @@ TEST_F(Platform, CreateWindowWithUnknownClassFails) {
     EXPECT_EQ(XWindowNamed("ZUNA unknown"), 0u);
 }
 
-TEST_F(Platform, MainWindowIsAFixedZunaClientAreaAtTheGivenPlace) {
+TEST_F(Platform, MainWindowIsAFixedZunaClientAreaAtTheGivenPlace)
+{
     int marker = 0;
     const std::string class_name = UniqueName("ZunaTestMain");
     WNDCLASSEXA wc = TestClass(class_name.c_str());
@@ -327,7 +363,8 @@ TEST_F(Platform, MainWindowIsAFixedZunaClientAreaAtTheGivenPlace) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].message, (UINT)WM_NCCREATE);
     EXPECT_EQ(seen[1].message, (UINT)WM_CREATE);
-    for (const Seen& s : seen) EXPECT_EQ(s.hwnd, hwnd);
+    for (const Seen& s : seen)
+        EXPECT_EQ(s.hwnd, hwnd);
     EXPECT_EQ(create_seen.x, 0);
     EXPECT_EQ(create_seen.y, 0);
     EXPECT_EQ(create_seen.cx, 1280);
@@ -389,7 +426,8 @@ TEST_F(Platform, MainWindowIsAFixedZunaClientAreaAtTheGivenPlace) {
     ASSERT_TRUE(XGetWMProtocols(observer, xwindow, &protocols, &protocol_count));
     Atom delete_window = XInternAtom(observer, "WM_DELETE_WINDOW", False);
     bool has_delete = false;
-    for (int i = 0; i < protocol_count; ++i) has_delete = has_delete || protocols[i] == delete_window;
+    for (int i = 0; i < protocol_count; ++i)
+        has_delete = has_delete || protocols[i] == delete_window;
     XFree(protocols);
     EXPECT_TRUE(has_delete);
 
@@ -404,7 +442,8 @@ TEST_F(Platform, MainWindowIsAFixedZunaClientAreaAtTheGivenPlace) {
     EXPECT_FALSE(ShowWindow(hwnd, SW_SHOW));
 }
 
-TEST_F(Platform, FailedCreationMessagesReturnNullAndLeaveNoWindow) {
+TEST_F(Platform, FailedCreationMessagesReturnNullAndLeaveNoWindow)
+{
     const struct {
         const char* class_name;
         const char* caption;
@@ -422,17 +461,20 @@ TEST_F(Platform, FailedCreationMessagesReturnNullAndLeaveNoWindow) {
         fail_result = c.fail_result;
         HWND hwnd = CreateTestWindow(c.class_name, c.caption, 10, 10, 32, 32);
         std::vector<UINT> sent;
-        for (const Seen& s : seen) sent.push_back(s.message);
+        for (const Seen& s : seen)
+            sent.push_back(s.message);
         EXPECT_EQ(sent, c.sent) << c.caption;
         bool creates = c.sent.back() == WM_CREATE;
         EXPECT_EQ(hwnd != nullptr, creates) << c.caption;
         EXPECT_EQ(XWindowNamed(c.caption) != 0, creates) << c.caption;
         fail_message = 0;
-        if (hwnd) CloseTestWindow(hwnd);
+        if (hwnd)
+            CloseTestWindow(hwnd);
     }
 }
 
-TEST_F(Platform, KeyEventsBecomeKeyMessagesWithWindowsVirtualKeys) {
+TEST_F(Platform, KeyEventsBecomeKeyMessagesWithWindowsVirtualKeys)
+{
     HWND hwnd = CreateTestWindow("ZunaTestKeys", "ZUNA keys", 0, 0, 200, 100);
     ASSERT_NE(hwnd, nullptr);
     ShowWindow(hwnd, SW_SHOW);
@@ -479,8 +521,10 @@ TEST_F(Platform, KeyEventsBecomeKeyMessagesWithWindowsVirtualKeys) {
         const MSG* down = nullptr;
         const MSG* up = nullptr;
         for (const MSG& msg : retrieved) {
-            if (msg.message == c.down && !down) down = &msg;
-            if (msg.message == c.up && msg.wParam == c.vk) up = &msg;
+            if (msg.message == c.down && !down)
+                down = &msg;
+            if (msg.message == c.up && msg.wParam == c.vk)
+                up = &msg;
         }
         ASSERT_NE(down, nullptr) << what;
         EXPECT_EQ(down->hwnd, hwnd) << what;
@@ -492,23 +536,27 @@ TEST_F(Platform, KeyEventsBecomeKeyMessagesWithWindowsVirtualKeys) {
         EXPECT_EQ((up->lParam >> 30) & 1, 1) << what << ": was down before";
         EXPECT_EQ((down->lParam >> 29) & 1, c.state & Mod1Mask || c.vk == VK_MENU ? 1 : 0) << what << ": Alt";
         bool dispatched = false;
-        for (const Seen& s : seen) dispatched = dispatched || (s.message == c.down && s.wparam == c.vk);
+        for (const Seen& s : seen)
+            dispatched = dispatched || (s.message == c.down && s.wparam == c.vk);
         EXPECT_TRUE(dispatched) << what << " reaches the window procedure";
     }
 
     // A held key repeats as presses only; each after the first says it was down.
     retrieved.clear();
-    for (bool press : {true, true, true, false}) SendKey(xwindow, XK_Down, 0, press);
+    for (bool press : {true, true, true, false})
+        SendKey(xwindow, XK_Down, 0, press);
     ASSERT_TRUE(PumpUntil([] { return Retrieved(WM_KEYUP, VK_DOWN); }));
     std::vector<LPARAM> was_down;
     for (const MSG& msg : retrieved) {
-        if (msg.message == WM_KEYDOWN) was_down.push_back((msg.lParam >> 30) & 1);
+        if (msg.message == WM_KEYDOWN)
+            was_down.push_back((msg.lParam >> 30) & 1);
     }
     EXPECT_EQ(was_down, (std::vector<LPARAM>{0, 1, 1}));
     CloseTestWindow(hwnd);
 }
 
-TEST_F(Platform, TranslateMessagePostsTheCharacterRightAfterItsKey) {
+TEST_F(Platform, TranslateMessagePostsTheCharacterRightAfterItsKey)
+{
     HWND hwnd = CreateTestWindow("ZunaTestChars", "ZUNA chars", 0, 0, 200, 100);
     ASSERT_NE(hwnd, nullptr);
     ShowWindow(hwnd, SW_SHOW);
@@ -519,7 +567,7 @@ TEST_F(Platform, TranslateMessagePostsTheCharacterRightAfterItsKey) {
         KeySym keysym;
         unsigned state;
         WPARAM vk;
-        UINT char_message;  // 0: no character
+        UINT char_message; // 0: no character
         WPARAM character;
     } cases[] = {
         {XK_a, 0, 'A', WM_CHAR, 'a'},
@@ -543,16 +591,19 @@ TEST_F(Platform, TranslateMessagePostsTheCharacterRightAfterItsKey) {
         // character must be put ahead of the key-up.
         ASSERT_TRUE(PumpUntil([&] {
             for (const MSG& msg : retrieved) {
-                if ((msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) && msg.wParam == c.vk) return true;
+                if ((msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) && msg.wParam == c.vk)
+                    return true;
             }
             return false;
         })) << what;
         std::vector<UINT> order;
         for (const MSG& msg : retrieved) {
-            if (msg.message != WM_PAINT) order.push_back(msg.message);
+            if (msg.message != WM_PAINT)
+                order.push_back(msg.message);
         }
         std::vector<UINT> expected{c.state & Mod1Mask ? (UINT)WM_SYSKEYDOWN : (UINT)WM_KEYDOWN};
-        if (c.char_message) expected.push_back(c.char_message);
+        if (c.char_message)
+            expected.push_back(c.char_message);
         expected.push_back(c.state & Mod1Mask ? (UINT)WM_SYSKEYUP : (UINT)WM_KEYUP);
         EXPECT_EQ(order, expected) << what;
         for (const MSG& msg : retrieved) {
@@ -577,7 +628,8 @@ TEST_F(Platform, TranslateMessagePostsTheCharacterRightAfterItsKey) {
     CloseTestWindow(hwnd);
 }
 
-TEST_F(Platform, ExposuresFoldIntoOnePendingPaint) {
+TEST_F(Platform, ExposuresFoldIntoOnePendingPaint)
+{
     HWND hwnd = CreateTestWindow("ZunaTestPaint", "ZUNA paint", 300, 200, 120, 80);
     ASSERT_NE(hwnd, nullptr);
     ShowWindow(hwnd, SW_SHOW);
@@ -610,7 +662,8 @@ TEST_F(Platform, ExposuresFoldIntoOnePendingPaint) {
     CloseTestWindow(hwnd);
 }
 
-TEST_F(Platform, QuitComesOutWithItsCodeAfterEverythingPostedBeforeIt) {
+TEST_F(Platform, QuitComesOutWithItsCodeAfterEverythingPostedBeforeIt)
+{
     HWND hwnd = CreateTestWindow("ZunaTestQuit", "ZUNA quit", 0, 0, 100, 100);
     ASSERT_NE(hwnd, nullptr);
     Window xwindow = XWindowNamed("ZUNA quit");
@@ -642,11 +695,12 @@ TEST_F(Platform, QuitComesOutWithItsCodeAfterEverythingPostedBeforeIt) {
     CloseTestWindow(hwnd);
 }
 
-TEST_F(Platform, CloseRequestsReachTheProcedureAndDestroyTheWindow) {
+TEST_F(Platform, CloseRequestsReachTheProcedureAndDestroyTheWindow)
+{
     const struct {
         const char* class_name;
         const char* caption;
-        bool alt_f4;  // else the window manager's WM_DELETE_WINDOW
+        bool alt_f4; // else the window manager's WM_DELETE_WINDOW
         std::vector<UINT> sent;
     } cases[] = {
         {"ZunaTestDelete", "ZUNA delete", false, {WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY, WM_NCDESTROY}},
@@ -678,7 +732,8 @@ TEST_F(Platform, CloseRequestsReachTheProcedureAndDestroyTheWindow) {
 
 typedef int (*XTestFakeKeyEventFn)(Display*, unsigned int, Bool, unsigned long);
 
-TEST_F(Platform, GetAsyncKeyStateReadsTheWholeDisplaysKeyboard) {
+TEST_F(Platform, GetAsyncKeyStateReadsTheWholeDisplaysKeyboard)
+{
     void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
     ASSERT_NE(xtst, nullptr) << "pressing real keys needs libXtst.so.6 (Debian package libxtst6)";
     auto fake_key = reinterpret_cast<XTestFakeKeyEventFn>(dlsym(xtst, "XTestFakeKeyEvent"));
@@ -729,7 +784,8 @@ TEST_F(Platform, GetAsyncKeyStateReadsTheWholeDisplaysKeyboard) {
     dlclose(xtst);
 }
 
-int ConfigAttrib(GLXFBConfig config, int attribute) {
+int ConfigAttrib(GLXFBConfig config, int attribute)
+{
     int value = 0;
     glXGetFBConfigAttrib(observer, config, attribute, &value);
     return value;
@@ -737,7 +793,8 @@ int ConfigAttrib(GLXFBConfig config, int attribute) {
 
 typedef void (*GenBuffersFn)(GLsizei, GLuint*);
 
-TEST_F(Platform, GlContextOnTheWindowDrawsAndSwaps) {
+TEST_F(Platform, GlContextOnTheWindowDrawsAndSwaps)
+{
     const int width = 160, height = 120;
     HWND hwnd = CreateTestWindow("ZunaTestGl", "ZUNA gl", 0, 0, width, height);
     ASSERT_NE(hwnd, nullptr);
@@ -780,7 +837,8 @@ TEST_F(Platform, GlContextOnTheWindowDrawsAndSwaps) {
     int other_visual = 0;
     for (int i = 0; i < config_count && !other_visual; ++i) {
         VisualID visual = (VisualID)ConfigAttrib(configs[i], GLX_VISUAL_ID);
-        if (visual != 0 && visual != window_visual) other_visual = i + 1;
+        if (visual != 0 && visual != window_visual)
+            other_visual = i + 1;
     }
     XFree(configs);
     ASSERT_NE(other_visual, 0);
@@ -790,7 +848,8 @@ TEST_F(Platform, GlContextOnTheWindowDrawsAndSwaps) {
         int format;
     } rejected[] = {
         {"zero", 0}, {"negative", -1}, {"past the end", config_count + 1}, {"another visual", other_visual}};
-    for (const auto& r : rejected) EXPECT_FALSE(SetPixelFormat(hdc, r.format, &pfd)) << r.what;
+    for (const auto& r : rejected)
+        EXPECT_FALSE(SetPixelFormat(hdc, r.format, &pfd)) << r.what;
     EXPECT_FALSE(SetPixelFormat(nullptr, format, &pfd));
     ASSERT_TRUE(SetPixelFormat(hdc, format, &pfd));
     EXPECT_TRUE(SetPixelFormat(hdc, format, &pfd)) << "the same format again";
@@ -844,4 +903,4 @@ TEST_F(Platform, GlContextOnTheWindowDrawsAndSwaps) {
     CloseTestWindow(hwnd);
 }
 
-}  // namespace
+} // namespace

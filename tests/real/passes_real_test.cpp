@@ -14,32 +14,28 @@
 namespace {
 
 // An update whose result is known: position += acceleration, state += 1.
-const char* const KNOWN_UPDATE =
-    "#version 330\n"
-    "layout(location = 0) in vec4 pos;\n"
-    "layout(location = 1) in vec4 acc;\n"
-    "layout(location = 2) in vec4 state;\n"
-    "out vec4 nextpos;\n"
-    "out vec4 nextacc;\n"
-    "out vec4 nextstate;\n"
-    "void main() {\n"
-    "    nextpos = pos + acc;\n"
-    "    nextacc = acc;\n"
-    "    nextstate = state + vec4(1.0);\n"
-    "}\n";
-const char* const PLAIN_VS =
-    "#version 330\n"
-    "layout(location = 0) in vec4 pos;\n"
-    "void main() { gl_Position = vec4(pos.xy, 0.0, 1.0); }\n";
-const char* const PLAIN_GS =
-    "#version 330\n"
-    "layout(points) in;\n"
-    "layout(points, max_vertices = 1) out;\n"
-    "void main() { gl_Position = gl_in[0].gl_Position; EmitVertex(); EndPrimitive(); }\n";
-const char* const PLAIN_FS =
-    "#version 330\n"
-    "out vec4 colour;\n"
-    "void main() { colour = vec4(1.0); }\n";
+const char* const KNOWN_UPDATE = "#version 330\n"
+                                 "layout(location = 0) in vec4 pos;\n"
+                                 "layout(location = 1) in vec4 acc;\n"
+                                 "layout(location = 2) in vec4 state;\n"
+                                 "out vec4 nextpos;\n"
+                                 "out vec4 nextacc;\n"
+                                 "out vec4 nextstate;\n"
+                                 "void main() {\n"
+                                 "    nextpos = pos + acc;\n"
+                                 "    nextacc = acc;\n"
+                                 "    nextstate = state + vec4(1.0);\n"
+                                 "}\n";
+const char* const PLAIN_VS = "#version 330\n"
+                             "layout(location = 0) in vec4 pos;\n"
+                             "void main() { gl_Position = vec4(pos.xy, 0.0, 1.0); }\n";
+const char* const PLAIN_GS = "#version 330\n"
+                             "layout(points) in;\n"
+                             "layout(points, max_vertices = 1) out;\n"
+                             "void main() { gl_Position = gl_in[0].gl_Position; EmitVertex(); EndPrimitive(); }\n";
+const char* const PLAIN_FS = "#version 330\n"
+                             "out vec4 colour;\n"
+                             "void main() { colour = vec4(1.0); }\n";
 
 std::vector<float> ReadStream(int set, int stream)
 {
@@ -174,4 +170,4 @@ TEST_F(PassesOnRealGlTest, DrawPassPutsTheParticlesOnScreen)
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
-}  // namespace
+} // namespace

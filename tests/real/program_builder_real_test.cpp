@@ -11,18 +11,16 @@
 
 namespace {
 
-const char* const BROKEN_UPDATE =
-    "#version 330\n"
-    "layout(location = 0) in vec4 pos;\n"
-    "out vec4 nextpos;\n"
-    "void main() { nextpos = pos +; }\n";
-const char* const UPDATE_WITHOUT_NEXTSTATE =
-    "#version 330\n"
-    "layout(location = 0) in vec4 pos;\n"
-    "layout(location = 1) in vec4 acc;\n"
-    "out vec4 nextpos;\n"
-    "out vec4 nextacc;\n"
-    "void main() { nextpos = pos; nextacc = acc; }\n";
+const char* const BROKEN_UPDATE = "#version 330\n"
+                                  "layout(location = 0) in vec4 pos;\n"
+                                  "out vec4 nextpos;\n"
+                                  "void main() { nextpos = pos +; }\n";
+const char* const UPDATE_WITHOUT_NEXTSTATE = "#version 330\n"
+                                             "layout(location = 0) in vec4 pos;\n"
+                                             "layout(location = 1) in vec4 acc;\n"
+                                             "out vec4 nextpos;\n"
+                                             "out vec4 nextacc;\n"
+                                             "void main() { nextpos = pos; nextacc = acc; }\n";
 
 // Builds from the shipped render files and a given update file, in a directory of its own.
 struct ProgramBuilderOnRealGlTest : testing::Test {
@@ -67,7 +65,8 @@ TEST_F(ProgramBuilderOnRealGlTest, SyntaxErrorPrintsMesasLogAndTheLinkLogAndKeep
     std::string out = BuildWithUpdate(BROKEN_UPDATE);
     ASSERT_EQ(out.rfind("[name=VertexShader]\n", 0), 0u) << out;
     EXPECT_NE(out.find("error"), std::string::npos) << out;
-    size_t capture = out.find("DEBUG 00000083, CreateProgram glTransformFeedbackVaryings Proc -> glGetError=00000000\n");
+    size_t capture =
+        out.find("DEBUG 00000083, CreateProgram glTransformFeedbackVaryings Proc -> glGetError=00000000\n");
     size_t link_log = out.find("[glGetProgramInfoLog]\n");
     ASSERT_NE(capture, std::string::npos) << out;
     ASSERT_NE(link_log, std::string::npos) << out;
@@ -99,4 +98,4 @@ TEST_F(ProgramBuilderOnRealGlTest, UpdateWithoutNextstatePrintsTheLinkLogAndFram
     glDeleteBuffers(STREAM_COUNT, particle_buffers[1]);
 }
 
-}  // namespace
+} // namespace

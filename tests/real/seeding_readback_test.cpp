@@ -39,4 +39,4 @@ TEST(SeedingOnRealGlTest, EveryValueOfAllSixBuffersReadsBackAsGenerated)
     glDeleteBuffers(STREAM_COUNT, particle_buffers[1]);
 }
 
-}  // namespace
+} // namespace

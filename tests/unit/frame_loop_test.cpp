@@ -118,8 +118,7 @@ TEST_F(FrameLoopTest, FirstFrameBuildsWithoutPollingAndF5DownRebuildsInEachFrame
     EXPECT_EQ(RunFrames(6), 0);
 
     EXPECT_EQ(fake_key_polls, 5);
-    EXPECT_EQ(FakeCallsStartingWith({"GetAsyncKeyState"}),
-              std::vector<std::string>(5, "GetAsyncKeyState(0x74)"));
+    EXPECT_EQ(FakeCallsStartingWith({"GetAsyncKeyState"}), std::vector<std::string>(5, "GetAsyncKeyState(0x74)"));
     // Frames 1, 2, 3 and 5 build; two programs a build
     EXPECT_EQ(Count("glCreateProgram"), 8);
     EXPECT_EQ(Count("wglSwapLayerBuffers"), 6);
@@ -171,8 +170,13 @@ TEST_F(FrameLoopTest, StartUpWithoutWindowContextOrFunctionSaysWhatIsMissingAndE
         {"no window", true, false, {}, -1, "Cant Open Window -> CreateWindowExA gave no window\n", false},
         {"no context", false, true, {}, -1, "Cant Create GL Context -> wglCreateContext gave no context\n", false},
         {"no glBindBuffer", false, false, {"glBindBuffer"}, -1, "Cant Find GL Function -> glBindBuffer\n", true},
-        {"first missing of two", false, false, {"glGetProgramiv", "glAttachShader"}, -1,
-         "Cant Find GL Function -> glAttachShader\n", true},
+        {"first missing of two",
+         false,
+         false,
+         {"glGetProgramiv", "glAttachShader"},
+         -1,
+         "Cant Find GL Function -> glAttachShader\n",
+         true},
         {"no mapping", false, false, {}, 4, "Cant Map Particle Buffer -> set 1 STREAM_ACC\n", true},
     };
     for (const StartFailure& c : cases) {
@@ -231,4 +235,4 @@ TEST_F(FrameLoopTest, FramesAllocateNothing)
     EXPECT_EQ(at_last_drain - at_second_drain, 0);
 }
 
-}  // namespace
+} // namespace

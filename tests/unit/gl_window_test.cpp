@@ -11,22 +11,21 @@ struct GlWindowTest : testing::Test {
 };
 
 // The pixel format request as the bytes of the record, field by field.
-const char* const PIXEL_FORMAT_BYTES =
-    "2800"      // nSize 40
-    "0100"      // nVersion 1
-    "25000000"  // dwFlags double buffer | draw to window | support OpenGL
-    "00"        // iPixelType RGBA
-    "20"        // cColorBits 32
-    "000000000000"
-    "08"  // cAlphaBits 8
-    "00"
-    "0000000000"
-    "10"  // cDepthBits 16
-    "00"  // cStencilBits
-    "00"  // cAuxBuffers
-    "00"  // iLayerType main plane
-    "00"  // bReserved
-    "000000000000000000000000";
+const char* const PIXEL_FORMAT_BYTES = "2800"     // nSize 40
+                                       "0100"     // nVersion 1
+                                       "25000000" // dwFlags double buffer | draw to window | support OpenGL
+                                       "00"       // iPixelType RGBA
+                                       "20"       // cColorBits 32
+                                       "000000000000"
+                                       "08" // cAlphaBits 8
+                                       "00"
+                                       "0000000000"
+                                       "10" // cDepthBits 16
+                                       "00" // cStencilBits
+                                       "00" // cAuxBuffers
+                                       "00" // iLayerType main plane
+                                       "00" // bReserved
+                                       "000000000000000000000000";
 
 TEST_F(GlWindowTest, AttachTakesTheDcSetsTheFormatMakesTheContextCurrentThenLoads)
 {
@@ -72,18 +71,64 @@ TEST_F(GlWindowTest, ReleaseDeletesTheContextOnlyWhenThereIsOne)
 TEST_F(GlWindowTest, AllFiftyEightEntriesAreRequestedByExactNameInLoadOrder)
 {
     const std::vector<std::string> load_order = {
-        "glActiveTexture", "glAttachShader", "glBeginTransformFeedback", "glBindAttribLocation", "glBindBuffer",
-        "glBindBufferBase", "glBindFramebuffer", "glBindRenderbuffer", "glBindVertexArray", "glBlitFramebuffer",
-        "glBufferData", "glCheckFramebufferStatus", "glCompileShader", "glCreateProgram", "glCreateShader",
-        "glDeleteBuffers", "glDeleteProgram", "glDeleteShader", "glDisableVertexAttribArray", "glDrawBuffers",
-        "glEnableVertexAttribArray", "glEndTransformFeedback", "glFramebufferRenderbuffer", "glFramebufferTexture",
-        "glFramebufferTexture2D", "glGenBuffers", "glGenFramebuffers", "glGenRenderbuffers", "glGenVertexArrays",
-        "glGenerateMipmap", "glGetAttribLocation", "glGetBufferSubData", "glGetProgramInfoLog",
-        "glGetShaderInfoLog", "glGetUniformLocation", "glLinkProgram", "glMapBuffer", "glProgramUniform1i",
-        "glRenderbufferStorage", "glRenderbufferStorageMultisample", "glShaderSource", "glTexImage2DMultisample",
-        "glTexImage3D", "glTransformFeedbackVaryings", "glUniform1f", "glUniform1i", "glUniform4fv",
-        "glUniformMatrix4fv", "glUnmapBuffer", "glUseProgram", "glVertexAttribPointer", "glGenQueries",
-        "glDeleteQueries", "glGetQueryObjectuiv", "glBeginQuery", "glEndQuery", "glGetShaderiv", "glGetProgramiv",
+        "glActiveTexture",
+        "glAttachShader",
+        "glBeginTransformFeedback",
+        "glBindAttribLocation",
+        "glBindBuffer",
+        "glBindBufferBase",
+        "glBindFramebuffer",
+        "glBindRenderbuffer",
+        "glBindVertexArray",
+        "glBlitFramebuffer",
+        "glBufferData",
+        "glCheckFramebufferStatus",
+        "glCompileShader",
+        "glCreateProgram",
+        "glCreateShader",
+        "glDeleteBuffers",
+        "glDeleteProgram",
+        "glDeleteShader",
+        "glDisableVertexAttribArray",
+        "glDrawBuffers",
+        "glEnableVertexAttribArray",
+        "glEndTransformFeedback",
+        "glFramebufferRenderbuffer",
+        "glFramebufferTexture",
+        "glFramebufferTexture2D",
+        "glGenBuffers",
+        "glGenFramebuffers",
+        "glGenRenderbuffers",
+        "glGenVertexArrays",
+        "glGenerateMipmap",
+        "glGetAttribLocation",
+        "glGetBufferSubData",
+        "glGetProgramInfoLog",
+        "glGetShaderInfoLog",
+        "glGetUniformLocation",
+        "glLinkProgram",
+        "glMapBuffer",
+        "glProgramUniform1i",
+        "glRenderbufferStorage",
+        "glRenderbufferStorageMultisample",
+        "glShaderSource",
+        "glTexImage2DMultisample",
+        "glTexImage3D",
+        "glTransformFeedbackVaryings",
+        "glUniform1f",
+        "glUniform1i",
+        "glUniform4fv",
+        "glUniformMatrix4fv",
+        "glUnmapBuffer",
+        "glUseProgram",
+        "glVertexAttribPointer",
+        "glGenQueries",
+        "glDeleteQueries",
+        "glGetQueryObjectuiv",
+        "glBeginQuery",
+        "glEndQuery",
+        "glGetShaderiv",
+        "glGetProgramiv",
     };
     ASSERT_EQ(load_order.size(), 58u);
     // The first 51 stand in byte order of their names
@@ -99,8 +144,8 @@ TEST_F(GlWindowTest, AllFiftyEightEntriesAreRequestedByExactNameInLoadOrder)
     glActiveTexture(0);
     glGetBufferSubData(0, 0, 0, NULL);
     glBindBuffer(GL_ARRAY_BUFFER, 9);
-    EXPECT_EQ(fake_calls, (std::vector<std::string>{"glActiveTexture()", "glGetBufferSubData()",
-                                                    "glBindBuffer(0x8892, 9)"}));
+    EXPECT_EQ(fake_calls,
+              (std::vector<std::string>{"glActiveTexture()", "glGetBufferSubData()", "glBindBuffer(0x8892, 9)"}));
 }
 
 TEST_F(GlWindowTest, ThirtyOneEntriesAreCalledAndOnlyTheyAreChecked)
@@ -121,4 +166,4 @@ TEST_F(GlWindowTest, ThirtyOneEntriesAreCalledAndOnlyTheyAreChecked)
     EXPECT_STREQ(FirstMissingGlEntryPoint(), "glMapBuffer");
 }
 
-}  // namespace
+} // namespace

@@ -80,14 +80,10 @@ TEST_F(MainWindowTest, DrainDispatchesUntilEmpty)
 
     EXPECT_TRUE(DrainMessageQueue());
     std::vector<std::string> expected = {
-        "PeekMessageA((nil), 0, 0, 1)",
-        "TranslateMessage(0x100)",
-        "DispatchMessageA(0x100)",
-        "DefWindowProcA(0x1001, 0x100, 0x41, 0x0)",
-        "PeekMessageA((nil), 0, 0, 1)",
-        "TranslateMessage(0xF)",
-        "DispatchMessageA(0xF)",
-        "DefWindowProcA(0x1001, 0xF, 0x0, 0x0)",
+        "PeekMessageA((nil), 0, 0, 1)", "TranslateMessage(0x100)",
+        "DispatchMessageA(0x100)",      "DefWindowProcA(0x1001, 0x100, 0x41, 0x0)",
+        "PeekMessageA((nil), 0, 0, 1)", "TranslateMessage(0xF)",
+        "DispatchMessageA(0xF)",        "DefWindowProcA(0x1001, 0xF, 0x0, 0x0)",
         "PeekMessageA((nil), 0, 0, 1)",
     };
     EXPECT_EQ(fake_calls, expected);
@@ -173,4 +169,4 @@ TEST_F(MainWindowTest, SecondOpenKeepsTheClassAndOnlyRefreshesTheInstance)
               (std::vector<std::string>{"GetModuleHandleA(NULL)", "RegisterClassExA(ZUNA)"}));
 }
 
-}  // namespace
+} // namespace

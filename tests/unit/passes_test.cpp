@@ -67,8 +67,11 @@ std::vector<std::string> ExpectedFrame(int source, int destination)
         calls.push_back("glBindBuffer(0x8892, 0)");
     }
     std::vector<std::string> end = {
-        "glDrawArrays(0x0, 0, 1048576)", "glDisableVertexAttribArray(0)", "glDisableVertexAttribArray(1)",
-        "glDisableVertexAttribArray(2)", "glUseProgram(0)",
+        "glDrawArrays(0x0, 0, 1048576)",
+        "glDisableVertexAttribArray(0)",
+        "glDisableVertexAttribArray(1)",
+        "glDisableVertexAttribArray(2)",
+        "glUseProgram(0)",
     };
     calls.insert(calls.end(), end.begin(), end.end());
     return calls;
@@ -81,12 +84,7 @@ TEST_F(PassesTest, FramesReadOneSetAndWriteTheOtherByParity)
         int source;
         int destination;
     } cases[] = {
-        {1, 0, 1},
-        {2, 1, 0},
-        {3, 0, 1},
-        {INT32_MAX - 1, 1, 0},
-        {INT32_MAX, 0, 1},
-        {NextFrameIndex(INT32_MAX), 1, 0},
+        {1, 0, 1}, {2, 1, 0}, {3, 0, 1}, {INT32_MAX - 1, 1, 0}, {INT32_MAX, 0, 1}, {NextFrameIndex(INT32_MAX), 1, 0},
     };
     for (const auto& c : cases) {
         fake_calls.clear();
@@ -137,4 +135,4 @@ TEST_F(PassesTest, TransformFeedbackRunsWhollyInsideTheQueryAndTheWaitComesBefor
                     .empty());
 }
 
-}  // namespace
+} // namespace

@@ -64,12 +64,11 @@ const GLuint CTRL = 1, CTRL_VS = 2, RENDER = 3, RENDER_VS = 4, RENDER_GS = 5, RE
 TEST_F(ProgramBuilderTest, CleanBuildPrintsExactlyFiveLines)
 {
     WriteAllFiles();
-    EXPECT_EQ(Build(),
-              "DEBUG 00000083, CreateProgram glTransformFeedbackVaryings Proc -> glGetError=00000000\n"
-              "DEBUG 00000097, glLinkProgram -> glGetError=00000000\n"
-              "DEBUG 00000097, glLinkProgram -> glGetError=00000000\n"
-              "DEBUG ctrl_prog=1\n"
-              "DEBUG render_prog=3\n");
+    EXPECT_EQ(Build(), "DEBUG 00000083, CreateProgram glTransformFeedbackVaryings Proc -> glGetError=00000000\n"
+                       "DEBUG 00000097, glLinkProgram -> glGetError=00000000\n"
+                       "DEBUG 00000097, glLinkProgram -> glGetError=00000000\n"
+                       "DEBUG ctrl_prog=1\n"
+                       "DEBUG render_prog=3\n");
     EXPECT_EQ(ctrl_prog, CTRL);
     EXPECT_EQ(render_prog, RENDER);
 }
@@ -225,8 +224,8 @@ TEST_F(ProgramBuilderTest, CaptureLineOncePerBuildAndOnlyForTheUpdateProgram)
 
 struct FileSetCase {
     const char* what;
-    std::vector<std::string> present;  // written with text
-    std::vector<std::string> empty;    // written with no bytes
+    std::vector<std::string> present; // written with text
+    std::vector<std::string> empty;   // written with no bytes
     const char* open_lines;
     std::vector<std::string> shader_types;
 };
@@ -234,16 +233,27 @@ struct FileSetCase {
 TEST_F(ProgramBuilderTest, MissingOrEmptyFilesLeaveTheirStagesOut)
 {
     const FileSetCase cases[] = {
-        {"all missing", {}, {},
+        {"all missing",
+         {},
+         {},
          "Cant Open File -> tfvs.fx\nCant Open File -> rendervs.fx\nCant Open File -> rendergs.fx\n"
          "Cant Open File -> renderfs.fx\n",
          {}},
-        {"geometry missing", {"tfvs.fx", "rendervs.fx", "renderfs.fx"}, {}, "Cant Open File -> rendergs.fx\n",
+        {"geometry missing",
+         {"tfvs.fx", "rendervs.fx", "renderfs.fx"},
+         {},
+         "Cant Open File -> rendergs.fx\n",
          {"glCreateShader(0x8B31)", "glCreateShader(0x8B31)", "glCreateShader(0x8B30)"}},
-        {"update file empty", {"rendervs.fx", "rendergs.fx", "renderfs.fx"}, {"tfvs.fx"}, "",
+        {"update file empty",
+         {"rendervs.fx", "rendergs.fx", "renderfs.fx"},
+         {"tfvs.fx"},
+         "",
          {"glCreateShader(0x8B31)", "glCreateShader(0x8DD9)", "glCreateShader(0x8B30)"}},
-        {"fragment missing, vertex empty", {"tfvs.fx", "rendergs.fx"}, {"rendervs.fx"},
-         "Cant Open File -> renderfs.fx\n", {"glCreateShader(0x8B31)", "glCreateShader(0x8DD9)"}},
+        {"fragment missing, vertex empty",
+         {"tfvs.fx", "rendergs.fx"},
+         {"rendervs.fx"},
+         "Cant Open File -> renderfs.fx\n",
+         {"glCreateShader(0x8B31)", "glCreateShader(0x8DD9)"}},
     };
     for (const FileSetCase& c : cases) {
         FakeReset();
@@ -306,4 +316,4 @@ TEST_F(ProgramBuilderTest, OutputIsFlushedAtTheEndOfEachBuild)
     EXPECT_NE(text.find("DEBUG render_prog=3\n"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -197,4 +197,4 @@ TEST_F(SeedingTest, FailedMappingWritesNothingAndNamesTheBuffer)
     }
 }
 
-}  // namespace
+} // namespace

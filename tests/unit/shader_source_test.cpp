@@ -157,4 +157,4 @@ TEST_F(ShaderSourceTest, FileTooLargeToHoldSaysSoAndAllocatesNothing)
     EXPECT_EQ(printed, "Cant Hold File In Memory -> " + path + "\n");
 }
 
-}  // namespace
+} // namespace
