@@ -171,3 +171,40 @@ TEST_F(PassesOnRealGlTest, DrawPassPutsTheParticlesOnScreen)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ShippedSetOnRealGlTest, HundredFramesRaiseNoGlError)
+{
+    StartRealGl();
+    ASSERT_TRUE(SeedParticleBuffers());
+    glGenQueries(1, &tf_query);
+    testing::internal::CaptureStdout();
+    LoadPrograms();
+    std::string build = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(build.find("[name="), std::string::npos) << build;
+    EXPECT_EQ(build.find("[glGetProgramInfoLog]"), std::string::npos) << build;
+
+    int frame_index = 1;
+    int first_error_frame = 0;
+    GLenum first_error = GL_NO_ERROR;
+    for (int frame = 1; frame <= 100; frame++) {
+        RenderFrame(frame_index);
+        frame_index = NextFrameIndex(frame_index);
+        GLenum error = glGetError();
+        if (error != GL_NO_ERROR && first_error_frame == 0) {
+            first_error_frame = frame;
+            first_error = error;
+        }
+    }
+    EXPECT_EQ(first_error, (GLenum)GL_NO_ERROR) << "first at frame " << first_error_frame;
+
+    glDeleteQueries(1, &tf_query);
+    glDeleteBuffers(STREAM_COUNT, particle_buffers[0]);
+    glDeleteBuffers(STREAM_COUNT, particle_buffers[1]);
+    DeletePrograms();
+    ctrl_prog = 0;
+    render_prog = 0;
+}
+
+}  // namespace
