@@ -1,0 +1,348 @@
+// The shipped shader set in data/: it builds without a word on Mesa, and the
+// motion stays finite, bounded and alive over 100,000 steps.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <string.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frame_loop.h"
+#include "main_window.h"
+#include "particle_buffers.h"
+#include "particle_passes.h"
+#include "program_builder.h"
+#include "real_gl.h"
+#include "shader_source.h"
+
+namespace {
+
+// tfvs.fx keeps every star on an ellipse inside the disc edge R_MAX = 1.5, at most
+// Z_DISC + Z_BULGE = 0.26 off the plane: |pos.xyz| <= sqrt(1.5^2 + 0.26^2) = 1.522.
+const float POSITION_BOUND = 1.53f;
+const float HEIGHT_BOUND = 0.27f;
+// Orbital plus vertical speed peaks near 1.25.
+const float SPEED_BOUND = 2.0f;
+const float STEP_SECONDS = 1.0f / 60.0f;
+const float LONGEST_LIFE = 15.0f;
+// The clock goes once round [2, 3) in 120 s of 60 steps.
+const int CLOCK_PERIOD_STEPS = 7200;
+
+const int LONG_RUN_STEPS = 100000;
+// Every 128th seeded particle: 8,192 of them carry the long run.
+const int SAMPLE_STRIDE = 128;
+const int SAMPLE_COUNT = PARTICLE_COUNT / SAMPLE_STRIDE;
+const int CHECK_EVERY = 100;
+// Renewal is judged over windows longer than the longest life.
+const int RENEWAL_WINDOW = 1000;
+const int FULL_RUN_STEPS = 300;
+
+struct ShaderFile {
+    const char* name;
+    GLenum stage;
+};
+
+const ShaderFile SHADER_FILES[] = {
+    {"tfvs.fx", GL_VERTEX_SHADER},
+    {"rendervs.fx", GL_VERTEX_SHADER},
+    {"rendergs.fx", GL_GEOMETRY_SHADER},
+    {"renderfs.fx", GL_FRAGMENT_SHADER},
+};
+
+std::string ShaderLog(GLuint shader)
+{
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 0)
+        return std::string();
+    std::vector<GLchar> log(length + 1, 0);
+    glGetShaderInfoLog(shader, length, NULL, log.data());
+    return std::string(log.data());
+}
+
+std::string ProgramLog(GLuint program)
+{
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    if (length <= 0)
+        return std::string();
+    std::vector<GLchar> log(length + 1, 0);
+    glGetProgramInfoLog(program, length, NULL, log.data());
+    return std::string(log.data());
+}
+
+std::vector<float> ReadFloats(GLuint buffer, int float_count)
+{
+    std::vector<float> values(float_count);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)float_count * 4, values.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return values;
+}
+
+// What one read-back of a set shows; every count is of particles.
+struct Soundness {
+    long not_finite = 0;
+    long out_of_bound = 0;
+    long bad_speed = 0;
+    long bad_age = 0;
+    long clock_off = 0;
+    float clock = 0.0f;
+    double rms_radius = 0.0;
+};
+
+Soundness CheckSet(const std::vector<float>& pos, const std::vector<float>& acc, const std::vector<float>& state,
+                   int count)
+{
+    Soundness result;
+    result.clock = state[3];
+    double radius_sum = 0.0;
+    for (int i = 0; i < count; i++) {
+        const float* p = &pos[(size_t)i * 4];
+        const float* a = &acc[(size_t)i * 4];
+        const float* s = &state[(size_t)i * 4];
+        bool finite = true;
+        for (int k = 0; k < 4; k++)
+            finite = finite && isfinite(p[k]) && isfinite(a[k]) && isfinite(s[k]);
+        if (!finite) {
+            result.not_finite++;
+            continue;
+        }
+        double radius = sqrt((double)p[0] * p[0] + (double)p[1] * p[1] + (double)p[2] * p[2]);
+        radius_sum += radius * radius;
+        result.out_of_bound += radius > POSITION_BOUND || fabsf(p[2]) > HEIGHT_BOUND;
+        result.bad_speed += !(p[3] >= 0.0f && p[3] <= SPEED_BOUND);
+        // Age within its life, life never past the longest: no clock runs away
+        result.bad_age += !(s[0] >= 0.0f && s[0] <= s[1] + STEP_SECONDS && s[1] <= LONGEST_LIFE);
+        // One shared clock, wrapped into [2, 3)
+        result.clock_off += !(s[3] >= 2.0f && s[3] < 3.0f) || s[3] != result.clock;
+    }
+    result.rms_radius = sqrt(radius_sum / count);
+    return result;
+}
+
+void ExpectSound(const Soundness& soundness, int step)
+{
+    EXPECT_EQ(soundness.not_finite, 0) << "step " << step;
+    EXPECT_EQ(soundness.out_of_bound, 0) << "step " << step;
+    EXPECT_EQ(soundness.bad_speed, 0) << "step " << step;
+    EXPECT_EQ(soundness.bad_age, 0) << "step " << step;
+    EXPECT_EQ(soundness.clock_off, 0) << "step " << step;
+    // Neither collapsed to the centre nor pushed out to the rim
+    EXPECT_GT(soundness.rms_radius, 0.3) << "step " << step;
+    EXPECT_LT(soundness.rms_radius, 1.2) << "step " << step;
+}
+
+// How far the clock went from one read-back to the next, across the wrap.
+float ClockAdvance(float before, float after)
+{
+    float advance = after - before;
+    return advance < 0.0f ? advance + 1.0f : advance;
+}
+
+// Stars whose life and brightness both changed were born again in between.
+long CountReborn(const std::vector<float>& before, const std::vector<float>& after, int count)
+{
+    long reborn = 0;
+    for (int i = 0; i < count; i++)
+        reborn += before[(size_t)i * 4 + 1] != after[(size_t)i * 4 + 1] &&
+                  before[(size_t)i * 4 + 2] != after[(size_t)i * 4 + 2];
+    return reborn;
+}
+
+struct ShippedShadersTest : testing::Test {
+    void SetUp() override
+    {
+        StartRealGl();
+        ASSERT_TRUE(SeedParticleBuffers());
+        glGenQueries(1, &tf_query);
+        testing::internal::CaptureStdout();
+        LoadPrograms();
+        build_output = testing::internal::GetCapturedStdout();
+    }
+
+    void TearDown() override
+    {
+        glDeleteQueries(1, &tf_query);
+        tf_query = 0;
+        glDeleteBuffers(STREAM_COUNT, particle_buffers[0]);
+        glDeleteBuffers(STREAM_COUNT, particle_buffers[1]);
+        DeletePrograms();
+        ctrl_prog = 0;
+        render_prog = 0;
+    }
+
+    std::string build_output;
+};
+
+TEST_F(ShippedShadersTest, EveryStageCompilesAndLinksWithEmptyLogs)
+{
+    for (const ShaderFile& file : SHADER_FILES) {
+        ShaderText text = ReadShaderFile(file.name);
+        ASSERT_NE(text.Text(), nullptr) << file.name;
+        const char* source = text.Text();
+        GLuint shader = glCreateShader(file.stage);
+        glShaderSource(shader, 1, &source, NULL);
+        glCompileShader(shader);
+        GLint compiled = GL_FALSE;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+        EXPECT_EQ(compiled, GL_TRUE) << file.name;
+        EXPECT_EQ(ShaderLog(shader), "") << file.name;
+        glDeleteShader(shader);
+    }
+
+    // The builder prints a stage's log under [name=...] and a link log under its own tag
+    EXPECT_EQ(build_output.find("[name="), std::string::npos) << build_output;
+    EXPECT_EQ(build_output.find("[glGetProgramInfoLog]"), std::string::npos) << build_output;
+    // The builder reads glGetError itself while building, so its errors show only in what it printed
+    const std::string error_tag = "glGetError=";
+    for (size_t at = build_output.find(error_tag); at != std::string::npos; at = build_output.find(error_tag, at + 1))
+        EXPECT_EQ(build_output.substr(at + error_tag.size(), 8), "00000000") << build_output;
+    for (GLuint program : {ctrl_prog, render_prog}) {
+        ASSERT_NE(program, 0u);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, GL_TRUE) << "program " << program;
+        EXPECT_EQ(ProgramLog(program), "") << "program " << program;
+    }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// Each particle evolves on its own, so a sample of the seed carries the long run.
+TEST_F(ShippedShadersTest, SampleStaysSoundForHundredThousandSteps)
+{
+    GLuint sample_buffers[SET_COUNT][STREAM_COUNT];
+    for (int set = 0; set < SET_COUNT; set++) {
+        glGenBuffers(STREAM_COUNT, sample_buffers[set]);
+        for (int stream = 0; stream < STREAM_COUNT; stream++) {
+            std::vector<float> seeded = ReadFloats(particle_buffers[set][stream], SEED_FLOATS);
+            std::vector<float> sample((size_t)SAMPLE_COUNT * 4);
+            for (int i = 0; i < SAMPLE_COUNT; i++)
+                memcpy(&sample[(size_t)i * 4], &seeded[(size_t)i * SAMPLE_STRIDE * 4], 16);
+            glBindBuffer(GL_ARRAY_BUFFER, sample_buffers[set][stream]);
+            glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)sample.size() * 4, sample.data(), GL_STREAM_DRAW);
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    std::vector<float> previous_state;
+    std::vector<float> window_state;
+    int last_step = 0;
+    glUseProgram(ctrl_prog);
+    glEnable(GL_RASTERIZER_DISCARD);
+    for (GLuint stream = 0; stream < STREAM_COUNT; stream++)
+        glEnableVertexAttribArray(stream);
+    for (int step = 1; step <= LONG_RUN_STEPS; step++) {
+        int source = (step - 1) % 2;
+        int destination = step % 2;
+        bool check = step % CHECK_EVERY == 0 || step == 1;
+        for (GLuint stream = 0; stream < STREAM_COUNT; stream++) {
+            glBindBuffer(GL_ARRAY_BUFFER, sample_buffers[source][stream]);
+            glVertexAttribPointer(stream, 4, GL_FLOAT, GL_FALSE, 0, NULL);
+            glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, stream, sample_buffers[destination][stream]);
+        }
+        if (check)
+            glBeginQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN, tf_query);
+        glBeginTransformFeedback(GL_POINTS);
+        glDrawArrays(GL_POINTS, 0, SAMPLE_COUNT);
+        glEndTransformFeedback();
+        if (!check)
+            continue;
+        glEndQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN);
+
+        GLuint written = 0;
+        glGetQueryObjectuiv(tf_query, GL_QUERY_RESULT, &written);
+        EXPECT_EQ(written, (GLuint)SAMPLE_COUNT) << "step " << step;
+        std::vector<float> pos = ReadFloats(sample_buffers[destination][STREAM_POS], SAMPLE_COUNT * 4);
+        std::vector<float> acc = ReadFloats(sample_buffers[destination][STREAM_ACC], SAMPLE_COUNT * 4);
+        std::vector<float> state = ReadFloats(sample_buffers[destination][STREAM_STATE], SAMPLE_COUNT * 4);
+        last_step = step;
+        ExpectSound(CheckSet(pos, acc, state, SAMPLE_COUNT), step);
+
+        // The clock keeps its pace through every wrap: no lost precision, no stall
+        if (step > CHECK_EVERY) {
+            float advance = ClockAdvance(previous_state[3], state[3]);
+            float expected = (float)CHECK_EVERY / CLOCK_PERIOD_STEPS;
+            EXPECT_NEAR(advance, expected, expected * 0.01f) << "step " << step;
+        }
+        if (step != 1)
+            previous_state = state;
+        if (step % RENEWAL_WINDOW == 0) {
+            if (!window_state.empty()) {
+                EXPECT_GT(CountReborn(window_state, state, SAMPLE_COUNT), SAMPLE_COUNT / 2) << "step " << step;
+            }
+            window_state = state;
+        }
+        // One failing read-back tells enough; thousands more would bury it
+        if (HasFailure())
+            break;
+    }
+    for (GLuint stream = 0; stream < STREAM_COUNT; stream++) {
+        glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, stream, 0);
+        glDisableVertexAttribArray(stream);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDisable(GL_RASTERIZER_DISCARD);
+    glUseProgram(0);
+    EXPECT_EQ(last_step, LONG_RUN_STEPS);
+
+    for (int set = 0; set < SET_COUNT; set++)
+        glDeleteBuffers(STREAM_COUNT, sample_buffers[set]);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+long CountChanged(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    long changed = 0;
+    for (size_t i = 0; i < a.size(); i += 4)
+        changed += memcmp(&a[i], &b[i], 3) != 0;
+    return changed;
+}
+
+std::vector<unsigned char> ReadFrame()
+{
+    std::vector<unsigned char> pixels((size_t)window_width * window_height * 4);
+    glReadPixels(0, 0, window_width, window_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// All 1,048,576 particles through the system's own pass, then two frames drawn.
+TEST_F(ShippedShadersTest, AllParticlesStaySoundAndDrawALivelyPicture)
+{
+    for (int step = 1; step <= FULL_RUN_STEPS; step++) {
+        RunSimulationPass((step - 1) % 2, step % 2);
+        if (step != 1 && step != FULL_RUN_STEPS / 2 && step != FULL_RUN_STEPS)
+            continue;
+        GLuint written = 0;
+        glGetQueryObjectuiv(tf_query, GL_QUERY_RESULT, &written);
+        EXPECT_EQ(written, (GLuint)PARTICLE_COUNT) << "step " << step;
+        int set = step % 2;
+        std::vector<float> pos = ReadFloats(particle_buffers[set][STREAM_POS], SEED_FLOATS);
+        std::vector<float> acc = ReadFloats(particle_buffers[set][STREAM_ACC], SEED_FLOATS);
+        std::vector<float> state = ReadFloats(particle_buffers[set][STREAM_STATE], SEED_FLOATS);
+        ExpectSound(CheckSet(pos, acc, state, PARTICLE_COUNT), step);
+    }
+
+    // Frame FULL_RUN_STEPS + 1 updates and draws; so does the one after it
+    RenderFrame(FULL_RUN_STEPS + 1);
+    std::vector<unsigned char> first = ReadFrame();
+    RenderFrame(FULL_RUN_STEPS + 2);
+    std::vector<unsigned char> second = ReadFrame();
+
+    long area = (long)window_width * window_height;
+    long lit = 0;
+    std::set<unsigned> colours;
+    for (size_t i = 0; i < first.size(); i += 4) {
+        unsigned colour = first[i] | first[i + 1] << 8 | first[i + 2] << 16;
+        lit += colour != 0;
+        colours.insert(colour);
+    }
+    // A fifth of the screen lit, in many colours, and much of it moving each frame
+    EXPECT_GT(lit, area / 5);
+    EXPECT_GT(colours.size(), 5000u);
+    EXPECT_GT(CountChanged(first, second), area / 10);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+} // namespace
