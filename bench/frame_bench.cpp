@@ -14,8 +14,8 @@
 #include "particle_passes.h"
 #include "program_builder.h"
 
-static const int ROUNDS = 5;
-static const int FRAMES = 8;
+static const int ROUNDS = 7;
+static const int FRAMES = 12;
 
 // Identity update, one point out of the geometry stage, one colour.
 static const char* const MINIMAL_SET[][2] = {
@@ -45,6 +45,8 @@ static void Rebuild()
     stdout = saved;
 }
 
+static double present_ms_total = 0;
+
 // What one pass of the frame loop does.
 static double LoopFrames(GlWindow* gl_window, int frames)
 {
@@ -54,7 +56,9 @@ static double LoopFrames(GlWindow* gl_window, int frames)
             Rebuild();
         RenderFrame(frame_index);
         frame_index = NextFrameIndex(frame_index);
+        double present_start = NowMs();
         gl_window->Present();
+        present_ms_total += NowMs() - present_start;
         DrainMessageQueue();
     }
     glFinish();
@@ -87,11 +91,14 @@ int main()
     Rebuild();
     LoopFrames(&gl_window, 3);
 
-    double loop_ms[ROUNDS], render_ms[ROUNDS], minimal_ms[ROUNDS], rebuild_ms[ROUNDS];
+    double loop_ms[ROUNDS], present_ms[ROUNDS], render_ms[ROUNDS], minimal_ms[ROUNDS], rebuild_ms[ROUNDS];
     double overhead[ROUNDS], shipped_over_minimal[ROUNDS];
-    printf("round  loop ms/frame  RenderFrame ms  minimal set ms  rebuild ms  loop/render  shipped/minimal\n");
+    printf("round  loop ms/frame  of it Present  RenderFrame ms  minimal set ms  rebuild ms  loop/render  "
+           "shipped/minimal\n");
     for (int round = 0; round < ROUNDS; round++) {
+        present_ms_total = 0;
         loop_ms[round] = LoopFrames(&gl_window, FRAMES);
+        present_ms[round] = present_ms_total / FRAMES;
         render_ms[round] = RenderFrames(FRAMES);
 
         std::filesystem::current_path(minimal);
@@ -109,11 +116,12 @@ int main()
 
         overhead[round] = loop_ms[round] / render_ms[round];
         shipped_over_minimal[round] = render_ms[round] / minimal_ms[round];
-        printf("%5d  %13.1f  %14.1f  %14.1f  %10.1f  %11.3f  %15.3f\n", round + 1, loop_ms[round], render_ms[round],
-               minimal_ms[round], rebuild_ms[round], overhead[round], shipped_over_minimal[round]);
+        printf("%5d  %13.1f  %13.1f  %14.1f  %14.1f  %10.1f  %11.3f  %15.3f\n", round + 1, loop_ms[round],
+               present_ms[round], render_ms[round], minimal_ms[round], rebuild_ms[round], overhead[round],
+               shipped_over_minimal[round]);
     }
-    printf("median %12.1f  %14.1f  %14.1f  %10.1f  %11.3f  %15.3f\n", Median(loop_ms, ROUNDS),
-           Median(render_ms, ROUNDS), Median(minimal_ms, ROUNDS), Median(rebuild_ms, ROUNDS), Median(overhead, ROUNDS),
+    printf("median %12.1f  %13.1f  %14.1f  %14.1f  %10.1f  %11.3f  %15.3f\n", Median(loop_ms, ROUNDS),
+           Median(present_ms, ROUNDS), Median(render_ms, ROUNDS), Median(minimal_ms, ROUNDS), Median(rebuild_ms, ROUNDS), Median(overhead, ROUNDS),
            Median(shipped_over_minimal, ROUNDS));
     std::filesystem::remove_all(minimal);
     return 0;
