@@ -25,8 +25,6 @@ typedef double GLdouble;
 #define GL_FLOAT 0x1406
 #define GL_DEPTH_BUFFER_BIT 0x00000100
 #define GL_COLOR_BUFFER_BIT 0x00004000
-#define GL_VENDOR 0x1F00
-#define GL_RENDERER 0x1F01
 #define GL_VERSION 0x1F02
 #define GL_RGBA 0x1908
 #define GL_UNSIGNED_BYTE 0x1401

@@ -39,11 +39,7 @@ const char* const PLAIN_FS = "#version 330\n"
 
 std::vector<float> ReadStream(int set, int stream)
 {
-    std::vector<float> values(SEED_FLOATS);
-    glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[set][stream]);
-    glGetBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)SEED_FLOATS * 4, values.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return values;
+    return ReadBuffer(particle_buffers[set][stream], SEED_FLOATS);
 }
 
 // The seed of one set, as the generator gives it: [stream][float].
@@ -82,21 +78,13 @@ struct PassesOnRealGlTest : testing::Test {
         Write("rendervs.fx", PLAIN_VS);
         Write("rendergs.fx", PLAIN_GS);
         Write("renderfs.fx", PLAIN_FS);
-        ASSERT_TRUE(SeedParticleBuffers());
-        glGenQueries(1, &tf_query);
-        testing::internal::CaptureStdout();
-        LoadPrograms();
-        build_output = testing::internal::GetCapturedStdout();
+        SeedRealRun();
+        build_output = BuildPrograms();
     }
 
     void TearDown() override
     {
-        glDeleteQueries(1, &tf_query);
-        glDeleteBuffers(STREAM_COUNT, particle_buffers[0]);
-        glDeleteBuffers(STREAM_COUNT, particle_buffers[1]);
-        DeletePrograms();
-        ctrl_prog = 0;
-        render_prog = 0;
+        EndRealRun();
         std::filesystem::current_path(previous_directory);
         std::filesystem::remove_all(directory);
     }
@@ -143,10 +131,7 @@ TEST_F(PassesOnRealGlTest, FramesAlternateSetsAndCarryTheParticlesOn)
     EXPECT_EQ(CountDifferent(state0, expected_state), 0);
 
     // A rebuild between frames leaves the particles where they are
-    testing::internal::CaptureStdout();
-    DeletePrograms();
-    LoadPrograms();
-    testing::internal::GetCapturedStdout();
+    BuildPrograms();
     EXPECT_EQ(CountDifferent(ReadStream(0, STREAM_STATE), state0), 0);
 
     RenderFrame(3);
@@ -176,12 +161,8 @@ namespace {
 
 TEST(ShippedSetOnRealGlTest, HundredFramesRaiseNoGlError)
 {
-    StartRealGl();
-    ASSERT_TRUE(SeedParticleBuffers());
-    glGenQueries(1, &tf_query);
-    testing::internal::CaptureStdout();
-    LoadPrograms();
-    std::string build = testing::internal::GetCapturedStdout();
+    SeedRealRun();
+    std::string build = BuildPrograms();
     EXPECT_EQ(build.find("[name="), std::string::npos) << build;
     EXPECT_EQ(build.find("[glGetProgramInfoLog]"), std::string::npos) << build;
 
@@ -198,13 +179,7 @@ TEST(ShippedSetOnRealGlTest, HundredFramesRaiseNoGlError)
         }
     }
     EXPECT_EQ(first_error, (GLenum)GL_NO_ERROR) << "first at frame " << first_error_frame;
-
-    glDeleteQueries(1, &tf_query);
-    glDeleteBuffers(STREAM_COUNT, particle_buffers[0]);
-    glDeleteBuffers(STREAM_COUNT, particle_buffers[1]);
-    DeletePrograms();
-    ctrl_prog = 0;
-    render_prog = 0;
+    EndRealRun();
 }
 
-}  // namespace
+} // namespace

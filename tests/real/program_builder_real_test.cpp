@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "frame_loop.h"
 #include "particle_buffers.h"
 #include "particle_passes.h"
 #include "program_builder.h"
@@ -39,9 +38,7 @@ struct ProgramBuilderOnRealGlTest : testing::Test {
 
     void TearDown() override
     {
-        DeletePrograms();
-        ctrl_prog = 0;
-        render_prog = 0;
+        EndRealRun();
         std::filesystem::current_path(previous_directory);
         std::filesystem::remove_all(directory);
     }
@@ -49,10 +46,7 @@ struct ProgramBuilderOnRealGlTest : testing::Test {
     std::string BuildWithUpdate(const char* text)
     {
         std::ofstream("tfvs.fx", std::ios::binary) << text;
-        testing::internal::CaptureStdout();
-        DeletePrograms();
-        LoadPrograms();
-        return testing::internal::GetCapturedStdout();
+        return BuildPrograms();
     }
 
     std::filesystem::path data;
@@ -87,15 +81,11 @@ TEST_F(ProgramBuilderOnRealGlTest, UpdateWithoutNextstatePrintsTheLinkLogAndFram
     EXPECT_NE(ctrl_prog, 0u);
 
     // The broken program is used all the same; GL refuses the draw and the frame goes on
-    ASSERT_TRUE(SeedParticleBuffers());
-    glGenQueries(1, &tf_query);
+    SeedRealRun();
     RenderFrame(1);
     RenderFrame(2);
     while (glGetError() != GL_NO_ERROR) {
     }
-    glDeleteQueries(1, &tf_query);
-    glDeleteBuffers(STREAM_COUNT, particle_buffers[0]);
-    glDeleteBuffers(STREAM_COUNT, particle_buffers[1]);
 }
 
 } // namespace

@@ -14,13 +14,10 @@ TEST(SeedingOnRealGlTest, EveryValueOfAllSixBuffersReadsBackAsGenerated)
     ASSERT_TRUE(SeedParticleBuffers());
 
     SeedGenerator generator;
-    std::vector<float> stored(SEED_FLOATS);
     for (int set = 0; set < SET_COUNT; set++) {
         for (int stream = 0; stream < STREAM_COUNT; stream++) {
-            glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[set][stream]);
             // The store is 64 MiB, of which the first 16 MiB hold the particles
-            glGetBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)SEED_FLOATS * 4, stored.data());
-            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            std::vector<float> stored = ReadBuffer(particle_buffers[set][stream], SEED_FLOATS);
             long mismatches = 0;
             long first_mismatch = -1;
             for (int i = 0; i < SEED_FLOATS; i++) {
@@ -35,8 +32,7 @@ TEST(SeedingOnRealGlTest, EveryValueOfAllSixBuffersReadsBackAsGenerated)
         }
     }
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
-    glDeleteBuffers(STREAM_COUNT, particle_buffers[0]);
-    glDeleteBuffers(STREAM_COUNT, particle_buffers[1]);
+    EndRealRun();
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "frame_loop.h"
 #include "main_window.h"
 #include "particle_buffers.h"
 #include "particle_passes.h"
@@ -70,15 +69,6 @@ std::string ProgramLog(GLuint program)
     std::vector<GLchar> log(length + 1, 0);
     glGetProgramInfoLog(program, length, NULL, log.data());
     return std::string(log.data());
-}
-
-std::vector<float> ReadFloats(GLuint buffer, int float_count)
-{
-    std::vector<float> values(float_count);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glGetBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)float_count * 4, values.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return values;
 }
 
 // What one read-back of a set shows; every count is of particles.
@@ -154,24 +144,11 @@ long CountReborn(const std::vector<float>& before, const std::vector<float>& aft
 struct ShippedShadersTest : testing::Test {
     void SetUp() override
     {
-        StartRealGl();
-        ASSERT_TRUE(SeedParticleBuffers());
-        glGenQueries(1, &tf_query);
-        testing::internal::CaptureStdout();
-        LoadPrograms();
-        build_output = testing::internal::GetCapturedStdout();
+        SeedRealRun();
+        build_output = BuildPrograms();
     }
 
-    void TearDown() override
-    {
-        glDeleteQueries(1, &tf_query);
-        tf_query = 0;
-        glDeleteBuffers(STREAM_COUNT, particle_buffers[0]);
-        glDeleteBuffers(STREAM_COUNT, particle_buffers[1]);
-        DeletePrograms();
-        ctrl_prog = 0;
-        render_prog = 0;
-    }
+    void TearDown() override { EndRealRun(); }
 
     std::string build_output;
 };
@@ -216,7 +193,7 @@ TEST_F(ShippedShadersTest, SampleStaysSoundForHundredThousandSteps)
     for (int set = 0; set < SET_COUNT; set++) {
         glGenBuffers(STREAM_COUNT, sample_buffers[set]);
         for (int stream = 0; stream < STREAM_COUNT; stream++) {
-            std::vector<float> seeded = ReadFloats(particle_buffers[set][stream], SEED_FLOATS);
+            std::vector<float> seeded = ReadBuffer(particle_buffers[set][stream], SEED_FLOATS);
             std::vector<float> sample((size_t)SAMPLE_COUNT * 4);
             for (int i = 0; i < SAMPLE_COUNT; i++)
                 memcpy(&sample[(size_t)i * 4], &seeded[(size_t)i * SAMPLE_STRIDE * 4], 16);
@@ -254,9 +231,9 @@ TEST_F(ShippedShadersTest, SampleStaysSoundForHundredThousandSteps)
         GLuint written = 0;
         glGetQueryObjectuiv(tf_query, GL_QUERY_RESULT, &written);
         EXPECT_EQ(written, (GLuint)SAMPLE_COUNT) << "step " << step;
-        std::vector<float> pos = ReadFloats(sample_buffers[destination][STREAM_POS], SAMPLE_COUNT * 4);
-        std::vector<float> acc = ReadFloats(sample_buffers[destination][STREAM_ACC], SAMPLE_COUNT * 4);
-        std::vector<float> state = ReadFloats(sample_buffers[destination][STREAM_STATE], SAMPLE_COUNT * 4);
+        std::vector<float> pos = ReadBuffer(sample_buffers[destination][STREAM_POS], SAMPLE_COUNT * 4);
+        std::vector<float> acc = ReadBuffer(sample_buffers[destination][STREAM_ACC], SAMPLE_COUNT * 4);
+        std::vector<float> state = ReadBuffer(sample_buffers[destination][STREAM_STATE], SAMPLE_COUNT * 4);
         last_step = step;
         ExpectSound(CheckSet(pos, acc, state, SAMPLE_COUNT), step);
 
@@ -318,9 +295,9 @@ TEST_F(ShippedShadersTest, AllParticlesStaySoundAndDrawALivelyPicture)
         glGetQueryObjectuiv(tf_query, GL_QUERY_RESULT, &written);
         EXPECT_EQ(written, (GLuint)PARTICLE_COUNT) << "step " << step;
         int set = step % 2;
-        std::vector<float> pos = ReadFloats(particle_buffers[set][STREAM_POS], SEED_FLOATS);
-        std::vector<float> acc = ReadFloats(particle_buffers[set][STREAM_ACC], SEED_FLOATS);
-        std::vector<float> state = ReadFloats(particle_buffers[set][STREAM_STATE], SEED_FLOATS);
+        std::vector<float> pos = ReadBuffer(particle_buffers[set][STREAM_POS], SEED_FLOATS);
+        std::vector<float> acc = ReadBuffer(particle_buffers[set][STREAM_ACC], SEED_FLOATS);
+        std::vector<float> state = ReadBuffer(particle_buffers[set][STREAM_STATE], SEED_FLOATS);
         ExpectSound(CheckSet(pos, acc, state, PARTICLE_COUNT), step);
     }
 
