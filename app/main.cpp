@@ -9,6 +9,10 @@
 #include "particle_passes.h"
 #include "program_builder.h"
 
+// What GetAsyncKeyState tells of a key: down now, and pressed since the last poll
+static const int KEY_DOWN_BIT = 0x8000;
+static const int KEY_PRESSED_SINCE_BIT = 0x0001;
+
 int main(int, char**)
 {
     // Open the main window
@@ -43,8 +47,9 @@ int main(int, char**)
     bool running = DrainMessageQueue();
     int frame_index = 1;
     while (running) {
-        // Build on the first frame, then again in every frame with F5 down
-        if (ctrl_prog == 0 || (GetAsyncKeyState(VK_F5) & 0x8000) != 0) {
+        // Build on the first frame, then in every frame with F5 down, and once for a
+        // tap that came and went since the last poll: a slow frame must not lose it
+        if (ctrl_prog == 0 || (GetAsyncKeyState(VK_F5) & (KEY_DOWN_BIT | KEY_PRESSED_SINCE_BIT)) != 0) {
             DeletePrograms();
             LoadPrograms();
         }

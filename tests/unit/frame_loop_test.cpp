@@ -119,8 +119,8 @@ TEST_F(FrameLoopTest, FirstFrameBuildsWithoutPollingAndF5DownRebuildsInEachFrame
 
     EXPECT_EQ(fake_key_polls, 5);
     EXPECT_EQ(FakeCallsStartingWith({"GetAsyncKeyState"}), std::vector<std::string>(5, "GetAsyncKeyState(0x74)"));
-    // Frames 1, 2, 3 and 5 build; two programs a build
-    EXPECT_EQ(Count("glCreateProgram"), 8);
+    // Frames 1 to 5 build; two programs a build
+    EXPECT_EQ(Count("glCreateProgram"), 10);
     EXPECT_EQ(Count("wglSwapLayerBuffers"), 6);
     // Each rebuild deletes the two programs it replaces first
     std::vector<std::string> programs = FakeCallsStartingWith({"glDeleteProgram", "glCreateProgram"});
@@ -129,9 +129,35 @@ TEST_F(FrameLoopTest, FirstFrameBuildsWithoutPollingAndF5DownRebuildsInEachFrame
         "glDeleteProgram(8)",  "glDeleteProgram(9)",  "glCreateProgram() = 10", "glCreateProgram() = 11",
         "glDeleteProgram(10)", "glDeleteProgram(11)", "glCreateProgram() = 12", "glCreateProgram() = 13",
         "glDeleteProgram(12)", "glDeleteProgram(13)", "glCreateProgram() = 14", "glCreateProgram() = 15",
-        "glDeleteProgram(14)", "glDeleteProgram(15)",
+        "glDeleteProgram(14)", "glDeleteProgram(15)", "glCreateProgram() = 16", "glCreateProgram() = 17",
+        "glDeleteProgram(16)", "glDeleteProgram(17)",
     };
     EXPECT_EQ(programs, expected);
+}
+
+// What GetAsyncKeyState gives at each poll from frame 2 on, and how many builds follow
+TEST_F(FrameLoopTest, F5TapBetweenPollsRebuildsOnceHoldRebuildsEveryFrameNoPressNothing)
+{
+    struct Case {
+        const char* what;
+        std::vector<SHORT> polls;
+        int builds;
+    };
+    const Case cases[] = {
+        {"no press", {0, 0, 0, 0}, 1},
+        {"a tap between two polls", {0, (SHORT)0x0001, 0, 0}, 2},
+        {"two taps, each between two polls", {(SHORT)0x0001, 0, (SHORT)0x0001, 0}, 3},
+        {"held over four polls", {(SHORT)0x8001, (SHORT)0x8000, (SHORT)0x8000, (SHORT)0x8000}, 5},
+        {"held, let go, the next poll sees nothing", {(SHORT)0x8001, (SHORT)0x8000, 0, 0}, 3},
+        {"another bit than down or pressed-since", {(SHORT)0x4000, (SHORT)0x0002, 0, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        FakeReset();
+        fake_key_states.assign(c.polls.begin(), c.polls.end());
+        EXPECT_EQ(RunFrames(5), 0) << c.what;
+        EXPECT_EQ(fake_key_polls, 4) << c.what;
+        EXPECT_EQ(Count("glCreateProgram"), 2 * c.builds) << c.what;
+    }
 }
 
 TEST_F(FrameLoopTest, NoProgramFromGlRebuildsEveryFrameUntilOneComes)
