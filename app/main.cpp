@@ -1,13 +1,12 @@
 // zuna: a GPU particle simulation. Start-up, the frame loop, shutdown.
 #include <stdio.h>
 
-#include "frame_loop.h"
-#include "gl_entry_points.h"
-#include "gl_window.h"
-#include "main_window.h"
-#include "particle_buffers.h"
-#include "particle_passes.h"
-#include "program_builder.h"
+#include "app/main_window.h"
+#include "gl/gl_entry_points.h"
+#include "gl/gl_window.h"
+#include "particles/particle_buffers.h"
+#include "particles/particle_passes.h"
+#include "shaders/program_builder.h"
 
 // What GetAsyncKeyState tells of a key: down now, and pressed since the last poll
 static const int KEY_DOWN_BIT = 0x8000;
@@ -15,6 +14,7 @@ static const int KEY_PRESSED_SINCE_BIT = 0x0001;
 
 int main(int, char**)
 {
+    // NOTE: the failure lines below are fixed output, like the build's lines.
     // Open the main window
     GlWindow gl_window = {};
     gl_window.hwnd = OpenMainWindow("ZUNA", window_width, window_height);
@@ -60,8 +60,7 @@ int main(int, char**)
     }
 
     glDeleteQueries(1, &tf_query);
-    glDeleteBuffers(STREAM_COUNT, particle_buffers[0]);
-    glDeleteBuffers(STREAM_COUNT, particle_buffers[1]);
+    DeleteParticleBuffers();
     DeletePrograms();
     gl_window.Release();
     return 0;

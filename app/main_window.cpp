@@ -1,22 +1,19 @@
-#include "main_window.h"
-
-int window_width = 1280;
-int window_height = 720;
+#include "app/main_window.h"
 
 // The first five fields hold from program start; OpenMainWindow fills the rest
 WNDCLASSEXA main_window_class = {
-    sizeof(WNDCLASSEXA),
-    CS_VREDRAW | CS_HREDRAW | CS_CLASSDC,
-    MainWindowProc,
-    0,
-    0,
-    NULL,
-    NULL,
-    NULL,
-    NULL,
-    NULL,
-    NULL,
-    NULL,
+    .cbSize = sizeof(WNDCLASSEXA),
+    .style = CS_VREDRAW | CS_HREDRAW | CS_CLASSDC,
+    .lpfnWndProc = MainWindowProc,
+    .cbClsExtra = 0,
+    .cbWndExtra = 0,
+    .hInstance = NULL,
+    .hIcon = NULL,
+    .hCursor = NULL,
+    .hbrBackground = NULL,
+    .lpszMenuName = NULL,
+    .lpszClassName = NULL,
+    .hIconSm = NULL,
 };
 
 static const DWORD MAIN_WINDOW_STYLE = WS_CAPTION | WS_SYSMENU;

@@ -1,10 +1,7 @@
 // The main window: its class, its window procedure and the message drain.
 #pragma once
 
-#include "os.h"
-
-extern int window_width;
-extern int window_height;
+#include "platform/os.h"
 
 // The class record lives for the whole run; the window refers to it by name.
 extern WNDCLASSEXA main_window_class;

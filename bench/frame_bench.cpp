@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "bench_gl.h"
-#include "frame_loop.h"
-#include "main_window.h"
-#include "particle_buffers.h"
-#include "particle_passes.h"
-#include "program_builder.h"
+#include "app/main_window.h"
+#include "bench/bench_clock.h"
+#include "particles/particle_buffers.h"
+#include "particles/particle_passes.h"
+#include "shaders/program_builder.h"
+#include "tests/real/real_run.h"
 
 static const int ROUNDS = 7;
 static const int FRAMES = 12;
@@ -52,7 +52,7 @@ static double LoopFrames(GlWindow* gl_window, int frames)
 {
     double start = NowMs();
     for (int i = 0; i < frames; i++) {
-        if ((GetAsyncKeyState(VK_F5) & 0x8000) != 0)
+        if ((GetAsyncKeyState(VK_F5) & 0x8001) != 0)
             Rebuild();
         RenderFrame(frame_index);
         frame_index = NextFrameIndex(frame_index);
@@ -78,9 +78,8 @@ static double RenderFrames(int frames)
 
 int main()
 {
-    GlWindow gl_window = StartBenchGl();
-    SeedParticleBuffers();
-    glGenQueries(1, &tf_query);
+    SeedRealRun();
+    GlWindow& gl_window = StartRealGl();
 
     std::filesystem::path data = std::filesystem::current_path();
     std::filesystem::path minimal = std::filesystem::temp_directory_path() / "zuna_minimal_set";
@@ -121,8 +120,8 @@ int main()
                shipped_over_minimal[round]);
     }
     printf("median %12.1f  %13.1f  %14.1f  %14.1f  %10.1f  %11.3f  %15.3f\n", Median(loop_ms, ROUNDS),
-           Median(present_ms, ROUNDS), Median(render_ms, ROUNDS), Median(minimal_ms, ROUNDS), Median(rebuild_ms, ROUNDS), Median(overhead, ROUNDS),
-           Median(shipped_over_minimal, ROUNDS));
+           Median(present_ms, ROUNDS), Median(render_ms, ROUNDS), Median(minimal_ms, ROUNDS),
+           Median(rebuild_ms, ROUNDS), Median(overhead, ROUNDS), Median(shipped_over_minimal, ROUNDS));
     std::filesystem::remove_all(minimal);
     return 0;
 }

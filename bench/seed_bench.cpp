@@ -3,13 +3,13 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "bench_gl.h"
-#include "particle_buffers.h"
+#include "bench/bench_clock.h"
+#include "particles/particle_buffers.h"
+#include "tests/real/real_run.h"
 
-static void DeleteParticleBuffers()
+static void DeleteAndFinish()
 {
-    glDeleteBuffers(STREAM_COUNT, particle_buffers[0]);
-    glDeleteBuffers(STREAM_COUNT, particle_buffers[1]);
+    DeleteParticleBuffers();
     glFinish();
 }
 
@@ -31,7 +31,7 @@ static void SeedFloor()
 
 int main()
 {
-    StartBenchGl();
+    StartRealGl();
     const int ROUNDS = 7;
     double seed_ms[ROUNDS], floor_ms[ROUNDS], ratios[ROUNDS];
     printf("round  SeedParticleBuffers ms  memset floor ms  ratio\n");
@@ -40,13 +40,13 @@ int main()
         SeedParticleBuffers();
         glFinish();
         seed_ms[round] = NowMs() - start;
-        DeleteParticleBuffers();
+        DeleteAndFinish();
 
         start = NowMs();
         SeedFloor();
         glFinish();
         floor_ms[round] = NowMs() - start;
-        DeleteParticleBuffers();
+        DeleteAndFinish();
 
         ratios[round] = seed_ms[round] / floor_ms[round];
         printf("%5d  %22.1f  %15.1f  %5.3f\n", round + 1, seed_ms[round], floor_ms[round], ratios[round]);

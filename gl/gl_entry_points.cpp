@@ -1,4 +1,4 @@
-#include "gl_entry_points.h"
+#include "gl/gl_entry_points.h"
 
 GlEntryPoints gl_entry_points;
 
@@ -10,6 +10,8 @@ GlEntryPoints gl_entry_points;
 const char* const GL_ENTRY_POINT_NAMES[] = {GL_ENTRY_POINT_LIST(GL_ENTRY_POINT_NAME)};
 const bool GL_ENTRY_POINT_CALLED[] = {GL_ENTRY_POINT_LIST(GL_ENTRY_POINT_IS_CALLED)};
 const int GL_ENTRY_POINT_COUNT = sizeof(GL_ENTRY_POINT_NAMES) / sizeof(GL_ENTRY_POINT_NAMES[0]);
+#undef GL_ENTRY_POINT_NAME
+#undef GL_ENTRY_POINT_IS_CALLED
 
 // `name` expands to the entry itself. Going through void (*)(void) keeps GCC's
 // cast-function-type check quiet: that type stands for any function.
@@ -29,3 +31,7 @@ const char* FirstMissingGlEntryPoint()
     GL_ENTRY_POINT_LIST(GL_ENTRY_POINT_CHECK)
     return NULL;
 }
+#undef GL_ENTRY_POINT_LOAD
+#undef GL_ENTRY_POINT_CHECK
+#undef GL_ENTRY_CALLED
+#undef GL_ENTRY_UNUSED

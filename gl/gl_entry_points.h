@@ -1,11 +1,13 @@
 // GlEntryPoints: every OpenGL function past 1.1, fetched at run time.
 #pragma once
 
-#include "os.h"
-#include "gl_defs.h"
+#include "gl/gl_defs.h"
+#include "platform/os.h"
 
 // The one list of entries, in load order: result, GL name, parameter types, and
-// whether the system calls it (CALLED) or only loads it (UNUSED).
+// whether the system calls it (CALLED) or only loads it (UNUSED). The table is
+// loaded whole and in this order, the 27 entries nothing calls included: the
+// requests the driver sees at start-up are part of the program's fixed behaviour.
 #define GL_ENTRY_POINT_LIST(X)                                                                                         \
     X(void, glActiveTexture, (GLenum), UNUSED)                                                                         \
     X(void, glAttachShader, (GLuint, GLuint), CALLED)                                                                  \
@@ -72,6 +74,7 @@
 struct GlEntryPoints {
     GL_ENTRY_POINT_LIST(GL_ENTRY_POINT_FIELD)
 };
+#undef GL_ENTRY_POINT_FIELD
 
 extern GlEntryPoints gl_entry_points;
 

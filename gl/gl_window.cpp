@@ -1,35 +1,35 @@
-#include "gl_window.h"
+#include "gl/gl_window.h"
 
-#include "gl_entry_points.h"
+#include "gl/gl_entry_points.h"
 
 // Double-buffered RGBA, 32-bit colour with 8 alpha bits, 16-bit depth, nothing else
-const PIXELFORMATDESCRIPTOR GL_PIXEL_FORMAT = {
-    sizeof(PIXELFORMATDESCRIPTOR),
-    1,
-    PFD_DOUBLEBUFFER | PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL,
-    PFD_TYPE_RGBA,
-    32,
-    0,
-    0,
-    0,
-    0,
-    0,
-    0,
-    8,
-    0,
-    0,
-    0,
-    0,
-    0,
-    0,
-    16,
-    0,
-    0,
-    PFD_MAIN_PLANE,
-    0,
-    0,
-    0,
-    0,
+static const PIXELFORMATDESCRIPTOR GL_PIXEL_FORMAT = {
+    .nSize = sizeof(PIXELFORMATDESCRIPTOR),
+    .nVersion = 1,
+    .dwFlags = PFD_DOUBLEBUFFER | PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL,
+    .iPixelType = PFD_TYPE_RGBA,
+    .cColorBits = 32,
+    .cRedBits = 0,
+    .cRedShift = 0,
+    .cGreenBits = 0,
+    .cGreenShift = 0,
+    .cBlueBits = 0,
+    .cBlueShift = 0,
+    .cAlphaBits = 8,
+    .cAlphaShift = 0,
+    .cAccumBits = 0,
+    .cAccumRedBits = 0,
+    .cAccumGreenBits = 0,
+    .cAccumBlueBits = 0,
+    .cAccumAlphaBits = 0,
+    .cDepthBits = 16,
+    .cStencilBits = 0,
+    .cAuxBuffers = 0,
+    .iLayerType = PFD_MAIN_PLANE,
+    .bReserved = 0,
+    .dwLayerMask = 0,
+    .dwVisibleMask = 0,
+    .dwDamageMask = 0,
 };
 
 void GlWindow::Attach()

@@ -1,9 +1,11 @@
 // GlWindow: the GL rendering context on the main window.
 #pragma once
 
-#include "os.h"
+#include "platform/os.h"
 
-extern const PIXELFORMATDESCRIPTOR GL_PIXEL_FORMAT;
+// The client size of the main window and the viewport of every frame, fixed for the run.
+const int window_width = 1280;
+const int window_height = 720;
 
 struct GlWindow {
     HWND hwnd;

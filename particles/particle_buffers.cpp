@@ -1,4 +1,4 @@
-#include "particle_buffers.h"
+#include "particles/particle_buffers.h"
 
 #include <stdio.h>
 
@@ -7,7 +7,9 @@ float seed_values[65536];
 
 static const char* const STREAM_NAMES[STREAM_COUNT] = {"STREAM_POS", "STREAM_ACC", "STREAM_STATE"};
 
-float SeedValue(uint32_t h)
+// The value of a step whose high word is h: h / 32767 in float, then two steps
+// in double, each rounded back to float. The mixed precision fixes the last bits.
+static float SeedValue(uint32_t h)
 {
     float q = (float)h / 32767.0f;
     float t = (float)((double)q * 2.0 - 1.0);
@@ -48,4 +50,10 @@ bool SeedParticleBuffers()
         }
     }
     return true;
+}
+
+void DeleteParticleBuffers()
+{
+    glDeleteBuffers(STREAM_COUNT, particle_buffers[0]);
+    glDeleteBuffers(STREAM_COUNT, particle_buffers[1]);
 }

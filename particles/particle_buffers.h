@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "gl_entry_points.h"
+#include "gl/gl_entry_points.h"
 
 const int PARTICLE_COUNT = 0x100000;
 const int STREAM_POS = 0;
@@ -16,10 +16,6 @@ const int SEED_FLOATS = PARTICLE_COUNT * 4;
 
 // [set][stream]
 extern GLuint particle_buffers[SET_COUNT][STREAM_COUNT];
-
-// The value of a step whose high word is h: h / 32767 in float, then two steps
-// in double, each rounded back to float. The mixed precision fixes the last bits.
-float SeedValue(uint32_t h);
 
 // Every step value, by high word; filled on first use.
 extern float seed_values[65536];
@@ -43,3 +39,5 @@ struct SeedGenerator {
 // Creates and seeds the six buffers. False, with a line naming the buffer, when
 // one of them cannot be mapped for writing.
 bool SeedParticleBuffers();
+// Deletes the six buffers, set 0 first.
+void DeleteParticleBuffers();

@@ -1,10 +1,15 @@
-#include "particle_passes.h"
+#include "particles/particle_passes.h"
 
-#include "main_window.h"
-#include "particle_buffers.h"
-#include "program_builder.h"
+#include <stdint.h>
+
+#include "gl/gl_window.h"
+#include "particles/particle_buffers.h"
+#include "shaders/program_builder.h"
 
 GLuint tf_query = 0;
+
+// The draw pass reads the streams and captures nothing.
+static const int NO_CAPTURE = -1;
 
 void RenderFrame(int frame_index)
 {
@@ -20,17 +25,31 @@ void RenderFrame(int frame_index)
     RunDrawPass(destination_set);
 }
 
+// Stream i of `set` becomes vertex attribute i, and with a capture set, its buffer
+// of stream i takes transform-feedback output i.
+static void EnableStreams(int set, int capture_set)
+{
+    for (GLuint stream = 0; stream < STREAM_COUNT; stream++) {
+        glEnableVertexAttribArray(stream);
+        glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[set][stream]);
+        glVertexAttribPointer(stream, 4, GL_FLOAT, GL_FALSE, 0, NULL);
+        if (capture_set != NO_CAPTURE)
+            glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, stream, particle_buffers[capture_set][stream]);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+}
+
+static void DisableStreams()
+{
+    for (GLuint stream = 0; stream < STREAM_COUNT; stream++)
+        glDisableVertexAttribArray(stream);
+}
+
 void RunSimulationPass(int source_set, int destination_set)
 {
     glUseProgram(ctrl_prog);
     glEnable(GL_RASTERIZER_DISCARD);
-    for (GLuint stream = 0; stream < STREAM_COUNT; stream++) {
-        glEnableVertexAttribArray(stream);
-        glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[source_set][stream]);
-        glVertexAttribPointer(stream, 4, GL_FLOAT, GL_FALSE, 0, NULL);
-        glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, stream, particle_buffers[destination_set][stream]);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-    }
+    EnableStreams(source_set, destination_set);
 
     glBeginQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN, tf_query);
     glBeginTransformFeedback(GL_POINTS);
@@ -38,9 +57,7 @@ void RunSimulationPass(int source_set, int destination_set)
     glEndTransformFeedback();
     glEndQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN);
 
-    glDisableVertexAttribArray(0);
-    glDisableVertexAttribArray(1);
-    glDisableVertexAttribArray(2);
+    DisableStreams();
     glDisable(GL_RASTERIZER_DISCARD);
     glUseProgram(0);
 
@@ -53,15 +70,14 @@ void RunSimulationPass(int source_set, int destination_set)
 void RunDrawPass(int destination_set)
 {
     glUseProgram(render_prog);
-    for (GLuint stream = 0; stream < STREAM_COUNT; stream++) {
-        glEnableVertexAttribArray(stream);
-        glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[destination_set][stream]);
-        glVertexAttribPointer(stream, 4, GL_FLOAT, GL_FALSE, 0, NULL);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-    }
+    EnableStreams(destination_set, NO_CAPTURE);
     glDrawArrays(GL_POINTS, 0, PARTICLE_COUNT);
-    glDisableVertexAttribArray(0);
-    glDisableVertexAttribArray(1);
-    glDisableVertexAttribArray(2);
+    DisableStreams();
     glUseProgram(0);
+}
+
+// Only the parity matters: past the largest count, go on with the next even one
+int NextFrameIndex(int frame_index)
+{
+    return frame_index < INT32_MAX ? frame_index + 1 : 2;
 }

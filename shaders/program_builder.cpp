@@ -1,18 +1,27 @@
-#include "program_builder.h"
+#include "shaders/program_builder.h"
 
 #include <stdio.h>
 
 #include <vector>
 
-#include "shader_source.h"
+#include "shaders/shader_source.h"
 
 GLuint ctrl_prog = 0;
 GLuint render_prog = 0;
 
+// NOTE: the lines a build prints are a fixed format that shader authors and their
+// scripts read: the "[name=...]" and "[glGetProgramInfoLog]" headers, the two DEBUG
+// lines with their fixed numbers and error codes, and the two program names. Change
+// none of them. A shader log is read into a buffer as long as GL says it is, so it
+// is printed whole; the program log has always been read into a fixed buffer of
+// 4,096 bytes, so it is cut after 4,095 characters, and kept logs rely on that too.
+static const int CAPTURE_LINE_NUMBER = 83;
+static const int LINK_LINE_NUMBER = 97;
 static const GLsizei PROGRAM_LOG_BYTES = 4096;
 static const char* const CAPTURE_NAMES[] = {"nextpos", "nextacc", "nextstate"};
+static const GLsizei CAPTURE_COUNT = 3;
 
-void CompileStage(GLuint program, GLenum stage_type, const char* text, const char* label)
+static void CompileStage(GLuint program, GLenum stage_type, const char* text, const char* label)
 {
     GLuint shader = glCreateShader(stage_type);
     glShaderSource(shader, 1, &text, NULL);
@@ -34,8 +43,8 @@ void CompileStage(GLuint program, GLenum stage_type, const char* text, const cha
     glDeleteShader(shader);
 }
 
-GLuint CreateProgram(const char* vertex_text, const char* geometry_text, const char* fragment_text,
-                     const char* const* capture_names, GLsizei capture_count)
+static GLuint CreateProgram(const char* vertex_text, const char* geometry_text, const char* fragment_text,
+                            const char* const* capture_names, GLsizei capture_count)
 {
     GLuint program = glCreateProgram();
     if (vertex_text != NULL)
@@ -47,7 +56,8 @@ GLuint CreateProgram(const char* vertex_text, const char* geometry_text, const c
 
     if (capture_count != 0) {
         glTransformFeedbackVaryings(program, capture_count, capture_names, GL_SEPARATE_ATTRIBS);
-        printf("DEBUG %08d, CreateProgram glTransformFeedbackVaryings Proc -> glGetError=%08X\n", 83, glGetError());
+        printf("DEBUG %08d, CreateProgram glTransformFeedbackVaryings Proc -> glGetError=%08X\n", CAPTURE_LINE_NUMBER,
+               glGetError());
     }
 
     glLinkProgram(program);
@@ -60,7 +70,7 @@ GLuint CreateProgram(const char* vertex_text, const char* geometry_text, const c
         log[PROGRAM_LOG_BYTES - 1] = 0;
         printf("[glGetProgramInfoLog]\n%s\n\n", log.data());
     }
-    printf("DEBUG %08d, glLinkProgram -> glGetError=%08X\n", 97, glGetError());
+    printf("DEBUG %08d, glLinkProgram -> glGetError=%08X\n", LINK_LINE_NUMBER, glGetError());
     return program;
 }
 
@@ -72,11 +82,17 @@ void LoadPrograms()
     ShaderText render_geometry = ReadShaderFile("rendergs.fx");
     ShaderText render_fragment = ReadShaderFile("renderfs.fx");
 
-    ctrl_prog = CreateProgram(update_vertex.Text(), NULL, NULL, CAPTURE_NAMES, 3);
+    ctrl_prog = CreateProgram(update_vertex.Text(), NULL, NULL, CAPTURE_NAMES, CAPTURE_COUNT);
     render_prog = CreateProgram(render_vertex.Text(), render_geometry.Text(), render_fragment.Text(), NULL, 0);
 
     printf("DEBUG ctrl_prog=%d\n", (int)ctrl_prog);
     printf("DEBUG render_prog=%d\n", (int)render_prog);
     // A shader author watching a piped log sees this build's result now
     fflush(stdout);
+}
+
+void DeletePrograms()
+{
+    glDeleteProgram(ctrl_prog);
+    glDeleteProgram(render_prog);
 }

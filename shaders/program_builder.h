@@ -1,12 +1,12 @@
-// Building ctrl_prog and render_prog from the four shader files.
+// Building ctrl_prog and render_prog from the four shader files, and deleting them.
 #pragma once
 
-#include "gl_entry_points.h"
+#include "gl/gl_entry_points.h"
 
 extern GLuint ctrl_prog;
 extern GLuint render_prog;
 
-void CompileStage(GLuint program, GLenum stage_type, const char* text, const char* label);
-GLuint CreateProgram(const char* vertex_text, const char* geometry_text, const char* fragment_text,
-                     const char* const* capture_names, GLsizei capture_count);
+// Reads the four files from the working directory and stores two new programs.
 void LoadPrograms();
+// Deletes both programs; the names stay until the next LoadPrograms.
+void DeletePrograms();

@@ -1,12 +1,19 @@
-#include "shader_source.h"
+#include "shaders/shader_source.h"
 
 #include <stdio.h>
+#include <string.h>
 
-#include <filesystem>
 #include <exception>
+#include <filesystem>
+
+// A UTF-8 byte-order mark, which editors on Windows write when asked for "UTF-8 with BOM".
+static const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+static const size_t BYTE_ORDER_MARK_BYTES = 3;
 
 ShaderText ReadShaderFile(const char* name)
 {
+    // NOTE: "Cant Open File -> " and the lines below it are fixed output that
+    // authors' scripts read, like the lines of the program builder.
     ShaderText text;
 
     // A directory, pipe or device under the name is no shader file: Windows refuses
@@ -49,7 +56,11 @@ ShaderText ReadShaderFile(const char* name)
         // Text mode may turn CR LF into LF, so fewer bytes can arrive; the rest stay zero
         fseek(file, 0, SEEK_SET);
         size_t delivered = fread(text.bytes.data(), 1, (size_t)size, file);
-        (void)delivered;
+        // A byte-order mark is never GLSL, and GL compilers refuse it: drop it, and nothing else
+        if (delivered >= BYTE_ORDER_MARK_BYTES &&
+            memcmp(text.bytes.data(), BYTE_ORDER_MARK, BYTE_ORDER_MARK_BYTES) == 0)
+            memmove(text.bytes.data(), text.bytes.data() + BYTE_ORDER_MARK_BYTES,
+                    delivered - BYTE_ORDER_MARK_BYTES + 1);
     }
 
     fclose(file);

@@ -38,16 +38,11 @@ WaitFor()
     done
 }
 
-StartXvfb()
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/xvfb.sh"
+
+StartTestXvfb()
 {
-    mkdir -p "$WORK_DIR"
-    local fd_file="$WORK_DIR/display.$KIND.$$"
-    rm -f "$fd_file"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$fd_file" > /dev/null 2>&1 &
-    XVFB_PID=$!
-    WaitFor 30 test -s "$fd_file" || { echo "FAIL: Xvfb did not start"; exit 1; }
-    export DISPLAY=":$(head -n 1 "$fd_file")"
-    rm -f "$fd_file"
+    StartXvfb 1920x1080x24 || { echo "FAIL: Xvfb did not start"; exit 1; }
     echo "X server on $DISPLAY"
 }
 
@@ -168,6 +163,25 @@ DiffersFrom()
     [ "${differing:-0}" -gt 1000 ]
 }
 
+# FramesKeepComing WINDOW SECONDS DIR: the program stays alive for SECONDS and its
+# picture changes between shots at least three times meanwhile, so frames really
+# keep coming (a process that merely exists passes StillRunning at once)
+FramesKeepComing()
+{
+    local limit=$(($(date +%s) + $2))
+    local shots=0 changes=0 differing
+    Shot "$1" "$3/keep_0.png" || return 1
+    while [ "$(date +%s)" -lt "$limit" ]; do
+        StillRunning || return 1
+        shots=$((shots + 1))
+        Shot "$1" "$3/keep_$shots.png" || return 1
+        differing="$(compare -metric AE "$3/keep_$((shots - 1)).png" "$3/keep_$shots.png" null: 2>&1 | awk '{print int($1)}')"
+        [ "${differing:-0}" -gt 1000 ] && changes=$((changes + 1))
+    done
+    echo "pictures changed in $changes of $shots shots over $2 s"
+    StillRunning && [ "$changes" -ge 3 ]
+}
+
 ShowsOnlyGreen()
 {
     Shot "$1" "$2" || return 1
@@ -207,7 +221,7 @@ Finish()
     if [ "$KIND" = wine ]; then
         wineserver -k 2> /dev/null
     fi
-    kill "$XVFB_PID" 2> /dev/null
+    StopXvfb
     echo "$PASSED passed, $FAILED failed"
     [ "$FAILED" -eq 0 ]
     exit $?

@@ -10,7 +10,7 @@ PROGRAM="$2"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 source "$HERE/e2e_lib.sh"
 
-StartXvfb
+StartTestXvfb
 WORK="$WORK_DIR/$KIND"
 rm -rf "$WORK"
 mkdir -p "$WORK"
@@ -72,7 +72,8 @@ BUILDS_BEFORE="$(Builds)"
 PressF5UntilBuilds $((BUILDS_BEFORE + 1)) "$WINDOW"
 Check "broken update stage prints its compile log" grep -q "^\[name=VertexShader\]" "$RUN/out.txt"
 Check "and the link log" grep -q "^\[glGetProgramInfoLog\]" "$RUN/out.txt"
-Check "the run goes on" WaitFor 60 StillRunning
+mkdir -p "$WORK/keep"
+Check "the run goes on" FramesKeepComing "$WINDOW" 15 "$WORK/keep"
 Check "frames still come after the broken build" WaitFor 300 DiffersFrom "$WINDOW" "$WORK/green.png" "$WORK/after_broken.png"
 
 SendKey "$WINDOW" Escape

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "os.h"
-#include "gl_entry_points.h"
+#include "gl/gl_entry_points.h"
+#include "platform/os.h"
 
 // Handles the fake gives out.
 extern const HWND FAKE_HWND;
@@ -22,44 +22,6 @@ extern const HCURSOR FAKE_HCURSOR;
 extern const HGDIOBJ FAKE_BLACK_BRUSH;
 extern const LRESULT FAKE_DEF_RESULT; // what DefWindowProcA returns
 extern const int FAKE_PIXEL_FORMAT;
-
-// Every call, in order, e.g. "glBindBuffer(0x8892, 1)".
-extern std::vector<std::string> fake_calls;
-extern bool fake_recording;
-
-// Script: messages added to the queue at the start of each drain (the first
-// PeekMessageA after the previous drain ended), one batch per drain.
-extern std::deque<std::vector<MSG>> fake_drain_batches;
-extern std::deque<MSG> fake_queue;
-extern int fake_drain_count;
-// Called as each drain begins, before its batch is queued.
-extern std::function<void()> fake_on_new_drain;
-// Script: GetAsyncKeyState results, one per poll; 0 once used up.
-extern std::deque<SHORT> fake_key_states;
-extern int fake_key_polls;
-
-extern bool fake_fail_window;
-extern bool fake_fail_context;
-extern std::set<std::string> fake_missing_entries;
-extern std::vector<std::string> fake_requested_names;
-extern bool fake_context_current;
-
-// Script: info logs by object name (shaders and programs share the name space).
-extern std::map<GLuint, std::string> fake_info_logs;
-// Reported log length when it should differ from the log's size + 1.
-extern std::map<GLuint, GLint> fake_info_log_lengths;
-extern std::map<GLuint, GLsizei> fake_shader_log_buffer_sizes;
-extern std::deque<GLenum> fake_errors;
-// Names glCreateProgram returns; sequential names once used up.
-extern std::deque<GLuint> fake_program_names;
-// Buffer mappings that fail, counted from 0 in mapping order.
-extern std::set<int> fake_failed_maps;
-extern const unsigned char FAKE_STORE_FILL;
-
-// Buffer stores by name, filled with FAKE_STORE_FILL when allocated.
-extern std::map<GLuint, std::vector<unsigned char>> fake_stores;
-extern std::map<GLuint, std::string> fake_shader_sources;
-extern std::map<GLuint, std::vector<std::string>> fake_varyings;
 
 // The GL state the passes leave behind.
 struct FakeGlState {
@@ -73,13 +35,65 @@ struct FakeGlState {
     bool feedback_active;
     bool query_active;
 };
-extern FakeGlState fake_gl;
+
+extern const unsigned char FAKE_STORE_FILL;
+
+// Everything the fake records and everything tests script, reset as one.
+struct FakeState {
+    // Every call, in order, e.g. "glBindBuffer(0x8892, 1)".
+    std::vector<std::string> calls;
+    bool recording = true;
+
+    // Script: messages added to the queue at the start of each drain (the first
+    // PeekMessageA after the previous drain ended), one batch per drain.
+    std::deque<std::vector<MSG>> drain_batches;
+    std::deque<MSG> queue;
+    int drain_count = 0;
+    // Called as each drain begins, before its batch is queued.
+    std::function<void()> on_new_drain;
+    // Script: GetAsyncKeyState results, one per poll; 0 once used up.
+    std::deque<SHORT> key_states;
+    int key_polls = 0;
+
+    bool fail_window = false;
+    bool fail_context = false;
+    std::set<std::string> missing_entries;
+    std::vector<std::string> requested_names;
+    bool context_current = false;
+
+    // Script: info logs by object name (shaders and programs share the name space).
+    std::map<GLuint, std::string> info_logs;
+    // Reported log length when it should differ from the log's size + 1.
+    std::map<GLuint, GLint> info_log_lengths;
+    std::map<GLuint, GLsizei> shader_log_buffer_sizes;
+    std::deque<GLenum> errors;
+    // Names glCreateProgram returns; sequential names once used up.
+    std::deque<GLuint> program_names;
+    // Buffer mappings that fail, counted from 0 in mapping order.
+    std::set<int> failed_maps;
+
+    // Buffer stores by name, filled with FAKE_STORE_FILL when allocated.
+    std::map<GLuint, std::vector<unsigned char>> stores;
+    std::map<GLuint, std::string> shader_sources;
+    std::map<GLuint, std::vector<std::string>> varyings;
+    FakeGlState gl = {};
+
+    // The fake's own bookkeeping.
+    bool drain_open = false;
+    WNDCLASSEXA registered_class = {};
+    bool class_registered = false;
+    GLuint next_name = 1;
+    int map_count = 0;
+};
+extern FakeState fake;
 
 // The fake's function for a GL entry name, or null.
 PROC FakeGlEntryPoint(const char* name);
 
 // Resets the fake and the system's own globals to their values at process start.
 void FakeReset();
+// The same, then a current context with the entry points loaded and no call recorded yet.
+void FakeResetWithGlContext();
 
 // The recorded calls whose text starts with one of the prefixes.
 std::vector<std::string> FakeCallsStartingWith(const std::vector<std::string>& prefixes);

@@ -1,54 +1,33 @@
 // The fake's GL side: the OpenGL 1.1 exports and the 58 run-time entries.
 #include <string.h>
 
-#include "fake.h"
-#include "particle_buffers.h"
+#include "tests/fake/fake.h"
+#include "particles/particle_buffers.h"
 
 void Record(const char* format, ...);
 
-std::map<GLuint, std::string> fake_info_logs;
-std::map<GLuint, GLint> fake_info_log_lengths;
-std::map<GLuint, GLsizei> fake_shader_log_buffer_sizes;
-std::deque<GLenum> fake_errors;
-std::deque<GLuint> fake_program_names;
-std::set<int> fake_failed_maps;
 const unsigned char FAKE_STORE_FILL = 0xA5;
-std::map<GLuint, std::vector<unsigned char>> fake_stores;
-std::map<GLuint, std::string> fake_shader_sources;
-std::map<GLuint, std::vector<std::string>> fake_varyings;
-FakeGlState fake_gl;
 
-static GLuint next_name = 1;
-static int map_count = 0;
-
-void FakeResetGl()
+// Names in a recorded call, separated by one space.
+static void AppendName(std::string& names, const std::string& name)
 {
-    fake_info_logs.clear();
-    fake_info_log_lengths.clear();
-    fake_shader_log_buffer_sizes.clear();
-    fake_errors.clear();
-    fake_program_names.clear();
-    fake_failed_maps.clear();
-    fake_stores.clear();
-    fake_shader_sources.clear();
-    fake_varyings.clear();
-    memset(&fake_gl, 0, sizeof(fake_gl));
-    next_name = 1;
-    map_count = 0;
+    if (!names.empty())
+        names += ' ';
+    names += name;
 }
 
 static GLint InfoLogLength(GLuint object)
 {
-    if (fake_info_log_lengths.count(object) != 0)
-        return fake_info_log_lengths[object];
-    if (fake_info_logs.count(object) == 0)
+    if (fake.info_log_lengths.count(object) != 0)
+        return fake.info_log_lengths[object];
+    if (fake.info_logs.count(object) == 0)
         return 0;
-    return (GLint)fake_info_logs[object].size() + 1;
+    return (GLint)fake.info_logs[object].size() + 1;
 }
 
 static void CopyInfoLog(GLuint object, GLsizei buffer_size, GLsizei* length, GLchar* log)
 {
-    std::string text = fake_info_logs.count(object) != 0 ? fake_info_logs[object] : std::string();
+    std::string text = fake.info_logs.count(object) != 0 ? fake.info_logs[object] : std::string();
     GLsizei copied = 0;
     if (buffer_size > 0) {
         copied = (GLsizei)text.size() < buffer_size - 1 ? (GLsizei)text.size() : buffer_size - 1;
@@ -80,14 +59,14 @@ void APIENTRY glEnable(GLenum cap)
 {
     Record("glEnable(0x%X)", cap);
     if (cap == GL_RASTERIZER_DISCARD)
-        fake_gl.rasterizer_discard = true;
+        fake.gl.rasterizer_discard = true;
 }
 
 void APIENTRY glDisable(GLenum cap)
 {
     Record("glDisable(0x%X)", cap);
     if (cap == GL_RASTERIZER_DISCARD)
-        fake_gl.rasterizer_discard = false;
+        fake.gl.rasterizer_discard = false;
 }
 
 void APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count)
@@ -103,10 +82,10 @@ void APIENTRY glFlush(void)
 GLenum APIENTRY glGetError(void)
 {
     Record("glGetError()");
-    if (fake_errors.empty())
+    if (fake.errors.empty())
         return GL_NO_ERROR;
-    GLenum error = fake_errors.front();
-    fake_errors.pop_front();
+    GLenum error = fake.errors.front();
+    fake.errors.pop_front();
     return error;
 }
 
@@ -122,32 +101,32 @@ static void APIENTRY Fake_glAttachShader(GLuint program, GLuint shader)
 static void APIENTRY Fake_glBeginTransformFeedback(GLenum mode)
 {
     Record("glBeginTransformFeedback(0x%X)", mode);
-    fake_gl.feedback_active = true;
+    fake.gl.feedback_active = true;
 }
 
 static void APIENTRY Fake_glBindBuffer(GLenum target, GLuint buffer)
 {
     Record("glBindBuffer(0x%X, %u)", target, buffer);
     if (target == GL_ARRAY_BUFFER)
-        fake_gl.array_buffer = buffer;
+        fake.gl.array_buffer = buffer;
     if (target == GL_TRANSFORM_FEEDBACK_BUFFER)
-        fake_gl.feedback_buffer = buffer;
+        fake.gl.feedback_buffer = buffer;
 }
 
 static void APIENTRY Fake_glBindBufferBase(GLenum target, GLuint index, GLuint buffer)
 {
     Record("glBindBufferBase(0x%X, %u, %u)", target, index, buffer);
     if (target == GL_TRANSFORM_FEEDBACK_BUFFER && index < 16) {
-        fake_gl.feedback_binding[index] = buffer;
-        fake_gl.feedback_buffer = buffer;
+        fake.gl.feedback_binding[index] = buffer;
+        fake.gl.feedback_buffer = buffer;
     }
 }
 
 static void APIENTRY Fake_glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
 {
     Record("glBufferData(0x%X, %lld, %s, 0x%X)", target, (long long)size, data == NULL ? "NULL" : "data", usage);
-    if (target == GL_ARRAY_BUFFER && fake_gl.array_buffer != 0)
-        fake_stores[fake_gl.array_buffer].assign((size_t)size, FAKE_STORE_FILL);
+    if (target == GL_ARRAY_BUFFER && fake.gl.array_buffer != 0)
+        fake.stores[fake.gl.array_buffer].assign((size_t)size, FAKE_STORE_FILL);
 }
 
 static void APIENTRY Fake_glCompileShader(GLuint shader)
@@ -157,10 +136,10 @@ static void APIENTRY Fake_glCompileShader(GLuint shader)
 
 static GLuint APIENTRY Fake_glCreateProgram(void)
 {
-    GLuint program = next_name++;
-    if (!fake_program_names.empty()) {
-        program = fake_program_names.front();
-        fake_program_names.pop_front();
+    GLuint program = fake.next_name++;
+    if (!fake.program_names.empty()) {
+        program = fake.program_names.front();
+        fake.program_names.pop_front();
     }
     Record("glCreateProgram() = %u", program);
     return program;
@@ -168,7 +147,7 @@ static GLuint APIENTRY Fake_glCreateProgram(void)
 
 static GLuint APIENTRY Fake_glCreateShader(GLenum type)
 {
-    GLuint shader = next_name++;
+    GLuint shader = fake.next_name++;
     Record("glCreateShader(0x%X) = %u", type, shader);
     return shader;
 }
@@ -177,7 +156,7 @@ static void APIENTRY Fake_glDeleteBuffers(GLsizei n, const GLuint* buffers)
 {
     std::string names;
     for (GLsizei i = 0; i < n; i++)
-        names += (i == 0 ? "" : " ") + std::to_string(buffers[i]);
+        AppendName(names, std::to_string(buffers[i]));
     Record("glDeleteBuffers(%d, %s)", n, names.c_str());
 }
 
@@ -195,28 +174,28 @@ static void APIENTRY Fake_glDisableVertexAttribArray(GLuint index)
 {
     Record("glDisableVertexAttribArray(%u)", index);
     if (index < 16)
-        fake_gl.attrib_enabled[index] = false;
+        fake.gl.attrib_enabled[index] = false;
 }
 
 static void APIENTRY Fake_glEnableVertexAttribArray(GLuint index)
 {
     Record("glEnableVertexAttribArray(%u)", index);
     if (index < 16)
-        fake_gl.attrib_enabled[index] = true;
+        fake.gl.attrib_enabled[index] = true;
 }
 
 static void APIENTRY Fake_glEndTransformFeedback(void)
 {
     Record("glEndTransformFeedback()");
-    fake_gl.feedback_active = false;
+    fake.gl.feedback_active = false;
 }
 
 static void APIENTRY Fake_glGenBuffers(GLsizei n, GLuint* buffers)
 {
     std::string names;
     for (GLsizei i = 0; i < n; i++) {
-        buffers[i] = next_name++;
-        names += (i == 0 ? "" : " ") + std::to_string(buffers[i]);
+        buffers[i] = fake.next_name++;
+        AppendName(names, std::to_string(buffers[i]));
     }
     Record("glGenBuffers(%d) = %s", n, names.c_str());
 }
@@ -230,7 +209,7 @@ static void APIENTRY Fake_glGetProgramInfoLog(GLuint program, GLsizei buffer_siz
 static void APIENTRY Fake_glGetShaderInfoLog(GLuint shader, GLsizei buffer_size, GLsizei* length, GLchar* log)
 {
     Record("glGetShaderInfoLog(%u, %d, %s)", shader, buffer_size, length == NULL ? "NULL" : "length");
-    fake_shader_log_buffer_sizes[shader] = buffer_size;
+    fake.shader_log_buffer_sizes[shader] = buffer_size;
     CopyInfoLog(shader, buffer_size, length, log);
 }
 
@@ -242,10 +221,10 @@ static void APIENTRY Fake_glLinkProgram(GLuint program)
 static void* APIENTRY Fake_glMapBuffer(GLenum target, GLenum access)
 {
     Record("glMapBuffer(0x%X, 0x%X)", target, access);
-    int this_map = map_count++;
-    if (fake_failed_maps.count(this_map) != 0 || fake_stores.count(fake_gl.array_buffer) == 0)
+    int this_map = fake.map_count++;
+    if (fake.failed_maps.count(this_map) != 0 || fake.stores.count(fake.gl.array_buffer) == 0)
         return NULL;
-    return fake_stores[fake_gl.array_buffer].data();
+    return fake.stores[fake.gl.array_buffer].data();
 }
 
 static void APIENTRY Fake_glShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings,
@@ -253,7 +232,7 @@ static void APIENTRY Fake_glShaderSource(GLuint shader, GLsizei count, const GLc
 {
     Record("glShaderSource(%u, %d, %s)", shader, count, length == NULL ? "NULL" : "lengths");
     if (count == 1 && strings != NULL && strings[0] != NULL)
-        fake_shader_sources[shader] = strings[0];
+        fake.shader_sources[shader] = strings[0];
 }
 
 static void APIENTRY Fake_glTransformFeedbackVaryings(GLuint program, GLsizei count, const GLchar* const* varyings,
@@ -261,8 +240,8 @@ static void APIENTRY Fake_glTransformFeedbackVaryings(GLuint program, GLsizei co
 {
     std::string names;
     for (GLsizei i = 0; i < count; i++) {
-        names += (i == 0 ? "" : " ") + std::string(varyings[i]);
-        fake_varyings[program].push_back(varyings[i]);
+        AppendName(names, varyings[i]);
+        fake.varyings[program].push_back(varyings[i]);
     }
     Record("glTransformFeedbackVaryings(%u, %d, %s, 0x%X)", program, count, names.c_str(), mode);
 }
@@ -276,7 +255,7 @@ static GLboolean APIENTRY Fake_glUnmapBuffer(GLenum target)
 static void APIENTRY Fake_glUseProgram(GLuint program)
 {
     Record("glUseProgram(%u)", program);
-    fake_gl.program = program;
+    fake.gl.program = program;
 }
 
 static void APIENTRY Fake_glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
@@ -284,15 +263,15 @@ static void APIENTRY Fake_glVertexAttribPointer(GLuint index, GLint size, GLenum
 {
     Record("glVertexAttribPointer(%u, %d, 0x%X, %d, %d, %p)", index, size, type, normalized, stride, pointer);
     if (index < 16)
-        fake_gl.attrib_buffer[index] = fake_gl.array_buffer;
+        fake.gl.attrib_buffer[index] = fake.gl.array_buffer;
 }
 
 static void APIENTRY Fake_glGenQueries(GLsizei n, GLuint* ids)
 {
     std::string names;
     for (GLsizei i = 0; i < n; i++) {
-        ids[i] = next_name++;
-        names += (i == 0 ? "" : " ") + std::to_string(ids[i]);
+        ids[i] = fake.next_name++;
+        AppendName(names, std::to_string(ids[i]));
     }
     Record("glGenQueries(%d) = %s", n, names.c_str());
 }
@@ -311,13 +290,13 @@ static void APIENTRY Fake_glGetQueryObjectuiv(GLuint id, GLenum pname, GLuint* p
 static void APIENTRY Fake_glBeginQuery(GLenum target, GLuint id)
 {
     Record("glBeginQuery(0x%X, %u)", target, id);
-    fake_gl.query_active = true;
+    fake.gl.query_active = true;
 }
 
 static void APIENTRY Fake_glEndQuery(GLenum target)
 {
     Record("glEndQuery(0x%X)", target);
-    fake_gl.query_active = false;
+    fake.gl.query_active = false;
 }
 
 static void APIENTRY Fake_glGetShaderiv(GLuint shader, GLenum pname, GLint* params)

@@ -3,11 +3,11 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "fake.h"
-#include "main_window.h"
-#include "particle_buffers.h"
-#include "particle_passes.h"
-#include "program_builder.h"
+#include "app/main_window.h"
+#include "tests/fake/fake.h"
+#include "particles/particle_buffers.h"
+#include "particles/particle_passes.h"
+#include "shaders/program_builder.h"
 
 const HWND FAKE_HWND = (HWND)(uintptr_t)0x1001;
 const HDC FAKE_HDC = (HDC)(uintptr_t)0x2002;
@@ -19,34 +19,18 @@ const HGDIOBJ FAKE_BLACK_BRUSH = (HGDIOBJ)(uintptr_t)0x7007;
 const LRESULT FAKE_DEF_RESULT = 0xDEF;
 const int FAKE_PIXEL_FORMAT = 7;
 
-std::vector<std::string> fake_calls;
-bool fake_recording = true;
-std::deque<std::vector<MSG>> fake_drain_batches;
-std::deque<MSG> fake_queue;
-int fake_drain_count = 0;
-std::function<void()> fake_on_new_drain;
-std::deque<SHORT> fake_key_states;
-int fake_key_polls = 0;
-bool fake_fail_window = false;
-bool fake_fail_context = false;
-std::set<std::string> fake_missing_entries;
-std::vector<std::string> fake_requested_names;
-bool fake_context_current = false;
-
-static bool drain_open = false;
-static WNDCLASSEXA registered_class;
-static bool class_registered = false;
+FakeState fake;
 
 void Record(const char* format, ...)
 {
-    if (!fake_recording)
+    if (!fake.recording)
         return;
     char text[512];
     va_list args;
     va_start(args, format);
     vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    fake_calls.push_back(text);
+    fake.calls.push_back(text);
 }
 
 static const char* Text(LPCSTR text)
@@ -58,26 +42,9 @@ static const char* Text(LPCSTR text)
     return text;
 }
 
-void FakeResetGl();
-
 void FakeReset()
 {
-    fake_calls.clear();
-    fake_recording = true;
-    fake_drain_batches.clear();
-    fake_queue.clear();
-    fake_drain_count = 0;
-    fake_on_new_drain = nullptr;
-    fake_key_states.clear();
-    fake_key_polls = 0;
-    fake_fail_window = false;
-    fake_fail_context = false;
-    fake_missing_entries.clear();
-    fake_requested_names.clear();
-    fake_context_current = false;
-    drain_open = false;
-    class_registered = false;
-    FakeResetGl();
+    fake = FakeState();
 
     // The system's globals as the process starts
     main_window_class.hInstance = NULL;
@@ -94,10 +61,19 @@ void FakeReset()
     tf_query = 0;
 }
 
+void FakeResetWithGlContext()
+{
+    FakeReset();
+    fake.context_current = true;
+    LoadGlEntryPoints();
+    fake.calls.clear();
+    fake.requested_names.clear();
+}
+
 std::vector<std::string> FakeCallsStartingWith(const std::vector<std::string>& prefixes)
 {
     std::vector<std::string> found;
-    for (const std::string& call : fake_calls) {
+    for (const std::string& call : fake.calls) {
         for (const std::string& prefix : prefixes) {
             if (call.compare(0, prefix.size(), prefix) == 0) {
                 found.push_back(call);
@@ -113,8 +89,8 @@ extern "C" {
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc)
 {
     Record("RegisterClassExA(%s)", Text(wc->lpszClassName));
-    registered_class = *wc;
-    class_registered = true;
+    fake.registered_class = *wc;
+    fake.class_registered = true;
     return 0xC001;
 }
 
@@ -123,7 +99,7 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
 {
     Record("CreateWindowExA(0x%X, %s, %s, 0x%X, %d, %d, %d, %d, %p, %p, %p, %p)", (unsigned)ex_style, Text(class_name),
            Text(window_name), (unsigned)style, x, y, width, height, (void*)parent, (void*)menu, (void*)instance, param);
-    if (fake_fail_window)
+    if (fake.fail_window)
         return NULL;
     return FAKE_HWND;
 }
@@ -195,26 +171,26 @@ HGDIOBJ WINAPI GetStockObject(int object)
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove)
 {
     Record("PeekMessageA(%p, %u, %u, %u)", (void*)hwnd, filter_min, filter_max, remove);
-    if (!drain_open) {
-        drain_open = true;
-        fake_drain_count++;
-        if (fake_on_new_drain)
-            fake_on_new_drain();
-        if (!fake_drain_batches.empty()) {
-            for (const MSG& queued : fake_drain_batches.front())
-                fake_queue.push_back(queued);
-            fake_drain_batches.pop_front();
+    if (!fake.drain_open) {
+        fake.drain_open = true;
+        fake.drain_count++;
+        if (fake.on_new_drain)
+            fake.on_new_drain();
+        if (!fake.drain_batches.empty()) {
+            for (const MSG& queued : fake.drain_batches.front())
+                fake.queue.push_back(queued);
+            fake.drain_batches.pop_front();
         }
     }
-    if (fake_queue.empty()) {
-        drain_open = false;
+    if (fake.queue.empty()) {
+        fake.drain_open = false;
         return FALSE;
     }
-    *msg = fake_queue.front();
+    *msg = fake.queue.front();
     if (remove & PM_REMOVE)
-        fake_queue.pop_front();
+        fake.queue.pop_front();
     if (msg->message == WM_QUIT)
-        drain_open = false;
+        fake.drain_open = false;
     return TRUE;
 }
 
@@ -227,9 +203,9 @@ BOOL WINAPI TranslateMessage(const MSG* msg)
 LRESULT WINAPI DispatchMessageA(const MSG* msg)
 {
     Record("DispatchMessageA(0x%X)", msg->message);
-    if (!class_registered || msg->hwnd == NULL)
+    if (!fake.class_registered || msg->hwnd == NULL)
         return 0;
-    return registered_class.lpfnWndProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    return fake.registered_class.lpfnWndProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
@@ -245,17 +221,17 @@ void WINAPI PostQuitMessage(int exit_code)
     MSG quit = {};
     quit.message = WM_QUIT;
     quit.wParam = (WPARAM)exit_code;
-    fake_queue.push_back(quit);
+    fake.queue.push_back(quit);
 }
 
 SHORT WINAPI GetAsyncKeyState(int vkey)
 {
     Record("GetAsyncKeyState(0x%X)", vkey);
-    fake_key_polls++;
-    if (fake_key_states.empty())
+    fake.key_polls++;
+    if (fake.key_states.empty())
         return 0;
-    SHORT state = fake_key_states.front();
-    fake_key_states.pop_front();
+    SHORT state = fake.key_states.front();
+    fake.key_states.pop_front();
     return state;
 }
 
@@ -292,7 +268,7 @@ BOOL WINAPI SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR* pfd
 HGLRC WINAPI wglCreateContext(HDC hdc)
 {
     Record("wglCreateContext(%p)", (void*)hdc);
-    if (fake_fail_context)
+    if (fake.fail_context)
         return NULL;
     return FAKE_HGLRC;
 }
@@ -300,15 +276,15 @@ HGLRC WINAPI wglCreateContext(HDC hdc)
 BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc)
 {
     Record("wglMakeCurrent(%p, %p)", (void*)hdc, (void*)hglrc);
-    fake_context_current = hglrc != NULL;
+    fake.context_current = hglrc != NULL;
     return hglrc != NULL;
 }
 
 PROC WINAPI wglGetProcAddress(LPCSTR name)
 {
     Record("wglGetProcAddress(%s)", name);
-    fake_requested_names.push_back(name);
-    if (!fake_context_current || fake_missing_entries.count(name) != 0)
+    fake.requested_names.push_back(name);
+    if (!fake.context_current || fake.missing_entries.count(name) != 0)
         return NULL;
     return FakeGlEntryPoint(name);
 }
@@ -322,7 +298,7 @@ BOOL WINAPI wglSwapLayerBuffers(HDC hdc, UINT planes)
 BOOL WINAPI wglDeleteContext(HGLRC hglrc)
 {
     Record("wglDeleteContext(%p)", (void*)hglrc);
-    fake_context_current = false;
+    fake.context_current = false;
     return TRUE;
 }
 

@@ -5,11 +5,10 @@
 #include <fstream>
 #include <vector>
 
-#include "frame_loop.h"
-#include "particle_buffers.h"
-#include "particle_passes.h"
-#include "program_builder.h"
-#include "real_gl.h"
+#include "particles/particle_buffers.h"
+#include "particles/particle_passes.h"
+#include "shaders/program_builder.h"
+#include "tests/real/real_gl.h"
 
 namespace {
 

@@ -3,10 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "particle_buffers.h"
-#include "particle_passes.h"
-#include "program_builder.h"
-#include "real_gl.h"
+#include "particles/particle_buffers.h"
+#include "particles/particle_passes.h"
+#include "shaders/program_builder.h"
+#include "tests/build_lines.h"
+#include "tests/real/real_gl.h"
 
 namespace {
 
@@ -59,8 +60,7 @@ TEST_F(ProgramBuilderOnRealGlTest, SyntaxErrorPrintsMesasLogAndTheLinkLogAndKeep
     std::string out = BuildWithUpdate(BROKEN_UPDATE);
     ASSERT_EQ(out.rfind("[name=VertexShader]\n", 0), 0u) << out;
     EXPECT_NE(out.find("error"), std::string::npos) << out;
-    size_t capture =
-        out.find("DEBUG 00000083, CreateProgram glTransformFeedbackVaryings Proc -> glGetError=00000000\n");
+    size_t capture = out.find(CaptureLine(0));
     size_t link_log = out.find("[glGetProgramInfoLog]\n");
     ASSERT_NE(capture, std::string::npos) << out;
     ASSERT_NE(link_log, std::string::npos) << out;

@@ -1,43 +1,9 @@
-#include "real_gl.h"
+#include "tests/real/real_gl.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <string.h>
 
-#include "frame_loop.h"
-#include "gl_entry_points.h"
-#include "main_window.h"
-#include "particle_buffers.h"
-#include "particle_passes.h"
-#include "program_builder.h"
-
-GlWindow& StartRealGl()
-{
-    static GlWindow gl_window = {};
-    if (gl_window.hglrc == NULL) {
-        gl_window.hwnd = OpenMainWindow("ZUNA", window_width, window_height);
-        if (gl_window.hwnd == NULL) {
-            fprintf(stderr, "no window: is DISPLAY set to a running X server?\n");
-            abort();
-        }
-        gl_window.Attach();
-        if (gl_window.hglrc == NULL || FirstMissingGlEntryPoint() != NULL) {
-            fprintf(stderr, "no GL context or a missing GL function\n");
-            abort();
-        }
-    }
-    return gl_window;
-}
-
-void SeedRealRun()
-{
-    StartRealGl();
-    if (!SeedParticleBuffers()) {
-        fprintf(stderr, "the particle buffers could not be seeded\n");
-        abort();
-    }
-    glGenQueries(1, &tf_query);
-}
+#include "gl/gl_entry_points.h"
+#include "shaders/program_builder.h"
 
 std::string BuildPrograms()
 {
@@ -45,18 +11,6 @@ std::string BuildPrograms()
     DeletePrograms();
     LoadPrograms();
     return testing::internal::GetCapturedStdout();
-}
-
-void EndRealRun()
-{
-    glDeleteQueries(1, &tf_query);
-    glDeleteBuffers(STREAM_COUNT, particle_buffers[0]);
-    glDeleteBuffers(STREAM_COUNT, particle_buffers[1]);
-    DeletePrograms();
-    tf_query = 0;
-    memset(particle_buffers, 0, sizeof(particle_buffers));
-    ctrl_prog = 0;
-    render_prog = 0;
 }
 
 std::vector<float> ReadBuffer(GLuint buffer, int float_count)

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "particle_buffers.h"
-#include "real_gl.h"
+#include "particles/particle_buffers.h"
+#include "tests/real/real_gl.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "main_window.h"
-#include "particle_buffers.h"
-#include "particle_passes.h"
-#include "program_builder.h"
-#include "real_gl.h"
-#include "shader_source.h"
+#include "app/main_window.h"
+#include "particles/particle_buffers.h"
+#include "particles/particle_passes.h"
+#include "shaders/program_builder.h"
+#include "shaders/shader_source.h"
+#include "tests/real/real_gl.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "allocation_count.h"
+#include "tests/unit/allocation_count.h"
 
 #include <stdlib.h>
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
-#include "allocation_count.h"
-#include "fake.h"
-#include "frame_loop.h"
-#include "program_builder.h"
+#include "particles/particle_passes.h"
+#include "shaders/program_builder.h"
+#include "tests/fake/fake.h"
+#include "tests/unit/allocation_count.h"
 
 int ZunaMain(int argc, char** argv);
 
@@ -26,8 +26,8 @@ struct FrameLoopTest : testing::Test {
     int RunFrames(int frames)
     {
         for (int i = 0; i < frames; i++)
-            fake_drain_batches.push_back({});
-        fake_drain_batches.push_back({Message(WM_KEYDOWN, VK_ESCAPE)});
+            fake.drain_batches.push_back({});
+        fake.drain_batches.push_back({Message(WM_KEYDOWN, VK_ESCAPE)});
         testing::internal::CaptureStdout();
         int status = ZunaMain(0, NULL);
         output = testing::internal::GetCapturedStdout();
@@ -41,7 +41,7 @@ struct FrameLoopTest : testing::Test {
 
 TEST_F(FrameLoopTest, QuitWaitingAtFirstDrainRunsNoFrameButAWholeShutdown)
 {
-    fake_drain_batches.push_back({Message(WM_QUIT)});
+    fake.drain_batches.push_back({Message(WM_QUIT)});
     EXPECT_EQ(ZunaMain(0, NULL), 0);
 
     EXPECT_EQ(Count("glCreateProgram"), 0);
@@ -53,13 +53,13 @@ TEST_F(FrameLoopTest, QuitWaitingAtFirstDrainRunsNoFrameButAWholeShutdown)
         "glDeleteBuffers(3, 4 5 6)",    "glDeleteProgram(0)",    "glDeleteProgram(0)",
         "wglDeleteContext(0x3003)",
     };
-    ASSERT_GE(fake_calls.size(), expected_tail.size());
-    EXPECT_EQ(std::vector<std::string>(fake_calls.end() - expected_tail.size(), fake_calls.end()), expected_tail);
+    ASSERT_GE(fake.calls.size(), expected_tail.size());
+    EXPECT_EQ(std::vector<std::string>(fake.calls.end() - expected_tail.size(), fake.calls.end()), expected_tail);
 }
 
 TEST_F(FrameLoopTest, StartUpRunsInOrderBeforeTheFirstDrain)
 {
-    fake_drain_batches.push_back({Message(WM_QUIT)});
+    fake.drain_batches.push_back({Message(WM_QUIT)});
     ZunaMain(0, NULL);
 
     std::vector<std::string> milestones = FakeCallsStartingWith(
@@ -114,10 +114,10 @@ TEST_F(FrameLoopTest, OneFrameBuildsDrawsPresentsThenDrains)
 TEST_F(FrameLoopTest, FirstFrameBuildsWithoutPollingAndF5DownRebuildsInEachFrame)
 {
     // Polls from frame 2 on: down, down, only the pressed-since bit, down with it, up
-    fake_key_states = {(SHORT)0x8000, (SHORT)0x8000, (SHORT)0x0001, (SHORT)0x8001, (SHORT)0x0000};
+    fake.key_states = {(SHORT)0x8000, (SHORT)0x8000, (SHORT)0x0001, (SHORT)0x8001, (SHORT)0x0000};
     EXPECT_EQ(RunFrames(6), 0);
 
-    EXPECT_EQ(fake_key_polls, 5);
+    EXPECT_EQ(fake.key_polls, 5);
     EXPECT_EQ(FakeCallsStartingWith({"GetAsyncKeyState"}), std::vector<std::string>(5, "GetAsyncKeyState(0x74)"));
     // Frames 1 to 5 build; two programs a build
     EXPECT_EQ(Count("glCreateProgram"), 10);
@@ -153,22 +153,22 @@ TEST_F(FrameLoopTest, F5TapBetweenPollsRebuildsOnceHoldRebuildsEveryFrameNoPress
     };
     for (const Case& c : cases) {
         FakeReset();
-        fake_key_states.assign(c.polls.begin(), c.polls.end());
+        fake.key_states.assign(c.polls.begin(), c.polls.end());
         EXPECT_EQ(RunFrames(5), 0) << c.what;
-        EXPECT_EQ(fake_key_polls, 4) << c.what;
+        EXPECT_EQ(fake.key_polls, 4) << c.what;
         EXPECT_EQ(Count("glCreateProgram"), 2 * c.builds) << c.what;
     }
 }
 
 TEST_F(FrameLoopTest, NoProgramFromGlRebuildsEveryFrameUntilOneComes)
 {
-    fake_program_names = {0, 20, 0, 21, 22, 23};
-    fake_key_states = {(SHORT)0x8000, (SHORT)0x8000};
+    fake.program_names = {0, 20, 0, 21, 22, 23};
+    fake.key_states = {(SHORT)0x8000, (SHORT)0x8000};
     EXPECT_EQ(RunFrames(4), 0);
 
     // Frames 1 to 3 build without polling, as GL gave no update program twice; frame 4 polls and F5 is down
     EXPECT_EQ(Count("glCreateProgram"), 8);
-    EXPECT_EQ(fake_key_polls, 1);
+    EXPECT_EQ(fake.key_polls, 1);
 }
 
 TEST_F(FrameLoopTest, FrameCounterKeepsAlternatingPastTheLargestCount)
@@ -207,12 +207,12 @@ TEST_F(FrameLoopTest, StartUpWithoutWindowContextOrFunctionSaysWhatIsMissingAndE
     };
     for (const StartFailure& c : cases) {
         FakeReset();
-        fake_fail_window = c.fail_window;
-        fake_fail_context = c.fail_context;
-        fake_missing_entries = c.missing;
+        fake.fail_window = c.fail_window;
+        fake.fail_context = c.fail_context;
+        fake.missing_entries = c.missing;
         if (c.failed_map >= 0)
-            fake_failed_maps = {c.failed_map};
-        fake_drain_batches.push_back({Message(WM_QUIT)});
+            fake.failed_maps = {c.failed_map};
+        fake.drain_batches.push_back({Message(WM_QUIT)});
 
         testing::internal::CaptureStdout();
         int status = ZunaMain(0, NULL);
@@ -227,7 +227,7 @@ TEST_F(FrameLoopTest, StartUpWithoutWindowContextOrFunctionSaysWhatIsMissingAndE
 
 TEST_F(FrameLoopTest, MissingEntriesThatNothingCallsDoNotStopTheRun)
 {
-    fake_missing_entries = {"glActiveTexture", "glTexImage3D", "glGetBufferSubData"};
+    fake.missing_entries = {"glActiveTexture", "glTexImage3D", "glGetBufferSubData"};
     EXPECT_EQ(RunFrames(2), 0);
     EXPECT_EQ(Count("wglSwapLayerBuffers"), 2);
 }
@@ -237,24 +237,24 @@ TEST_F(FrameLoopTest, FramesAllocateNothing)
     // Count from the drain after frame 1 (which builds) to the drain after the last frame
     const int frames = 40;
     for (int i = 0; i < frames; i++)
-        fake_drain_batches.push_back({});
-    fake_drain_batches.push_back({Message(WM_QUIT)});
+        fake.drain_batches.push_back({});
+    fake.drain_batches.push_back({Message(WM_QUIT)});
 
     long at_second_drain = -1;
     long at_last_drain = -1;
     // From the second drain on the fake records nothing, so only the system's own allocations count
-    fake_on_new_drain = [&]() {
-        if (fake_drain_count == 2) {
-            fake_recording = false;
+    fake.on_new_drain = [&]() {
+        if (fake.drain_count == 2) {
+            fake.recording = false;
             at_second_drain = allocation_count;
         }
-        if (fake_drain_count == frames + 1)
+        if (fake.drain_count == frames + 1)
             at_last_drain = allocation_count;
     };
     testing::internal::CaptureStdout();
     EXPECT_EQ(ZunaMain(0, NULL), 0);
     testing::internal::GetCapturedStdout();
-    fake_on_new_drain = nullptr;
+    fake.on_new_drain = nullptr;
 
     ASSERT_GE(at_second_drain, 0);
     ASSERT_GE(at_last_drain, 0);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "fake.h"
-#include "gl_entry_points.h"
-#include "gl_window.h"
+#include "gl/gl_entry_points.h"
+#include "gl/gl_window.h"
+#include "tests/fake/fake.h"
 
 namespace {
 
@@ -43,29 +43,29 @@ TEST_F(GlWindowTest, AttachTakesTheDcSetsTheFormatMakesTheContextCurrentThenLoad
         "wglMakeCurrent(0x2002, 0x3003)",
         "wglGetProcAddress(glActiveTexture)",
     };
-    ASSERT_GE(fake_calls.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(fake_calls.begin(), fake_calls.begin() + expected.size()), expected);
-    EXPECT_EQ(fake_calls.size(), 5u + 58u);
+    ASSERT_GE(fake.calls.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(fake.calls.begin(), fake.calls.begin() + expected.size()), expected);
+    EXPECT_EQ(fake.calls.size(), 5u + 58u);
 }
 
 TEST_F(GlWindowTest, PresentSwapsTheMainPlane)
 {
     GlWindow gl_window = {FAKE_HWND, FAKE_HDC, FAKE_HGLRC};
     gl_window.Present();
-    EXPECT_EQ(fake_calls, std::vector<std::string>{"wglSwapLayerBuffers(0x2002, 1)"});
+    EXPECT_EQ(fake.calls, std::vector<std::string>{"wglSwapLayerBuffers(0x2002, 1)"});
 }
 
 TEST_F(GlWindowTest, ReleaseDeletesTheContextOnlyWhenThereIsOne)
 {
     GlWindow with_context = {FAKE_HWND, FAKE_HDC, FAKE_HGLRC};
     with_context.Release();
-    EXPECT_EQ(fake_calls, std::vector<std::string>{"wglDeleteContext(0x3003)"});
+    EXPECT_EQ(fake.calls, std::vector<std::string>{"wglDeleteContext(0x3003)"});
     EXPECT_EQ(with_context.hglrc, FAKE_HGLRC);
 
-    fake_calls.clear();
+    fake.calls.clear();
     GlWindow without_context = {FAKE_HWND, FAKE_HDC, NULL};
     without_context.Release();
-    EXPECT_TRUE(fake_calls.empty());
+    EXPECT_TRUE(fake.calls.empty());
 }
 
 TEST_F(GlWindowTest, AllFiftyEightEntriesAreRequestedByExactNameInLoadOrder)
@@ -134,17 +134,17 @@ TEST_F(GlWindowTest, AllFiftyEightEntriesAreRequestedByExactNameInLoadOrder)
     // The first 51 stand in byte order of their names
     EXPECT_TRUE(std::is_sorted(load_order.begin(), load_order.begin() + 51));
 
-    fake_context_current = true;
+    fake.context_current = true;
     LoadGlEntryPoints();
-    EXPECT_EQ(fake_requested_names, load_order);
+    EXPECT_EQ(fake.requested_names, load_order);
     EXPECT_EQ(GL_ENTRY_POINT_COUNT, 58);
     EXPECT_EQ(FirstMissingGlEntryPoint(), nullptr);
     // Every entry landed in its own slot: calling it records its own name
-    fake_calls.clear();
+    fake.calls.clear();
     glActiveTexture(0);
     glGetBufferSubData(0, 0, 0, NULL);
     glBindBuffer(GL_ARRAY_BUFFER, 9);
-    EXPECT_EQ(fake_calls,
+    EXPECT_EQ(fake.calls,
               (std::vector<std::string>{"glActiveTexture()", "glGetBufferSubData()", "glBindBuffer(0x8892, 9)"}));
 }
 
@@ -155,13 +155,13 @@ TEST_F(GlWindowTest, ThirtyOneEntriesAreCalledAndOnlyTheyAreChecked)
         called += GL_ENTRY_POINT_CALLED[i] ? 1 : 0;
     EXPECT_EQ(called, 31);
 
-    fake_context_current = true;
-    fake_missing_entries = {"glActiveTexture", "glBlitFramebuffer", "glUniform4fv"};
+    fake.context_current = true;
+    fake.missing_entries = {"glActiveTexture", "glBlitFramebuffer", "glUniform4fv"};
     LoadGlEntryPoints();
     EXPECT_EQ(glActiveTexture, nullptr);
     EXPECT_EQ(FirstMissingGlEntryPoint(), nullptr);
 
-    fake_missing_entries = {"glUniform1f", "glMapBuffer", "glGetProgramiv"};
+    fake.missing_entries = {"glUniform1f", "glMapBuffer", "glGetProgramiv"};
     LoadGlEntryPoints();
     EXPECT_STREQ(FirstMissingGlEntryPoint(), "glMapBuffer");
 }

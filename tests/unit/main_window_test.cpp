@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "fake.h"
-#include "main_window.h"
+#include "app/main_window.h"
+#include "tests/fake/fake.h"
 
 namespace {
 
@@ -62,21 +62,21 @@ TEST_F(MainWindowTest, WindowProcedureAnswersEachMessageAsItsTableSays)
                      (unsigned long long)c.wparam);
             expected.push_back(call);
         }
-        EXPECT_EQ(fake_calls, expected) << c.what;
+        EXPECT_EQ(fake.calls, expected) << c.what;
     }
 }
 
 TEST_F(MainWindowTest, DrainOnAnEmptyQueuePeeksOnceAndReportsNoQuit)
 {
     EXPECT_TRUE(DrainMessageQueue());
-    EXPECT_EQ(fake_calls, std::vector<std::string>{"PeekMessageA((nil), 0, 0, 1)"});
+    EXPECT_EQ(fake.calls, std::vector<std::string>{"PeekMessageA((nil), 0, 0, 1)"});
 }
 
 TEST_F(MainWindowTest, DrainDispatchesUntilEmpty)
 {
-    fake_drain_batches.push_back({Message(WM_KEYDOWN, 'A'), Message(WM_PAINT)});
+    fake.drain_batches.push_back({Message(WM_KEYDOWN, 'A'), Message(WM_PAINT)});
     RegisterClassExA(&main_window_class);
-    fake_calls.clear();
+    fake.calls.clear();
 
     EXPECT_TRUE(DrainMessageQueue());
     std::vector<std::string> expected = {
@@ -86,27 +86,27 @@ TEST_F(MainWindowTest, DrainDispatchesUntilEmpty)
         "DispatchMessageA(0xF)",        "DefWindowProcA(0x1001, 0xF, 0x0, 0x0)",
         "PeekMessageA((nil), 0, 0, 1)",
     };
-    EXPECT_EQ(fake_calls, expected);
+    EXPECT_EQ(fake.calls, expected);
 }
 
 TEST_F(MainWindowTest, QuitMessageEndsTheDrainAndLeavesWhatIsBehindIt)
 {
     MSG behind = Message(WM_KEYDOWN, 'B');
-    fake_drain_batches.push_back({Message(WM_PAINT), Message(WM_QUIT), behind});
+    fake.drain_batches.push_back({Message(WM_PAINT), Message(WM_QUIT), behind});
     RegisterClassExA(&main_window_class);
-    fake_calls.clear();
+    fake.calls.clear();
 
     EXPECT_FALSE(DrainMessageQueue());
     EXPECT_EQ(FakeCallsStartingWith({"TranslateMessage", "DispatchMessageA"}),
               (std::vector<std::string>{"TranslateMessage(0xF)", "DispatchMessageA(0xF)"}));
-    ASSERT_EQ(fake_queue.size(), 1u);
-    EXPECT_EQ(fake_queue.front().message, (UINT)WM_KEYDOWN);
-    EXPECT_EQ(fake_queue.front().wParam, (WPARAM)'B');
+    ASSERT_EQ(fake.queue.size(), 1u);
+    EXPECT_EQ(fake.queue.front().message, (UINT)WM_KEYDOWN);
+    EXPECT_EQ(fake.queue.front().wParam, (WPARAM)'B');
 }
 
 TEST_F(MainWindowTest, EscDispatchedInADrainEndsThatSameDrain)
 {
-    fake_drain_batches.push_back({Message(WM_KEYDOWN, VK_ESCAPE)});
+    fake.drain_batches.push_back({Message(WM_KEYDOWN, VK_ESCAPE)});
     RegisterClassExA(&main_window_class);
 
     EXPECT_FALSE(DrainMessageQueue());
@@ -131,7 +131,7 @@ TEST_F(MainWindowTest, OpenMainWindowRegistersCreatesAndShowsInOrder)
         "UpdateWindow(0x1001)",
         "ShowCursor(1)",
     };
-    EXPECT_EQ(fake_calls, expected);
+    EXPECT_EQ(fake.calls, expected);
 }
 
 TEST_F(MainWindowTest, ClassRecordHoldsItsValues)
@@ -158,7 +158,7 @@ TEST_F(MainWindowTest, SecondOpenKeepsTheClassAndOnlyRefreshesTheInstance)
     const char* first_title = "ZUNA";
     OpenMainWindow(first_title, 1280, 720);
     main_window_class.hInstance = NULL;
-    fake_calls.clear();
+    fake.calls.clear();
 
     OpenMainWindow("OTHER", 640, 480);
 

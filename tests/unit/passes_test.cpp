@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
-#include "fake.h"
-#include "frame_loop.h"
-#include "particle_buffers.h"
-#include "particle_passes.h"
-#include "program_builder.h"
+#include "particles/particle_buffers.h"
+#include "particles/particle_passes.h"
+#include "shaders/program_builder.h"
+#include "tests/fake/fake.h"
 
 namespace {
 
@@ -16,10 +15,7 @@ const GLuint CTRL = 5, RENDER = 6, QUERY = 9;
 struct PassesTest : testing::Test {
     void SetUp() override
     {
-        FakeReset();
-        fake_context_current = true;
-        LoadGlEntryPoints();
-        fake_calls.clear();
+        FakeResetWithGlContext();
         memcpy(particle_buffers, NAMES, sizeof(NAMES));
         ctrl_prog = CTRL;
         render_prog = RENDER;
@@ -87,35 +83,35 @@ TEST_F(PassesTest, FramesReadOneSetAndWriteTheOtherByParity)
         {1, 0, 1}, {2, 1, 0}, {3, 0, 1}, {INT32_MAX - 1, 1, 0}, {INT32_MAX, 0, 1}, {NextFrameIndex(INT32_MAX), 1, 0},
     };
     for (const auto& c : cases) {
-        fake_calls.clear();
+        fake.calls.clear();
         RenderFrame(c.frame_index);
-        EXPECT_EQ(fake_calls, ExpectedFrame(c.source, c.destination)) << "frame " << c.frame_index;
+        EXPECT_EQ(fake.calls, ExpectedFrame(c.source, c.destination)) << "frame " << c.frame_index;
     }
 }
 
 TEST_F(PassesTest, EachPassLeavesTheStateItFound)
 {
     RunSimulationPass(0, 1);
-    EXPECT_EQ(fake_gl.program, 0u);
-    EXPECT_FALSE(fake_gl.rasterizer_discard);
-    EXPECT_FALSE(fake_gl.feedback_active);
-    EXPECT_FALSE(fake_gl.query_active);
-    EXPECT_EQ(fake_gl.array_buffer, 0u);
+    EXPECT_EQ(fake.gl.program, 0u);
+    EXPECT_FALSE(fake.gl.rasterizer_discard);
+    EXPECT_FALSE(fake.gl.feedback_active);
+    EXPECT_FALSE(fake.gl.query_active);
+    EXPECT_EQ(fake.gl.array_buffer, 0u);
     for (int i = 0; i < 3; i++) {
-        EXPECT_FALSE(fake_gl.attrib_enabled[i]);
-        EXPECT_EQ(fake_gl.attrib_buffer[i], NAMES[0][i]);
-        EXPECT_EQ(fake_gl.feedback_binding[i], NAMES[1][i]);
+        EXPECT_FALSE(fake.gl.attrib_enabled[i]);
+        EXPECT_EQ(fake.gl.attrib_buffer[i], NAMES[0][i]);
+        EXPECT_EQ(fake.gl.feedback_binding[i], NAMES[1][i]);
     }
-    EXPECT_EQ(fake_gl.feedback_buffer, NAMES[1][2]);
+    EXPECT_EQ(fake.gl.feedback_buffer, NAMES[1][2]);
 
     RunDrawPass(1);
-    EXPECT_EQ(fake_gl.program, 0u);
-    EXPECT_FALSE(fake_gl.rasterizer_discard);
-    EXPECT_EQ(fake_gl.array_buffer, 0u);
+    EXPECT_EQ(fake.gl.program, 0u);
+    EXPECT_FALSE(fake.gl.rasterizer_discard);
+    EXPECT_EQ(fake.gl.array_buffer, 0u);
     for (int i = 0; i < 3; i++) {
-        EXPECT_FALSE(fake_gl.attrib_enabled[i]);
-        EXPECT_EQ(fake_gl.attrib_buffer[i], NAMES[1][i]);
-        EXPECT_EQ(fake_gl.feedback_binding[i], NAMES[1][i]);
+        EXPECT_FALSE(fake.gl.attrib_enabled[i]);
+        EXPECT_EQ(fake.gl.attrib_buffer[i], NAMES[1][i]);
+        EXPECT_EQ(fake.gl.feedback_binding[i], NAMES[1][i]);
     }
 }
 
@@ -123,7 +119,7 @@ TEST_F(PassesTest, TransformFeedbackRunsWhollyInsideTheQueryAndTheWaitComesBefor
 {
     RenderFrame(1);
     auto at = [](const std::string& call) {
-        return std::find(fake_calls.begin(), fake_calls.end(), call) - fake_calls.begin();
+        return std::find(fake.calls.begin(), fake.calls.end(), call) - fake.calls.begin();
     };
     EXPECT_LT(at("glBeginQuery(0x8C88, 9)"), at("glBeginTransformFeedback(0x0)"));
     EXPECT_LT(at("glEndTransformFeedback()"), at("glEndQuery(0x8C88)"));

@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fake.h"
-#include "program_builder.h"
+#include "shaders/program_builder.h"
+#include "tests/build_lines.h"
+#include "tests/fake/fake.h"
 
 namespace {
 
@@ -15,11 +16,7 @@ const char* const FILE_NAMES[] = {"tfvs.fx", "rendervs.fx", "rendergs.fx", "rend
 struct ProgramBuilderTest : testing::Test {
     void SetUp() override
     {
-        FakeReset();
-        fake_context_current = true;
-        LoadGlEntryPoints();
-        fake_calls.clear();
-        fake_requested_names.clear();
+        FakeResetWithGlContext();
         previous_directory = std::filesystem::current_path();
         directory = std::filesystem::temp_directory_path() /
                     ("zuna_builder_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -113,8 +110,8 @@ TEST_F(ProgramBuilderTest, CleanBuildMakesItsCallsInOrder)
         "glGetProgramiv(3, 0x8B84)",
         "glGetError()",
     };
-    EXPECT_EQ(fake_calls, expected);
-    EXPECT_EQ(fake_shader_sources[RENDER_GS], "// rendergs.fx\nvoid main() {}\n");
+    EXPECT_EQ(fake.calls, expected);
+    EXPECT_EQ(fake.shader_sources[RENDER_GS], "// rendergs.fx\nvoid main() {}\n");
 }
 
 struct LogCase {
@@ -122,7 +119,7 @@ struct LogCase {
     std::map<GLuint, std::string> logs;
     std::map<GLuint, GLint> lengths;
     std::deque<GLenum> errors;
-    const char* output;
+    std::string output;
 };
 
 TEST_F(ProgramBuilderTest, LogsAndErrorCodesArePrintedExactly)
@@ -133,55 +130,37 @@ TEST_F(ProgramBuilderTest, LogsAndErrorCodesArePrintedExactly)
          {{CTRL_VS, "0:1(1): error: syntax error"}},
          {},
          {},
-         "[name=VertexShader]\n0:1(1): error: syntax error"
-         "DEBUG 00000083, CreateProgram glTransformFeedbackVaryings Proc -> glGetError=00000000\n"
-         "DEBUG 00000097, glLinkProgram -> glGetError=00000000\n"
-         "DEBUG 00000097, glLinkProgram -> glGetError=00000000\n"
-         "DEBUG ctrl_prog=1\nDEBUG render_prog=3\n"},
+         "[name=VertexShader]\n0:1(1): error: syntax error" + CleanBuildLines(CTRL, RENDER)},
         {"every stage label, and a program log with two newlines after it",
          {{RENDER_VS, "v\n"}, {RENDER_GS, "g\n"}, {RENDER_FS, "f\n"}, {RENDER, "link failed"}},
          {},
          {},
-         "DEBUG 00000083, CreateProgram glTransformFeedbackVaryings Proc -> glGetError=00000000\n"
-         "DEBUG 00000097, glLinkProgram -> glGetError=00000000\n"
-         "[name=VertexShader]\nv\n[name=GeometryShader]\ng\n[name=FragmentShader]\nf\n"
-         "[glGetProgramInfoLog]\nlink failed\n\n"
-         "DEBUG 00000097, glLinkProgram -> glGetError=00000000\n"
-         "DEBUG ctrl_prog=1\nDEBUG render_prog=3\n"},
+         CaptureLine(0) + LinkLine(0) +
+             "[name=VertexShader]\nv\n[name=GeometryShader]\ng\n[name=FragmentShader]\nf\n"
+             "[glGetProgramInfoLog]\nlink failed\n\n" +
+             LinkLine(0) + ProgramNameLines(CTRL, RENDER)},
         {"lengths 0 and 1 print nothing",
          {{CTRL_VS, ""}, {CTRL, ""}},
          {{CTRL_VS, 1}, {CTRL, 1}, {RENDER, 0}},
          {},
-         "DEBUG 00000083, CreateProgram glTransformFeedbackVaryings Proc -> glGetError=00000000\n"
-         "DEBUG 00000097, glLinkProgram -> glGetError=00000000\n"
-         "DEBUG 00000097, glLinkProgram -> glGetError=00000000\n"
-         "DEBUG ctrl_prog=1\nDEBUG render_prog=3\n"},
+         CleanBuildLines(CTRL, RENDER)},
         {"a pending error shows first, each code in its own place",
          {},
          {},
          {0x502, 0x501, 0x505},
-         "DEBUG 00000083, CreateProgram glTransformFeedbackVaryings Proc -> glGetError=00000502\n"
-         "DEBUG 00000097, glLinkProgram -> glGetError=00000501\n"
-         "DEBUG 00000097, glLinkProgram -> glGetError=00000505\n"
-         "DEBUG ctrl_prog=1\nDEBUG render_prog=3\n"},
+         CaptureLine(0x502) + LinkLine(0x501) + LinkLine(0x505) + ProgramNameLines(CTRL, RENDER)},
         {"a format directive in a log is text",
          {{CTRL_VS, "%s%n%d"}},
          {},
          {},
-         "[name=VertexShader]\n%s%n%d"
-         "DEBUG 00000083, CreateProgram glTransformFeedbackVaryings Proc -> glGetError=00000000\n"
-         "DEBUG 00000097, glLinkProgram -> glGetError=00000000\n"
-         "DEBUG 00000097, glLinkProgram -> glGetError=00000000\n"
-         "DEBUG ctrl_prog=1\nDEBUG render_prog=3\n"},
+         "[name=VertexShader]\n%s%n%d" + CleanBuildLines(CTRL, RENDER)},
     };
     for (const LogCase& c : cases) {
-        FakeReset();
-        fake_context_current = true;
-        LoadGlEntryPoints();
+        FakeResetWithGlContext();
         WriteAllFiles();
-        fake_info_logs = c.logs;
-        fake_info_log_lengths = c.lengths;
-        fake_errors = c.errors;
+        fake.info_logs = c.logs;
+        fake.info_log_lengths = c.lengths;
+        fake.errors = c.errors;
         EXPECT_EQ(Build(), c.output) << c.what;
     }
 }
@@ -189,7 +168,7 @@ TEST_F(ProgramBuilderTest, LogsAndErrorCodesArePrintedExactly)
 TEST_F(ProgramBuilderTest, ProgramLogOfFiveThousandCharactersIsCutAfter4095)
 {
     WriteAllFiles();
-    fake_info_logs[CTRL] = std::string(5000, 'L');
+    fake.info_logs[CTRL] = std::string(5000, 'L');
     std::string out = Build();
     EXPECT_NE(out.find("[glGetProgramInfoLog]\n" + std::string(4095, 'L') + "\n\nDEBUG 00000097"), std::string::npos);
     EXPECT_EQ(out.find(std::string(4096, 'L')), std::string::npos);
@@ -200,11 +179,11 @@ TEST_F(ProgramBuilderTest, ProgramLogOfFiveThousandCharactersIsCutAfter4095)
 TEST_F(ProgramBuilderTest, ShaderLogBufferHasExactlyTheReportedLength)
 {
     WriteAllFiles();
-    fake_info_logs[CTRL_VS] = std::string(9000, 's');
-    fake_info_logs[RENDER_FS] = "short";
+    fake.info_logs[CTRL_VS] = std::string(9000, 's');
+    fake.info_logs[RENDER_FS] = "short";
     std::string out = Build();
-    EXPECT_EQ(fake_shader_log_buffer_sizes[CTRL_VS], 9001);
-    EXPECT_EQ(fake_shader_log_buffer_sizes[RENDER_FS], 6);
+    EXPECT_EQ(fake.shader_log_buffer_sizes[CTRL_VS], 9001);
+    EXPECT_EQ(fake.shader_log_buffer_sizes[RENDER_FS], 6);
     EXPECT_NE(out.find("[name=VertexShader]\n" + std::string(9000, 's') + "DEBUG 00000083"), std::string::npos);
 }
 
@@ -218,7 +197,7 @@ TEST_F(ProgramBuilderTest, CaptureLineOncePerBuildAndOnlyForTheUpdateProgram)
         EXPECT_EQ(out.find("DEBUG 00000083", first + 1), std::string::npos);
     }
     EXPECT_EQ(FakeCallsStartingWith({"glTransformFeedbackVaryings"}).size(), 3u);
-    for (const auto& entry : fake_varyings)
+    for (const auto& entry : fake.varyings)
         EXPECT_EQ(entry.second, (std::vector<std::string>{"nextpos", "nextacc", "nextstate"}));
 }
 
@@ -256,9 +235,7 @@ TEST_F(ProgramBuilderTest, MissingOrEmptyFilesLeaveTheirStagesOut)
          {"glCreateShader(0x8B31)", "glCreateShader(0x8DD9)"}},
     };
     for (const FileSetCase& c : cases) {
-        FakeReset();
-        fake_context_current = true;
-        LoadGlEntryPoints();
+        FakeResetWithGlContext();
         for (const char* name : FILE_NAMES)
             std::filesystem::remove(name);
         for (const std::string& name : c.present)
@@ -285,8 +262,8 @@ TEST_F(ProgramBuilderTest, MissingOrEmptyFilesLeaveTheirStagesOut)
 TEST_F(ProgramBuilderTest, FailedCompileStillAttachesAndStoresANonZeroProgram)
 {
     WriteAllFiles();
-    fake_info_logs[CTRL_VS] = "0:3(1): error: syntax error, unexpected '}'\n";
-    fake_info_logs[CTRL] = "error: linking with uncompiled/unspecialized shader";
+    fake.info_logs[CTRL_VS] = "0:3(1): error: syntax error, unexpected '}'\n";
+    fake.info_logs[CTRL] = "error: linking with uncompiled/unspecialized shader";
     std::string out = Build();
     EXPECT_EQ(ctrl_prog, CTRL);
     EXPECT_EQ(FakeCallsStartingWith({"glAttachShader(1"}), std::vector<std::string>{"glAttachShader(1, 2)"});

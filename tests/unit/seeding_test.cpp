@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include "fake.h"
-#include "particle_buffers.h"
+#include "particles/particle_buffers.h"
+#include "tests/fake/fake.h"
 
 namespace {
 
@@ -115,13 +115,7 @@ TEST(SeedGeneratorTest, EveryHighWordGivesTheValueOfItsDefinition)
 }
 
 struct SeedingTest : testing::Test {
-    void SetUp() override
-    {
-        FakeReset();
-        fake_context_current = true;
-        LoadGlEntryPoints();
-        fake_calls.clear();
-    }
+    void SetUp() override { FakeResetWithGlContext(); }
 };
 
 TEST_F(SeedingTest, CallsInOrderForEachOfTheSixBuffers)
@@ -135,10 +129,10 @@ TEST_F(SeedingTest, CallsInOrderForEachOfTheSixBuffers)
         expected.push_back("glUnmapBuffer(0x8892)");
         expected.push_back("glBindBuffer(0x8892, 0)");
     }
-    EXPECT_EQ(fake_calls, expected);
+    EXPECT_EQ(fake.calls, expected);
     GLuint names[2][3] = {{1, 2, 3}, {4, 5, 6}};
     EXPECT_EQ(memcmp(particle_buffers, names, sizeof(names)), 0);
-    EXPECT_EQ(fake_gl.array_buffer, 0u);
+    EXPECT_EQ(fake.gl.array_buffer, 0u);
 }
 
 TEST_F(SeedingTest, StoresHoldTheSequenceAndNothingPastSixteenMebibytes)
@@ -147,7 +141,7 @@ TEST_F(SeedingTest, StoresHoldTheSequenceAndNothingPastSixteenMebibytes)
     SeedGenerator generator;
     for (int set = 0; set < 2; set++) {
         for (int stream = 0; stream < 3; stream++) {
-            const std::vector<unsigned char>& store = fake_stores[particle_buffers[set][stream]];
+            const std::vector<unsigned char>& store = fake.stores[particle_buffers[set][stream]];
             ASSERT_EQ(store.size(), (size_t)BUFFER_BYTES);
             const float* values = (const float*)store.data();
             int mismatches = 0;
@@ -173,10 +167,8 @@ TEST_F(SeedingTest, FailedMappingWritesNothingAndNamesTheBuffer)
         {5, "Cant Map Particle Buffer -> set 1 STREAM_STATE\n"},
     };
     for (const auto& c : cases) {
-        FakeReset();
-        fake_context_current = true;
-        LoadGlEntryPoints();
-        fake_failed_maps = {c.failed_map};
+        FakeResetWithGlContext();
+        fake.failed_maps = {c.failed_map};
 
         testing::internal::CaptureStdout();
         bool seeded = SeedParticleBuffers();
@@ -188,12 +180,12 @@ TEST_F(SeedingTest, FailedMappingWritesNothingAndNamesTheBuffer)
         EXPECT_EQ(FakeCallsStartingWith({"glMapBuffer"}).size(), (size_t)c.failed_map + 1);
         EXPECT_EQ(FakeCallsStartingWith({"glUnmapBuffer"}).size(), (size_t)c.failed_map);
         GLuint failed = particle_buffers[c.failed_map / 3][c.failed_map % 3];
-        const std::vector<unsigned char>& store = fake_stores[failed];
+        const std::vector<unsigned char>& store = fake.stores[failed];
         size_t touched = 0;
         for (unsigned char byte : store)
             touched += byte != FAKE_STORE_FILL;
         EXPECT_EQ(touched, 0u);
-        EXPECT_EQ(fake_gl.array_buffer, 0u);
+        EXPECT_EQ(fake.gl.array_buffer, 0u);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shader_source.h"
+#include "shaders/shader_source.h"
 
 namespace {
 
@@ -57,6 +57,12 @@ TEST_F(ShaderSourceTest, TextIsTheFileUpToItsFirstZeroByte)
         {"a zero byte inside", std::string("void main() {}\0// after", 23), "void main() {}"},
         // Linux reads CR LF as it stands; Windows' text mode turns it into LF
         {"CR LF line ends", "a\r\nb\r\n", "a\r\nb\r\n"},
+        // A UTF-8 byte-order mark at the start is dropped, and nothing else
+        {"a byte-order mark first", "\xEF\xBB\xBF#version 330\n", "#version 330\n"},
+        {"only a byte-order mark", "\xEF\xBB\xBF", ""},
+        {"a byte-order mark later on", "a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},
+        {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
+        {"the mark's first two bytes only", "\xEF\xBBx", "\xEF\xBBx"},
     };
     for (const ContentCase& c : cases) {
         std::string printed;
@@ -66,6 +72,7 @@ TEST_F(ShaderSourceTest, TextIsTheFileUpToItsFirstZeroByte)
         // Sized to the file plus a terminating zero, every byte past the read still zero
         EXPECT_EQ(text.bytes.size(), c.bytes.size() + 1) << c.what;
         EXPECT_EQ(text.bytes.back(), 0) << c.what;
+        EXPECT_EQ(text.bytes[c.text.size()], 0) << c.what;
         EXPECT_EQ(printed, "") << c.what;
     }
 }
