@@ -1,5 +1,6 @@
 // Seeding against its floor: the same six allocations and mappings, each store
-// filled with memset instead of the generator. Both run side by side, in turns.
+// filled with memset instead of the generator. Both run side by side, in turns
+// whose order alternates, until the ratio is settled against its goal.
 #include <stdio.h>
 #include <string.h>
 
@@ -7,11 +8,9 @@
 #include "particles/particle_buffers.h"
 #include "tests/real/real_run.h"
 
-static void DeleteAndFinish()
-{
-    DeleteParticleBuffers();
-    glFinish();
-}
+static const int MIN_ROUNDS = 7;
+static const int MAX_ROUNDS = 25;
+static const double GOAL = 1.10;
 
 static void SeedFloor()
 {
@@ -29,28 +28,41 @@ static void SeedFloor()
     }
 }
 
+static double TimeSeeding(bool with_generator)
+{
+    double start = NowMs();
+    if (with_generator)
+        SeedParticleBuffers();
+    else
+        SeedFloor();
+    glFinish();
+    double ms = NowMs() - start;
+    DeleteParticleBuffers();
+    glFinish();
+    return ms;
+}
+
 int main()
 {
     StartRealGl();
-    const int ROUNDS = 7;
-    double seed_ms[ROUNDS], floor_ms[ROUNDS], ratios[ROUNDS];
-    printf("round  SeedParticleBuffers ms  memset floor ms  ratio\n");
-    for (int round = 0; round < ROUNDS; round++) {
-        double start = NowMs();
-        SeedParticleBuffers();
-        glFinish();
-        seed_ms[round] = NowMs() - start;
-        DeleteAndFinish();
-
-        start = NowMs();
-        SeedFloor();
-        glFinish();
-        floor_ms[round] = NowMs() - start;
-        DeleteAndFinish();
-
-        ratios[round] = seed_ms[round] / floor_ms[round];
-        printf("%5d  %22.1f  %15.1f  %5.3f\n", round + 1, seed_ms[round], floor_ms[round], ratios[round]);
+    std::vector<double> seed_ms, floor_ms, ratios;
+    printf("round  order  SeedParticleBuffers ms  memset floor ms  ratio\n");
+    for (int round = 0; round < MAX_ROUNDS; round++) {
+        if (round >= MIN_ROUNDS && Settled(ratios, GOAL))
+            break;
+        // A B, then B A: neither side always runs on a warmer machine
+        bool seed_first = round % 2 == 0;
+        double first = TimeSeeding(seed_first);
+        double second = TimeSeeding(!seed_first);
+        seed_ms.push_back(seed_first ? first : second);
+        floor_ms.push_back(seed_first ? second : first);
+        ratios.push_back(seed_ms.back() / floor_ms.back());
+        printf("%5d  %5s  %22.1f  %15.1f  %5.3f\n", round + 1, seed_first ? "A B" : "B A", seed_ms.back(),
+               floor_ms.back(), ratios.back());
     }
-    printf("median %21.1f  %15.1f  %5.3f\n", Median(seed_ms, ROUNDS), Median(floor_ms, ROUNDS), Median(ratios, ROUNDS));
+    printf("medians of %d rounds, ± half the interquartile range:\n", (int)ratios.size());
+    PrintFigure("SeedParticleBuffers (six 64 MiB buffers, 25,165,824 values)", seed_ms);
+    PrintFigure("the same allocations and mappings filled with memset", floor_ms);
+    PrintRatio("seeding over its floor", ratios, GOAL);
     return 0;
 }
