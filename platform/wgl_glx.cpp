@@ -2,7 +2,7 @@
 // into the screen's FBConfigs.
 // NOTE: win32.h (through x11_state.h) before GL/glx.h, so gl.h keeps our
 // APIENTRY instead of win32.h redefining its own.
-#include "x11_state.h"
+#include "platform/x11_state.h"
 
 #include <GL/glx.h>
 

@@ -1,6 +1,25 @@
 // The subset of Win32 and WGL that zuna calls, declared for targets without the
 // Windows SDK. Names, layouts and values are the published Win32 ones; the Linux
 // layer in this folder and the test fake both implement these functions.
+//
+// The Linux layer (x11_window.cpp, x11_messages.cpp, x11_keyboard.cpp over Xlib,
+// wgl_glx.cpp over GLX 1.3) keeps these semantics:
+// - One X display, opened by the first CreateWindowExA; one thread. Top-level
+//   windows only; the X window is the client area (AdjustWindowRectEx adds no
+//   frame), fixed in size; ShowWindow returns once the window is mapped.
+// - One posted-message queue, filled from X events by PeekMessageA: key messages
+//   with Windows virtual keys and lParam bits, one pending WM_PAINT per window,
+//   WM_QUIT last as a flag. TranslateMessage puts WM_CHAR/WM_SYSCHAR ahead of
+//   the key messages already queued.
+// - Sent, not posted: the window manager's WM_DELETE_WINDOW arrives as
+//   WM_SYSCOMMAND SC_CLOSE; DefWindowProcA turns it into WM_CLOSE, WM_CLOSE into
+//   the window's destruction, and Alt+F4 (WM_SYSKEYDOWN VK_F4) into SC_CLOSE.
+// - GetAsyncKeyState reads the keyboard of the whole display, whichever window
+//   has the focus: bit 15 only, from what is down when it asks.
+// - A pixel format is a 1-based index into the screen's GLX FBConfigs with the
+//   windows' visual; wglGetProcAddress hands out what GLX gives for any name.
+// Left out: DestroyWindow, child windows, moving and resizing, mouse input,
+// other threads and their queues, overlay planes.
 #pragma once
 
 #include <stddef.h>
@@ -154,14 +173,8 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 
-#define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
-#define WM_MOVE 0x0003
-#define WM_SIZE 0x0005
-#define WM_ACTIVATE 0x0006
-#define WM_SETFOCUS 0x0007
-#define WM_KILLFOCUS 0x0008
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
@@ -177,13 +190,9 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define WM_SYSCOMMAND 0x0112
 #define WM_IME_SETCONTEXT 0x0281
 
-#define SC_SIZE 0xF000
 #define SC_MOVE 0xF010
-#define SC_MINIMIZE 0xF020
-#define SC_MAXIMIZE 0xF030
 #define SC_CLOSE 0xF060
 #define SC_KEYMENU 0xF100
-#define SC_RESTORE 0xF120
 #define SC_SCREENSAVE 0xF140
 #define SC_MONITORPOWER 0xF170
 

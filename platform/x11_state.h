@@ -1,10 +1,11 @@
-// State shared by the window half (x11_window.cpp) and the GL half (wgl_glx.cpp)
-// of the Win32/WGL layer. Private to platform/.
+// State and helpers shared by the files of the Win32/WGL layer: windows
+// (x11_window.cpp), messages (x11_messages.cpp), keyboard (x11_keyboard.cpp) and
+// GL contexts (wgl_glx.cpp). Private to platform/.
 #pragma once
 
 #include <X11/Xlib.h>
 
-#include "win32.h"
+#include "platform/win32.h"
 
 // What an HWND points to. Records are never freed, so a stale HWND stays a
 // valid address that every entry point can reject by looking it up.
@@ -26,19 +27,41 @@ struct DcRecord {
     WindowRecord* window;
 };
 
-// The display opened by the first CreateWindowExA, or null.
+// x11_window.cpp: the display opened by the first CreateWindowExA, or null.
 Display* X11Display();
 int X11Screen();
-// The GL-capable visual every window is created with (picked on first use).
+// x11_window.cpp: the GL-capable visual every window is created with.
 VisualID X11WindowVisual();
 
-// The live window owning hdc, or null.
+// x11_window.cpp: the live window of a handle, an X window or a DC, or null.
+WindowRecord* X11FindLiveWindow(HWND hwnd);
+WindowRecord* X11FindXWindow(Window xwindow);
 WindowRecord* X11WindowFromDc(HDC hdc);
+HWND X11HandleOf(WindowRecord* window);
+LRESULT X11SendToProc(WindowRecord* window, UINT message, WPARAM wparam, LPARAM lparam);
+// x11_window.cpp: WM_DESTROY, WM_NCDESTROY, then the window is gone.
+void X11DestroyWindow(WindowRecord* window);
+// x11_window.cpp: whether a client message is the window manager's close request.
+bool X11IsDeleteWindowRequest(const XClientMessageEvent& message);
 
-// X error trap: errors raised between the two calls are swallowed; End syncs and
-// returns the first error code seen (0 if none).
+// x11_window.cpp: X error trap: errors raised between the two calls are
+// swallowed; End syncs and returns the first error code seen (0 if none).
 void X11BeginErrorTrap();
 int X11EndErrorTrap();
+
+// x11_messages.cpp: appends a message to the posted queue.
+void X11PostMessage(WindowRecord* window, UINT message, WPARAM wparam, LPARAM lparam, POINT pt);
+// x11_messages.cpp: drops what is queued for a window that is gone.
+void X11DropQueuedMessages(HWND hwnd);
+
+// x11_keyboard.cpp: reads the keyboard map; called once the display is open.
+void X11OpenKeyboard(Display* display);
+// x11_keyboard.cpp: handlers for the X events the pump hands over.
+void X11OnKey(XKeyEvent& key, bool pressed);
+void X11OnFocusOut();
+void X11OnKeyboardMapping(XMappingEvent& mapping);
+// x11_keyboard.cpp: the character the last press of a virtual key produced, 0 if none.
+unsigned char X11KeyCharacter(WPARAM vk);
 
 // wgl_glx.cpp: the visual of the best window-drawable, double-buffered RGBA
 // FBConfig of the screen, or null if there is none.

@@ -1,0 +1,184 @@
+// The keyboard: X keycodes as Windows virtual keys, key events as key messages,
+// and GetAsyncKeyState over the whole display.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <cstring>
+
+#include "platform/x11_state.h"
+
+// A key the layer knows: its X keysym, Windows virtual key, and for the keys
+// Windows calls extended, their set-1 scan code (0 otherwise).
+struct KeyName {
+    KeySym keysym;
+    UINT vk;
+    unsigned extended_scan;
+};
+
+static const KeyName KEY_NAMES[] = {
+    {XK_Escape, VK_ESCAPE, 0},
+    {XK_space, VK_SPACE, 0},
+    {XK_Return, VK_RETURN, 0},
+    {XK_KP_Enter, VK_RETURN, 0x1C},
+    {XK_Tab, VK_TAB, 0},
+    {XK_ISO_Left_Tab, VK_TAB, 0},
+    {XK_BackSpace, VK_BACK, 0},
+    {XK_Left, VK_LEFT, 0x4B},
+    {XK_Up, VK_UP, 0x48},
+    {XK_Right, VK_RIGHT, 0x4D},
+    {XK_Down, VK_DOWN, 0x50},
+    {XK_Shift_L, VK_SHIFT, 0},
+    {XK_Shift_R, VK_SHIFT, 0},
+    {XK_Control_L, VK_CONTROL, 0},
+    {XK_Control_R, VK_CONTROL, 0x1D},
+    {XK_Alt_L, VK_MENU, 0},
+    {XK_Alt_R, VK_MENU, 0x38},
+    {XK_Meta_L, VK_MENU, 0},
+    {XK_Meta_R, VK_MENU, 0x38},
+    {XK_F1, VK_F1, 0},
+    {XK_F2, VK_F2, 0},
+    {XK_F3, VK_F3, 0},
+    {XK_F4, VK_F4, 0},
+    {XK_F5, VK_F5, 0},
+    {XK_F6, VK_F6, 0},
+    {XK_F7, VK_F7, 0},
+    {XK_F8, VK_F8, 0},
+    {XK_F9, VK_F9, 0},
+    {XK_F10, VK_F10, 0},
+    {XK_F11, VK_F11, 0},
+    {XK_F12, VK_F12, 0},
+};
+
+// Per X keycode, the virtual key it produces (0 if none).
+static UINT vk_of_keycode[256];
+// Per virtual key: held now (for the previous-state bit), and the character its
+// last press produced (for TranslateMessage).
+static bool vk_held[256];
+static unsigned char vk_char[256];
+
+static UINT VkFromKeysym(KeySym keysym)
+{
+    if (keysym >= XK_a && keysym <= XK_z)
+        return 'A' + (UINT)(keysym - XK_a);
+    if (keysym >= XK_A && keysym <= XK_Z)
+        return 'A' + (UINT)(keysym - XK_A);
+    if (keysym >= XK_0 && keysym <= XK_9)
+        return '0' + (UINT)(keysym - XK_0);
+    for (const KeyName& key : KEY_NAMES) {
+        if (key.keysym == keysym)
+            return key.vk;
+    }
+    return 0;
+}
+
+static unsigned ExtendedScan(KeySym keysym)
+{
+    for (const KeyName& key : KEY_NAMES) {
+        if (key.keysym == keysym)
+            return key.extended_scan;
+    }
+    return 0;
+}
+
+// Fills vk_of_keycode from the first (unshifted) keysym of every keycode, so that
+// key events and GetAsyncKeyState agree on what a keycode is.
+static void LoadKeyboardMap(Display* display)
+{
+    std::memset(vk_of_keycode, 0, sizeof vk_of_keycode);
+    int min_keycode = 0;
+    int max_keycode = 0;
+    XDisplayKeycodes(display, &min_keycode, &max_keycode);
+    int per_keycode = 0;
+    KeySym* keysyms = XGetKeyboardMapping(display, (KeyCode)min_keycode, max_keycode - min_keycode + 1, &per_keycode);
+    if (!keysyms)
+        return;
+    for (int keycode = min_keycode; keycode <= max_keycode && keycode < 256; ++keycode) {
+        vk_of_keycode[keycode] = VkFromKeysym(keysyms[(keycode - min_keycode) * per_keycode]);
+    }
+    XFree(keysyms);
+}
+
+void X11OpenKeyboard(Display* display)
+{
+    // Held keys then repeat as presses only, as on Windows, instead of
+    // release/press pairs.
+    XkbSetDetectableAutoRepeat(display, True, nullptr);
+    LoadKeyboardMap(display);
+}
+
+static LPARAM KeyLParam(const XKeyEvent& key, KeySym keysym, bool alt, bool was_down, bool released)
+{
+    unsigned extended_scan = ExtendedScan(keysym);
+    // X keycodes are evdev codes + 8; evdev codes below 89 are set-1 scan codes.
+    unsigned evdev = key.keycode >= 8 ? key.keycode - 8 : 0;
+    unsigned scan = extended_scan ? extended_scan : (evdev < 89 ? evdev : 0);
+    DWORD bits = 1u | (scan << 16);
+    if (extended_scan)
+        bits |= 1u << 24;
+    if (alt)
+        bits |= 1u << 29;
+    if (was_down)
+        bits |= 1u << 30;
+    if (released)
+        bits |= 1u << 31;
+    return (LPARAM)bits;
+}
+
+void X11OnKey(XKeyEvent& key, bool pressed)
+{
+    WindowRecord* window = X11FindXWindow(key.window);
+    if (!window || key.keycode >= 256)
+        return;
+    UINT vk = vk_of_keycode[key.keycode];
+    if (vk == 0)
+        return;
+    if (pressed) {
+        char text[8] = {0};
+        KeySym typed = 0;
+        int length = XLookupString(&key, text, sizeof text, &typed, nullptr);
+        vk_char[vk] = length == 1 ? (unsigned char)text[0] : 0;
+    }
+    KeySym keysym = XLookupKeysym(&key, 0);
+    bool alt = (key.state & Mod1Mask) != 0 || (pressed && vk == VK_MENU);
+    // F10 is the menu key: Windows reports it as a system key even without Alt.
+    bool system_key = alt || vk == VK_F10;
+    UINT message = pressed ? (system_key ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system_key ? WM_SYSKEYUP : WM_KEYUP);
+    POINT pt{key.x_root, key.y_root};
+    X11PostMessage(window, message, vk, KeyLParam(key, keysym, alt, pressed ? vk_held[vk] : true, !pressed), pt);
+    vk_held[vk] = pressed;
+}
+
+void X11OnFocusOut()
+{
+    // Releases that happen elsewhere never reach us.
+    std::memset(vk_held, 0, sizeof vk_held);
+}
+
+void X11OnKeyboardMapping(XMappingEvent& mapping)
+{
+    if (mapping.request == MappingKeyboard) {
+        XRefreshKeyboardMapping(&mapping);
+        LoadKeyboardMap(X11Display());
+    }
+}
+
+unsigned char X11KeyCharacter(WPARAM vk)
+{
+    return vk < 256 ? vk_char[vk] : 0;
+}
+
+SHORT WINAPI GetAsyncKeyState(int vkey)
+{
+    Display* display = X11Display();
+    if (!display || vkey <= 0 || vkey >= 256)
+        return 0;
+    char keys[32];
+    XQueryKeymap(display, keys);
+    for (int keycode = 0; keycode < 256; ++keycode) {
+        if (vk_of_keycode[keycode] == (UINT)vkey && (keys[keycode / 8] & (1 << (keycode % 8))))
+            return (SHORT)0x8000;
+    }
+    return 0;
+}

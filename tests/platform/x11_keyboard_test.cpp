@@ -1,0 +1,141 @@
+// Virtual keys, key messages and GetAsyncKeyState over the whole display.
+#include "tests/platform/test_window.h"
+
+#include <X11/keysym.h>
+
+namespace {
+
+TEST_F(Platform, KeyEventsBecomeKeyMessagesWithWindowsVirtualKeys)
+{
+    ShownWindow shown;
+    ASSERT_NO_FATAL_FAILURE(ShowTestWindow("ZunaTestKeys", "ZUNA keys", 0, 0, 200, 100, &shown));
+
+    const struct {
+        KeySym keysym;
+        unsigned state;
+        WPARAM vk;
+        UINT down;
+        UINT up;
+    } cases[] = {
+        {XK_Escape, 0, VK_ESCAPE, WM_KEYDOWN, WM_KEYUP},
+        {XK_F1, 0, VK_F1, WM_KEYDOWN, WM_KEYUP},
+        {XK_F5, 0, VK_F5, WM_KEYDOWN, WM_KEYUP},
+        {XK_F12, 0, VK_F12, WM_KEYDOWN, WM_KEYUP},
+        {XK_a, 0, 'A', WM_KEYDOWN, WM_KEYUP},
+        {XK_z, 0, 'Z', WM_KEYDOWN, WM_KEYUP},
+        {XK_0, 0, '0', WM_KEYDOWN, WM_KEYUP},
+        {XK_9, 0, '9', WM_KEYDOWN, WM_KEYUP},
+        {XK_space, 0, VK_SPACE, WM_KEYDOWN, WM_KEYUP},
+        {XK_Return, 0, VK_RETURN, WM_KEYDOWN, WM_KEYUP},
+        {XK_Tab, 0, VK_TAB, WM_KEYDOWN, WM_KEYUP},
+        {XK_BackSpace, 0, VK_BACK, WM_KEYDOWN, WM_KEYUP},
+        {XK_Left, 0, VK_LEFT, WM_KEYDOWN, WM_KEYUP},
+        {XK_Up, 0, VK_UP, WM_KEYDOWN, WM_KEYUP},
+        {XK_Right, 0, VK_RIGHT, WM_KEYDOWN, WM_KEYUP},
+        {XK_Down, 0, VK_DOWN, WM_KEYDOWN, WM_KEYUP},
+        {XK_Shift_L, 0, VK_SHIFT, WM_KEYDOWN, WM_KEYUP},
+        {XK_Control_L, 0, VK_CONTROL, WM_KEYDOWN, WM_KEYUP},
+        {XK_a, ShiftMask, 'A', WM_KEYDOWN, WM_KEYUP},
+        {XK_a, Mod1Mask, 'A', WM_SYSKEYDOWN, WM_SYSKEYUP},
+        {XK_Alt_L, 0, VK_MENU, WM_SYSKEYDOWN, WM_KEYUP},
+        {XK_F10, 0, VK_F10, WM_SYSKEYDOWN, WM_SYSKEYUP},
+    };
+    for (const auto& c : cases) {
+        const std::string what = XKeysymToString(c.keysym) + std::string(" state ") + std::to_string(c.state);
+        retrieved.clear();
+        seen.clear();
+        SendKey(shown.xwindow, c.keysym, c.state, true);
+        SendKey(shown.xwindow, c.keysym, c.state, false);
+        ASSERT_TRUE(PumpUntil([&] { return Retrieved(c.up, c.vk); })) << what;
+        const MSG* down = nullptr;
+        const MSG* up = nullptr;
+        for (const MSG& msg : retrieved) {
+            if (msg.message == c.down && !down)
+                down = &msg;
+            if (msg.message == c.up && msg.wParam == c.vk)
+                up = &msg;
+        }
+        ASSERT_NE(down, nullptr) << what;
+        EXPECT_EQ(down->hwnd, shown.hwnd) << what;
+        EXPECT_EQ(down->wParam, c.vk) << what;
+        EXPECT_EQ(down->lParam & 0xFFFF, 1) << what << ": repeat count";
+        EXPECT_EQ((down->lParam >> 30) & 1, 0) << what << ": was up before";
+        EXPECT_EQ((down->lParam >> 31) & 1, 0) << what << ": pressed";
+        EXPECT_EQ((up->lParam >> 31) & 1, 1) << what << ": released";
+        EXPECT_EQ((up->lParam >> 30) & 1, 1) << what << ": was down before";
+        EXPECT_EQ((down->lParam >> 29) & 1, c.state & Mod1Mask || c.vk == VK_MENU ? 1 : 0) << what << ": Alt";
+        bool dispatched = false;
+        for (const Seen& s : seen)
+            dispatched = dispatched || (s.message == c.down && s.wparam == c.vk);
+        EXPECT_TRUE(dispatched) << what << " reaches the window procedure";
+    }
+
+    // A held key repeats as presses only; each after the first says it was down.
+    retrieved.clear();
+    for (bool press : {true, true, true, false})
+        SendKey(shown.xwindow, XK_Down, 0, press);
+    ASSERT_TRUE(PumpUntil([] { return Retrieved(WM_KEYUP, VK_DOWN); }));
+    std::vector<LPARAM> was_down;
+    for (const MSG& msg : retrieved) {
+        if (msg.message == WM_KEYDOWN)
+            was_down.push_back((msg.lParam >> 30) & 1);
+    }
+    EXPECT_EQ(was_down, (std::vector<LPARAM>{0, 1, 1}));
+    CloseTestWindow(shown.hwnd);
+}
+
+bool HasXTest()
+{
+    int opcode = 0, event_base = 0, error_base = 0;
+    return XQueryExtension(observer, "XTEST", &opcode, &event_base, &error_base);
+}
+
+// A window of the observer's with the keyboard focus: another program the user
+// types into.
+Window FocusElsewhere()
+{
+    Window elsewhere = XCreateSimpleWindow(observer, DefaultRootWindow(observer), 500, 500, 50, 50, 0, 0, 0);
+    XMapRaised(observer, elsewhere);
+    XSync(observer, False);
+    XSetInputFocus(observer, elsewhere, RevertToParent, CurrentTime);
+    XSync(observer, False);
+    return elsewhere;
+}
+
+TEST_F(Platform, GetAsyncKeyStateReadsTheWholeDisplaysKeyboard)
+{
+    ASSERT_TRUE(HasXTest()) << "X server without XTEST";
+    ShownWindow shown;
+    ASSERT_NO_FATAL_FAILURE(ShowTestWindow("ZunaTestAsync", "ZUNA async", 0, 0, 100, 100, &shown));
+    // The keys go to another client's window, as when the user types elsewhere.
+    Window elsewhere = FocusElsewhere();
+
+    const struct {
+        KeySym keysym;
+        int vk;
+    } cases[] = {{XK_Escape, VK_ESCAPE},
+                 {XK_F5, VK_F5},
+                 {XK_a, 'A'},
+                 {XK_9, '9'},
+                 {XK_space, VK_SPACE},
+                 {XK_Shift_L, VK_SHIFT},
+                 {XK_Control_L, VK_CONTROL},
+                 {XK_Alt_L, VK_MENU}};
+    for (const auto& c : cases) {
+        const char* what = XKeysymToString(c.keysym);
+        EXPECT_EQ(GetAsyncKeyState(c.vk), 0) << what << " before the press";
+        ASSERT_NO_FATAL_FAILURE(PressKey(c.keysym, true));
+        EXPECT_EQ(GetAsyncKeyState(c.vk), (SHORT)0x8000) << what << " held";
+        EXPECT_EQ(GetAsyncKeyState(VK_F12), 0) << what << " held, F12 is not";
+        ASSERT_NO_FATAL_FAILURE(PressKey(c.keysym, false));
+        EXPECT_EQ(GetAsyncKeyState(c.vk), 0) << what << " released";
+    }
+    EXPECT_EQ(GetAsyncKeyState(0), 0);
+    EXPECT_EQ(GetAsyncKeyState(4096), 0);
+
+    XDestroyWindow(observer, elsewhere);
+    XSync(observer, False);
+    CloseTestWindow(shown.hwnd);
+}
+
+} // namespace
