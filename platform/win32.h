@@ -15,7 +15,8 @@
 //   WM_SYSCOMMAND SC_CLOSE; DefWindowProcA turns it into WM_CLOSE, WM_CLOSE into
 //   the window's destruction, and Alt+F4 (WM_SYSKEYDOWN VK_F4) into SC_CLOSE.
 // - GetAsyncKeyState reads the keyboard of the whole display, whichever window
-//   has the focus: bit 15 only, from what is down when it asks.
+//   has the focus: bit 15 from what is down now, bit 0 from XInput 2 raw key
+//   presses since the last call for that key (down-now only without XInput 2).
 // - A pixel format is a 1-based index into the screen's GLX FBConfigs with the
 //   windows' visual; wglGetProcAddress hands out what GLX gives for any name.
 // Left out: DestroyWindow, child windows, moving and resizing, mouse input,

@@ -3,6 +3,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
 #include <cstring>
@@ -57,6 +58,12 @@ static UINT vk_of_keycode[256];
 // last press produced (for TranslateMessage).
 static bool vk_held[256];
 static unsigned char vk_char[256];
+// Per virtual key: pressed anywhere on the display since GetAsyncKeyState last
+// asked about it.
+static bool vk_pressed_since[256];
+// The XInput extension's opcode once raw key presses are watched, 0 if they
+// cannot be (GetAsyncKeyState then sees only what is down when it asks).
+static int xi_opcode = 0;
 
 static UINT VkFromKeysym(KeySym keysym)
 {
@@ -100,12 +107,40 @@ static void LoadKeyboardMap(Display* display)
     XFree(keysyms);
 }
 
+// Raw key presses come from the devices themselves, whichever window has the
+// focus; they are selected on the root window.
+static void WatchRawKeyPresses(Display* display)
+{
+    int opcode = 0;
+    int event_base = 0;
+    int error_base = 0;
+    if (!XQueryExtension(display, "XInputExtension", &opcode, &event_base, &error_base))
+        return;
+    // 2.1 and later deliver raw events even while another client grabs the keyboard.
+    int major = 2;
+    int minor = 2;
+    if (XIQueryVersion(display, &major, &minor) != Success || major < 2)
+        return;
+    unsigned char bits[XIMaskLen(XI_RawKeyPress)] = {0};
+    XISetMask(bits, XI_RawKeyPress);
+    XIEventMask mask{};
+    mask.deviceid = XIAllMasterDevices;
+    mask.mask_len = sizeof bits;
+    mask.mask = bits;
+    X11BeginErrorTrap();
+    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+    if (X11EndErrorTrap() != 0)
+        return;
+    xi_opcode = opcode;
+}
+
 void X11OpenKeyboard(Display* display)
 {
     // Held keys then repeat as presses only, as on Windows, instead of
     // release/press pairs.
     XkbSetDetectableAutoRepeat(display, True, nullptr);
     LoadKeyboardMap(display);
+    WatchRawKeyPresses(display);
 }
 
 static LPARAM KeyLParam(const XKeyEvent& key, KeySym keysym, bool alt, bool was_down, bool released)
@@ -164,9 +199,40 @@ void X11OnKeyboardMapping(XMappingEvent& mapping)
     }
 }
 
+void X11OnGenericEvent(XEvent& event)
+{
+    if (xi_opcode == 0 || event.xcookie.extension != xi_opcode)
+        return;
+    Display* display = X11Display();
+    if (!XGetEventData(display, &event.xcookie))
+        return;
+    if (event.xcookie.evtype == XI_RawKeyPress) {
+        const XIRawEvent* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+        if (raw->detail > 0 && raw->detail < 256 && vk_of_keycode[raw->detail] != 0)
+            vk_pressed_since[vk_of_keycode[raw->detail]] = true;
+    }
+    XFreeEventData(display, &event.xcookie);
+}
+
 unsigned char X11KeyCharacter(WPARAM vk)
 {
     return vk < 256 ? vk_char[vk] : 0;
+}
+
+static Bool IsRawKeyEvent(Display*, XEvent* event, XPointer)
+{
+    return event->type == GenericEvent && event->xcookie.extension == xi_opcode;
+}
+
+// Takes the raw key events out of the X event queue and leaves every other event
+// where it is, in order, for PeekMessageA: nothing reaches a window procedure.
+static void TakeRawKeyEvents(Display* display)
+{
+    if (xi_opcode == 0)
+        return;
+    XEvent event;
+    while (XCheckIfEvent(display, &event, IsRawKeyEvent, nullptr))
+        X11OnGenericEvent(event);
 }
 
 SHORT WINAPI GetAsyncKeyState(int vkey)
@@ -174,11 +240,19 @@ SHORT WINAPI GetAsyncKeyState(int vkey)
     Display* display = X11Display();
     if (!display || vkey <= 0 || vkey >= 256)
         return 0;
+    // A round trip: every press the server saw before it is queued by its reply,
+    // even when nothing else reads the connection.
     char keys[32];
     XQueryKeymap(display, keys);
+    TakeRawKeyEvents(display);
+    SHORT state = 0;
     for (int keycode = 0; keycode < 256; ++keycode) {
         if (vk_of_keycode[keycode] == (UINT)vkey && (keys[keycode / 8] & (1 << (keycode % 8))))
-            return (SHORT)0x8000;
+            state = (SHORT)0x8000;
     }
-    return 0;
+    if (vk_pressed_since[vkey]) {
+        state = (SHORT)(state | 0x0001);
+        vk_pressed_since[vkey] = false;
+    }
+    return state;
 }

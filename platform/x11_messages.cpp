@@ -74,6 +74,9 @@ static void OnEvent(XEvent& event)
     case MappingNotify:
         X11OnKeyboardMapping(event.xmapping);
         break;
+    case GenericEvent:
+        X11OnGenericEvent(event);
+        break;
     default:
         break;
     }

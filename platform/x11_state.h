@@ -54,12 +54,15 @@ void X11PostMessage(WindowRecord* window, UINT message, WPARAM wparam, LPARAM lp
 // x11_messages.cpp: drops what is queued for a window that is gone.
 void X11DropQueuedMessages(HWND hwnd);
 
-// x11_keyboard.cpp: reads the keyboard map; called once the display is open.
+// x11_keyboard.cpp: reads the keyboard map and starts watching the display's key
+// presses; called once the display is open.
 void X11OpenKeyboard(Display* display);
 // x11_keyboard.cpp: handlers for the X events the pump hands over.
 void X11OnKey(XKeyEvent& key, bool pressed);
 void X11OnFocusOut();
 void X11OnKeyboardMapping(XMappingEvent& mapping);
+// x11_keyboard.cpp: takes an extension event if it is one of the keyboard's.
+void X11OnGenericEvent(XEvent& event);
 // x11_keyboard.cpp: the character the last press of a virtual key produced, 0 if none.
 unsigned char X11KeyCharacter(WPARAM vk);
 

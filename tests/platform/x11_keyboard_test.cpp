@@ -1,6 +1,8 @@
 // Virtual keys, key messages and GetAsyncKeyState over the whole display.
 #include "tests/platform/test_window.h"
 
+#include <string>
+
 #include <X11/keysym.h>
 
 namespace {
@@ -102,6 +104,14 @@ Window FocusElsewhere()
     return elsewhere;
 }
 
+Window FocusWindow()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(observer, &focus, &revert);
+    return focus;
+}
+
 TEST_F(Platform, GetAsyncKeyStateReadsTheWholeDisplaysKeyboard)
 {
     ASSERT_TRUE(HasXTest()) << "X server without XTEST";
@@ -125,6 +135,7 @@ TEST_F(Platform, GetAsyncKeyStateReadsTheWholeDisplaysKeyboard)
         const char* what = XKeysymToString(c.keysym);
         EXPECT_EQ(GetAsyncKeyState(c.vk), 0) << what << " before the press";
         ASSERT_NO_FATAL_FAILURE(PressKey(c.keysym, true));
+        EXPECT_EQ(GetAsyncKeyState(c.vk), (SHORT)0x8001) << what << " held, pressed since the last call";
         EXPECT_EQ(GetAsyncKeyState(c.vk), (SHORT)0x8000) << what << " held";
         EXPECT_EQ(GetAsyncKeyState(VK_F12), 0) << what << " held, F12 is not";
         ASSERT_NO_FATAL_FAILURE(PressKey(c.keysym, false));
@@ -136,6 +147,97 @@ TEST_F(Platform, GetAsyncKeyStateReadsTheWholeDisplaysKeyboard)
     XDestroyWindow(observer, elsewhere);
     XSync(observer, False);
     CloseTestWindow(shown.hwnd);
+}
+
+TEST_F(Platform, TapBetweenTwoCallsSetsBitZeroOnceWhereverTheFocusIs)
+{
+    ASSERT_TRUE(HasXTest()) << "X server without XTEST";
+    ShownWindow shown;
+    ASSERT_NO_FATAL_FAILURE(ShowTestWindow("ZunaTestTap", "ZUNA tap", 0, 0, 100, 100, &shown));
+    Window elsewhere = FocusElsewhere();
+
+    const struct {
+        const char* what;
+        Window focus;
+    } focuses[] = {{"focus on another client's window", elsewhere}, {"focus on the layer's window", shown.xwindow}};
+    const struct {
+        KeySym keysym;
+        int vk;
+        int taps;
+    } cases[] = {{XK_F5, VK_F5, 1}, {XK_F5, VK_F5, 3}, {XK_a, 'A', 1}, {XK_Escape, VK_ESCAPE, 2}};
+    for (const auto& f : focuses) {
+        XSetInputFocus(observer, f.focus, RevertToParent, CurrentTime);
+        XSync(observer, False);
+        ASSERT_EQ(FocusWindow(), f.focus) << f.what;
+        for (const auto& c : cases) {
+            const std::string what =
+                std::string(f.what) + ", " + XKeysymToString(c.keysym) + " tapped " + std::to_string(c.taps) + " times";
+            EXPECT_EQ(GetAsyncKeyState(c.vk), 0) << what << ": before";
+            for (int tap = 0; tap < c.taps; ++tap) {
+                ASSERT_NO_FATAL_FAILURE(PressKey(c.keysym, true));
+                ASSERT_NO_FATAL_FAILURE(PressKey(c.keysym, false));
+            }
+            EXPECT_EQ(GetAsyncKeyState(VK_F12), 0) << what << ": F12 was not pressed";
+            EXPECT_EQ(GetAsyncKeyState(c.vk), 1) << what << ": pressed since the last call, up now";
+            EXPECT_EQ(GetAsyncKeyState(c.vk), 0) << what << ": told once only";
+        }
+        // Key messages for the taps only while the layer's window has the focus
+        if (f.focus == shown.xwindow) {
+            EXPECT_TRUE(PumpUntil([] { return Retrieved(WM_KEYUP, VK_ESCAPE); })) << f.what;
+        } else {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                retrieved.push_back(msg);
+        }
+        EXPECT_EQ(Retrieved(WM_KEYDOWN, VK_F5), f.focus == shown.xwindow) << f.what;
+        retrieved.clear();
+    }
+
+    XDestroyWindow(observer, elsewhere);
+    XSync(observer, False);
+    CloseTestWindow(shown.hwnd);
+}
+
+TEST_F(Platform, GetAsyncKeyStateLeavesWindowEventsQueuedInOrderAndSendsNothing)
+{
+    ASSERT_TRUE(HasXTest()) << "X server without XTEST";
+    ShownWindow shown;
+    ASSERT_NO_FATAL_FAILURE(ShowTestWindow("ZunaTestAsyncOrder", "ZUNA async order", 0, 0, 100, 100, &shown));
+    ASSERT_TRUE(PumpUntil([] { return Retrieved(WM_PAINT, 0); })) << "mapping exposes the window";
+    Window elsewhere = FocusElsewhere();
+    GetAsyncKeyState(VK_F5);
+    retrieved.clear();
+    seen.clear();
+
+    // A tap on the keyboard among events for the window, all queued unread
+    SendKey(shown.xwindow, XK_a, 0, true);
+    ASSERT_NO_FATAL_FAILURE(PressKey(XK_F5, true));
+    ASSERT_NO_FATAL_FAILURE(PressKey(XK_F5, false));
+    SendKey(shown.xwindow, XK_a, 0, false);
+    XClearArea(observer, shown.xwindow, 0, 0, 10, 10, True);
+    XSync(observer, False);
+    EXPECT_EQ(GetAsyncKeyState(VK_F5), 1) << "the tap among the window's events";
+    EXPECT_TRUE(seen.empty());
+    ASSERT_TRUE(PumpUntil([] { return Retrieved(WM_PAINT, 0); }, false));
+    std::vector<UINT> order;
+    for (const MSG& msg : retrieved) {
+        order.push_back(msg.message);
+        EXPECT_EQ(msg.hwnd, shown.hwnd);
+    }
+    EXPECT_EQ(order, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP, WM_PAINT}));
+    EXPECT_TRUE(Retrieved(WM_KEYDOWN, 'A'));
+    EXPECT_TRUE(Retrieved(WM_KEYUP, 'A'));
+
+    // A close request read by GetAsyncKeyState still waits for PeekMessageA
+    SendDeleteWindow(shown.xwindow);
+    EXPECT_EQ(GetAsyncKeyState(VK_F5), 0);
+    EXPECT_TRUE(seen.empty()) << "GetAsyncKeyState sends the window procedure nothing";
+    EXPECT_NE(GetDC(shown.hwnd), nullptr);
+    ASSERT_TRUE(PumpUntil([] { return WasSent(WM_NCDESTROY); }));
+    EXPECT_EQ(SeenMessagesExcept(WM_PAINT), (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY, WM_NCDESTROY}));
+
+    XDestroyWindow(observer, elsewhere);
+    XSync(observer, False);
 }
 
 } // namespace
