@@ -10,6 +10,14 @@
 #include <memory>
 #include <vector>
 
+// GLX protocol errors, as offsets from the extension's first error code.
+// NOTE: declared here with their published values: the header that has them
+// (GL/glxproto.h) is the server's wire format and does not build on its own.
+static const int GLXBadDrawable = 2;
+static const int GLXBadCurrentWindow = 5;
+static const int GLXBadCurrentDrawable = 11;
+static const int GLXBadWindow = 12;
+
 struct ContextRecord {
     GLXContext context;
     int pixel_format;
@@ -21,6 +29,8 @@ static int fb_config_count = 0;
 static std::vector<std::unique_ptr<ContextRecord>> contexts;
 static ContextRecord* current_context = nullptr;
 static WindowRecord* current_window = nullptr;
+// The display's first GLX error code, -1 without GLX.
+static int glx_error_base = -1;
 
 static GLXFBConfig* ScreenConfigs(Display* display, int screen, int* count)
 {
@@ -93,6 +103,23 @@ Visual* GlxPickWindowVisual(Display* display, int screen, int* depth)
         }
     }
     return best_visual;
+}
+
+void GlxOpenDisplay(Display* display)
+{
+    int error_base = 0;
+    int event_base = 0;
+    if (glXQueryExtension(display, &error_base, &event_base))
+        glx_error_base = error_base;
+}
+
+bool GlxIsGoneDrawableError(const XErrorEvent& error)
+{
+    if (glx_error_base < 0)
+        return false;
+    int code = error.error_code - glx_error_base;
+    return code == GLXBadDrawable || code == GLXBadWindow || code == GLXBadCurrentWindow ||
+           code == GLXBadCurrentDrawable;
 }
 
 void GlxReleaseWindow(WindowRecord* window)

@@ -14,6 +14,8 @@
 // - Sent, not posted: the window manager's WM_DELETE_WINDOW arrives as
 //   WM_SYSCOMMAND SC_CLOSE; DefWindowProcA turns it into WM_CLOSE, WM_CLOSE into
 //   the window's destruction, and Alt+F4 (WM_SYSKEYDOWN VK_F4) into SC_CLOSE.
+//   A window another X client destroys is destroyed as on Windows: WM_DESTROY,
+//   then WM_NCDESTROY; X errors about windows that are gone do not end the run.
 // - GetAsyncKeyState reads the keyboard of the whole display, whichever window
 //   has the focus: bit 15 from what is down now, bit 0 from XInput 2 raw key
 //   presses since the last call for that key (down-now only without XInput 2).

@@ -68,6 +68,14 @@ static void OnEvent(XEvent& event)
             X11SendToProc(window, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     }
+    case DestroyNotify: {
+        // Another client destroyed the window (our own destruction has already
+        // marked it dead): to the procedure it is destroyed as on Windows.
+        WindowRecord* window = X11FindXWindow(event.xdestroywindow.window);
+        if (window)
+            X11DestroyWindow(window, true);
+        break;
+    }
     case FocusOut:
         X11OnFocusOut();
         break;
@@ -184,7 +192,7 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     case WM_CLOSE:
         if (window)
-            X11DestroyWindow(window);
+            X11DestroyWindow(window, false);
         return 0;
     case WM_SYSKEYDOWN:
         if (window && wparam == VK_F4)

@@ -40,7 +40,8 @@ WindowRecord* X11WindowFromDc(HDC hdc);
 HWND X11HandleOf(WindowRecord* window);
 LRESULT X11SendToProc(WindowRecord* window, UINT message, WPARAM wparam, LPARAM lparam);
 // x11_window.cpp: WM_DESTROY, WM_NCDESTROY, then the window is gone.
-void X11DestroyWindow(WindowRecord* window);
+// xwindow_gone: another client has already destroyed the X window.
+void X11DestroyWindow(WindowRecord* window, bool xwindow_gone);
 // x11_window.cpp: whether a client message is the window manager's close request.
 bool X11IsDeleteWindowRequest(const XClientMessageEvent& message);
 
@@ -69,5 +70,10 @@ unsigned char X11KeyCharacter(WPARAM vk);
 // wgl_glx.cpp: the visual of the best window-drawable, double-buffered RGBA
 // FBConfig of the screen, or null if there is none.
 Visual* GlxPickWindowVisual(Display* display, int screen, int* depth);
+// wgl_glx.cpp: learns the display's GLX error codes, so the error handler can
+// tell them without a request.
+void GlxOpenDisplay(Display* display);
+// wgl_glx.cpp: whether an X error says a GLX drawable or window is gone.
+bool GlxIsGoneDrawableError(const XErrorEvent& error);
 // wgl_glx.cpp: releases the GL side of a window about to be destroyed.
 void GlxReleaseWindow(WindowRecord* window);

@@ -1,5 +1,5 @@
 // Win32 window classes, windows and their DCs over Xlib, and the one display they
-// live on.
+// live on with its X error handling.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -46,27 +46,43 @@ static HICON__ application_icon_record;
 static HICON__ arrow_cursor_record;
 static HBRUSH__ black_brush_record;
 
+static XErrorHandler default_error_handler = nullptr;
+static bool trapping_errors = false;
 static int trapped_error_code = 0;
-static XErrorHandler previous_error_handler = nullptr;
 
-static int TrapError(Display*, XErrorEvent* event)
+static bool IsGoneWindowError(const XErrorEvent& error)
 {
-    if (trapped_error_code == 0)
-        trapped_error_code = event->error_code;
-    return 0;
+    return error.error_code == BadWindow || error.error_code == BadDrawable || GlxIsGoneDrawableError(error);
+}
+
+// Installed for the whole run when the display opens.
+static int OnXError(Display* failed, XErrorEvent* error)
+{
+    if (trapping_errors) {
+        if (trapped_error_code == 0)
+            trapped_error_code = error->error_code;
+        return 0;
+    }
+    // NOTE: on Windows only its owner destroys a window, but here any X client
+    // may; requests on it fail until its DestroyNotify is read, and that failure
+    // must not end the run.
+    if (IsGoneWindowError(*error))
+        return 0;
+    // Any other error ends the run with Xlib's own message, as it did before.
+    return default_error_handler ? default_error_handler(failed, error) : 0;
 }
 
 void X11BeginErrorTrap()
 {
     XSync(display, False);
     trapped_error_code = 0;
-    previous_error_handler = XSetErrorHandler(TrapError);
+    trapping_errors = true;
 }
 
 int X11EndErrorTrap()
 {
     XSync(display, False);
-    XSetErrorHandler(previous_error_handler);
+    trapping_errors = false;
     return trapped_error_code;
 }
 
@@ -151,12 +167,14 @@ static bool OpenDisplay()
     if (!opened)
         return false;
     display = opened;
+    default_error_handler = XSetErrorHandler(OnXError);
     screen = DefaultScreen(display);
     wm_protocols_atom = XInternAtom(display, "WM_PROTOCOLS", False);
     wm_delete_window_atom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     net_wm_name_atom = XInternAtom(display, "_NET_WM_NAME", False);
     utf8_string_atom = XInternAtom(display, "UTF8_STRING", False);
     X11OpenKeyboard(display);
+    GlxOpenDisplay(display);
     window_visual = GlxPickWindowVisual(display, screen, &window_depth);
     if (!window_visual) {
         window_visual = DefaultVisual(display, screen);
@@ -186,7 +204,7 @@ static void ApplyCursor(WindowRecord* window)
         XUndefineCursor(display, window->xwindow);
 }
 
-void X11DestroyWindow(WindowRecord* window)
+void X11DestroyWindow(WindowRecord* window, bool xwindow_gone)
 {
     if (!window->alive || window->destroying)
         return;
@@ -194,9 +212,11 @@ void X11DestroyWindow(WindowRecord* window)
     X11SendToProc(window, WM_DESTROY, 0, 0);
     X11SendToProc(window, WM_NCDESTROY, 0, 0);
     GlxReleaseWindow(window);
-    XDestroyWindow(display, window->xwindow);
-    // Synchronous, as on Windows: other clients no longer see it on return.
-    XSync(display, False);
+    if (!xwindow_gone) {
+        XDestroyWindow(display, window->xwindow);
+        // Synchronous, as on Windows: other clients no longer see it on return.
+        XSync(display, False);
+    }
     window->alive = false;
     X11DropQueuedMessages(X11HandleOf(window));
 }
@@ -330,7 +350,7 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
         return nullptr;
     }
     if (X11SendToProc(window, WM_CREATE, 0, (LPARAM)&create) == -1) {
-        X11DestroyWindow(window);
+        X11DestroyWindow(window, false);
         return nullptr;
     }
     return window->alive ? X11HandleOf(window) : nullptr;

@@ -3,8 +3,9 @@
 # to end on an X server of its own:
 #   e2e_platform_test.sh native PATH_TO_zuna     (over our Linux layer)
 #   e2e_platform_test.sh wine PATH_TO_zuna.exe   (the Windows build under Wine)
-# Short taps of F5 each rebuild once, natively while another program has the
-# focus. Needs HOLD_FOCUS, DATA_DIR and WORK_DIR (ctest sets them).
+# Short taps of F5 each rebuild once (natively while another program has the
+# focus); natively also: the window destroyed by another X client, and the X
+# server going away. Needs HOLD_FOCUS, DATA_DIR and WORK_DIR (ctest sets them).
 set -uo pipefail
 
 KIND="$1"
@@ -100,5 +101,24 @@ fi
 SendKey "$WINDOW" Escape
 Check "taps: Esc ends the run" WaitFor 120 Exited
 Check "taps: exit 0" [ "$(ExitStatus)" = 0 ]
+
+if [ "$KIND" = native ]; then
+    # --- Another X client destroys the window: the run ends as a close does ---
+    StartRun "$WORK/windowclose" "windowclose"
+    Check "windowclose: particles are drawn" WaitFor 300 ShowsParticles "$WINDOW" "$WORK/before_close.png"
+    xdotool windowclose "$WINDOW"
+    Check "windowclose ends the run" WaitFor 120 Exited
+    Check "windowclose: exit 0" [ "$(ExitStatus)" = 0 ]
+    Check "windowclose: no X error on stderr" [ ! -s "$WORK/windowclose/err.txt" ]
+
+    # --- The X server goes away: the run ends at once, status 1, Xlib's line ---
+    StartRun "$WORK/xkill" "xkill"
+    Check "xkill: particles are drawn" WaitFor 300 ShowsParticles "$WINDOW" "$WORK/before_kill.png"
+    kill "$XVFB_PID"
+    Check "the X server going away ends the run" WaitFor 60 Exited
+    Check "xkill: exit 1" [ "$(ExitStatus)" = 1 ]
+    Check "xkill: Xlib says the connection is lost" \
+        grep -Eq "X connection to .* broken|XIO: +fatal IO error" "$WORK/xkill/err.txt"
+fi
 
 Finish

@@ -4,6 +4,8 @@
 #include <GL/glx.h>
 #include <X11/Xutil.h>
 
+#include "platform/x11_state.h"
+
 namespace {
 
 int ConfigAttrib(GLXFBConfig config, int attribute)
@@ -112,6 +114,39 @@ TEST_F(Platform, GlContextOnTheWindowDrawsAndSwaps)
     EXPECT_FALSE(wglDeleteContext(nullptr));
     EXPECT_FALSE(wglMakeCurrent(hdc, context)) << "a deleted context";
     CloseTestWindow(shown.hwnd);
+}
+
+TEST_F(Platform, WindowDestroyedByAnotherClientUnderTheContextEndsNothing)
+{
+    ShownWindow shown;
+    ASSERT_NO_FATAL_FAILURE(ShowTestWindow("ZunaTestGlGone", "ZUNA gl gone", 0, 0, 64, 64, &shown));
+    HDC hdc = GetDC(shown.hwnd);
+    PIXELFORMATDESCRIPTOR pfd = TestPixelFormat();
+    ASSERT_TRUE(SetPixelFormat(hdc, ChoosePixelFormat(hdc, &pfd), &pfd));
+    HGLRC context = wglCreateContext(hdc);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(hdc, context));
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_TRUE(wglSwapLayerBuffers(hdc, WGL_SWAP_MAIN_PLANE));
+    glFinish();
+
+    XDestroyWindow(observer, shown.xwindow);
+    XSync(observer, False);
+    // Until the layer reads the DestroyNotify, drawing and swapping go to a
+    // window that is gone; the errors that come back must not end the process.
+    glClear(GL_COLOR_BUFFER_BIT);
+    wglSwapLayerBuffers(hdc, WGL_SWAP_MAIN_PLANE);
+    glFinish();
+    XSync(X11Display(), False);
+
+    seen.clear();
+    ASSERT_TRUE(PumpUntil([] { return WasSent(WM_NCDESTROY); }));
+    EXPECT_EQ(SeenMessagesExcept(WM_PAINT), (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
+    EXPECT_EQ(GetDC(shown.hwnd), nullptr);
+    EXPECT_EQ(wglGetProcAddress("glBindBuffer"), nullptr) << "the context is released with its window";
+    EXPECT_FALSE(wglSwapLayerBuffers(hdc, WGL_SWAP_MAIN_PLANE)) << "no window left to swap";
+    EXPECT_FALSE(wglMakeCurrent(hdc, context)) << "nor to draw on";
+    EXPECT_TRUE(wglDeleteContext(context));
 }
 
 } // namespace

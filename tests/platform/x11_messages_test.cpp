@@ -3,6 +3,8 @@
 
 #include <X11/keysym.h>
 
+#include "platform/x11_state.h"
+
 namespace {
 
 TEST_F(Platform, TranslateMessagePostsTheCharacterRightAfterItsKey)
@@ -169,6 +171,33 @@ TEST_F(Platform, CloseRequestsReachTheProcedureAndDestroyTheWindow)
         EXPECT_EQ(XWindowNamed(c.caption), 0u) << c.caption;
         EXPECT_EQ(GetDC(shown.hwnd), nullptr) << c.caption;
     }
+}
+
+TEST_F(Platform, WindowAnotherClientDestroysIsDestroyedAsOnWindows)
+{
+    ShownWindow shown;
+    ASSERT_NO_FATAL_FAILURE(ShowTestWindow("ZunaTestGone", "ZUNA gone", 0, 0, 100, 100, &shown));
+    ASSERT_TRUE(PumpUntil([] { return Retrieved(WM_PAINT, 0); })) << "mapping exposes the window";
+    retrieved.clear();
+    seen.clear();
+
+    // A key for the window, then another client destroys it; the layer's
+    // connection has read it all before the queue is pumped.
+    SendKey(shown.xwindow, XK_a, 0, true);
+    SendKey(shown.xwindow, XK_a, 0, false);
+    XDestroyWindow(observer, shown.xwindow);
+    XSync(observer, False);
+    XSync(X11Display(), False);
+    ASSERT_TRUE(PumpUntil([] { return WasSent(WM_NCDESTROY); }));
+    EXPECT_EQ(SeenMessagesExcept(WM_PAINT), (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
+    for (const Seen& s : seen)
+        EXPECT_EQ(s.hwnd, shown.hwnd);
+    EXPECT_TRUE(retrieved.empty()) << "what was queued for the window goes with it";
+    EXPECT_EQ(GetDC(shown.hwnd), nullptr);
+    EXPECT_FALSE(ShowWindow(shown.hwnd, SW_SHOW));
+    seen.clear();
+    CloseTestWindow(shown.hwnd);
+    EXPECT_TRUE(seen.empty()) << "a window is destroyed once";
 }
 
 } // namespace
