@@ -26,7 +26,9 @@ typedef double GLdouble;
 #define GL_DEPTH_BUFFER_BIT 0x00000100
 #define GL_COLOR_BUFFER_BIT 0x00004000
 #define GL_VERSION 0x1F02
+#define GL_RGB 0x1907
 #define GL_RGBA 0x1908
+#define GL_PACK_ALIGNMENT 0x0D05
 #define GL_UNSIGNED_BYTE 0x1401
 
 #ifdef __cplusplus
@@ -42,6 +44,7 @@ void APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count);
 void APIENTRY glFlush(void);
 void APIENTRY glFinish(void);
 GLenum APIENTRY glGetError(void);
+void APIENTRY glPixelStorei(GLenum pname, GLint param);
 void APIENTRY glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels);
 
 #ifdef __cplusplus

@@ -38,6 +38,9 @@ struct FakeGlState {
 
 extern const unsigned char FAKE_STORE_FILL;
 
+// The byte glReadPixels gives for channel `channel` of the pixel at column x, row y (rows bottom first).
+unsigned char FakePixelByte(int x, int y, int channel);
+
 // Everything the fake records and everything tests script, reset as one.
 struct FakeState {
     // Every call, in order, e.g. "glBindBuffer(0x8892, 1)".
@@ -84,6 +87,7 @@ struct FakeState {
     bool class_registered = false;
     GLuint next_name = 1;
     int map_count = 0;
+    GLint pack_alignment = 4;
 };
 extern FakeState fake;
 

@@ -16,6 +16,11 @@ static void AppendName(std::string& names, const std::string& name)
     names += name;
 }
 
+unsigned char FakePixelByte(int x, int y, int channel)
+{
+    return (unsigned char)(x * 3 + y * 7 + channel * 101);
+}
+
 static GLint InfoLogLength(GLuint object)
 {
     if (fake.info_log_lengths.count(object) != 0)
@@ -87,6 +92,31 @@ GLenum APIENTRY glGetError(void)
     GLenum error = fake.errors.front();
     fake.errors.pop_front();
     return error;
+}
+
+void APIENTRY glPixelStorei(GLenum pname, GLint param)
+{
+    Record("glPixelStorei(0x%X, %d)", pname, param);
+    if (pname == GL_PACK_ALIGNMENT)
+        fake.pack_alignment = param;
+}
+
+// Fills the rectangle with FakePixelByte's pattern, each row padded to the pack alignment
+void APIENTRY glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels)
+{
+    Record("glReadPixels(%d, %d, %d, %d, 0x%X, 0x%X)", x, y, width, height, format, type);
+    int channels = format == GL_RGBA ? 4 : 3;
+    if ((format != GL_RGB && format != GL_RGBA) || type != GL_UNSIGNED_BYTE)
+        return;
+    size_t row_bytes = (size_t)width * channels;
+    size_t stride = (row_bytes + fake.pack_alignment - 1) / fake.pack_alignment * fake.pack_alignment;
+    unsigned char* bytes = (unsigned char*)pixels;
+    for (GLsizei row = 0; row < height; row++) {
+        for (GLsizei column = 0; column < width; column++) {
+            for (int channel = 0; channel < channels; channel++)
+                bytes[row * stride + column * channels + channel] = FakePixelByte(x + column, y + row, channel);
+        }
+    }
 }
 
 } // extern "C"

@@ -1,0 +1,222 @@
+// zuna-snapshot: zuna's start-up and first N frames from the shader files in DIR,
+// then frame N's picture as a PNG; or, given K, every K-th frame into numbered files.
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <charconv>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/png_file.h"
+#include "gl/back_buffer.h"
+#include "gl/gl_entry_points.h"
+#include "gl/gl_window.h"
+#include "particles/particle_buffers.h"
+#include "particles/particle_passes.h"
+#include "shaders/program_builder.h"
+
+static const int BAD_ARGUMENTS_STATUS = 2;
+static const int NO_NUMBER = -1;
+static const char USAGE[] =
+    "usage: zuna-snapshot DIR N OUT.png, or zuna-snapshot DIR N PATTERN K for frames K, 2K, ... "
+    "up to N, each numbered where PATTERN has %d or %0Wd";
+
+// What the command line asks for, with the output path made absolute.
+struct SnapshotRequest {
+    std::string dir;
+    int frames = 0;
+    // Frames from one picture to the next; N in the one-picture form
+    int every = 0;
+    // The output path, or its parts around the frame number
+    std::string before;
+    int number_width = NO_NUMBER;
+    std::string after;
+};
+
+static std::string FramePath(const SnapshotRequest& request, int frame)
+{
+    if (request.number_width == NO_NUMBER)
+        return request.before;
+    char number[16];
+    snprintf(number, sizeof(number), "%0*d", request.number_width, frame);
+    return request.before + number + request.after;
+}
+
+// A whole number from 1 to INT_MAX, or why the text is not one
+static std::string ParseCount(const char* name, const char* text, int* count)
+{
+    const char* end = text + strlen(text);
+    long long value = 0;
+    std::from_chars_result result = std::from_chars(text, end, value);
+    if (result.ptr == text || result.ptr != end)
+        return std::string(name) + " is not a whole number: '" + text + "'";
+    bool beyond_long_long = result.ec == std::errc::result_out_of_range;
+    if (text[0] == '-' || (!beyond_long_long && value < 1))
+        return std::string(name) + " is less than 1: " + text;
+    if (beyond_long_long || value > INT_MAX)
+        return std::string(name) + " is too large for an int: " + text;
+    *count = (int)value;
+    return "";
+}
+
+// Splits PATTERN around its one "%d" or "%0Wd" (W from 1 to 9), or says why it cannot
+static std::string ParsePattern(const std::string& pattern, SnapshotRequest* request)
+{
+    const std::string problem = "PATTERN needs one %d or %0Wd and no other %: '" + pattern + "'";
+    size_t percent = pattern.find('%');
+    if (percent == std::string::npos || pattern.find('%', percent + 1) != std::string::npos)
+        return problem;
+    size_t at = percent + 1;
+    int width = 0;
+    if (at + 1 < pattern.size() && pattern[at] == '0' && pattern[at + 1] >= '1' && pattern[at + 1] <= '9') {
+        width = pattern[at + 1] - '0';
+        at += 2;
+    }
+    if (at >= pattern.size() || pattern[at] != 'd')
+        return problem;
+    request->before = pattern.substr(0, percent);
+    request->number_width = width;
+    request->after = pattern.substr(at + 1);
+    return "";
+}
+
+// Whether a file can be made at path, without harm to one already there
+static bool CanCreateFile(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::file_status status = std::filesystem::status(path, error);
+    bool existed = std::filesystem::exists(status);
+    // A directory is no file, and opening a pipe or a device could block
+    if (existed && !std::filesystem::is_regular_file(status))
+        return false;
+    FILE* file = fopen(path.c_str(), "ab");
+    if (file == NULL)
+        return false;
+    fclose(file);
+    if (!existed)
+        remove(path.c_str());
+    return true;
+}
+
+// Reads and checks the arguments, then makes DIR the working directory; says why not otherwise
+static std::string TakeArguments(int argc, char** argv, SnapshotRequest* request)
+{
+    if (argc < 4)
+        return "too few arguments";
+    if (argc > 5)
+        return "too many arguments";
+    std::string problem = ParseCount("N", argv[2], &request->frames);
+    if (!problem.empty())
+        return problem;
+    request->every = request->frames;
+    if (argc == 5) {
+        problem = ParseCount("K", argv[4], &request->every);
+        if (!problem.empty())
+            return problem;
+        if (request->every > request->frames)
+            return std::string("K is more than N: ") + argv[4] + " > " + argv[2];
+        problem = ParsePattern(argv[3], request);
+        if (!problem.empty())
+            return problem;
+    } else {
+        request->before = argv[3];
+    }
+
+    request->dir = argv[1];
+    std::error_code error;
+    if (!std::filesystem::is_directory(request->dir, error))
+        return "DIR is not a directory: " + request->dir;
+
+    // The output is named from where the program was started, before DIR becomes the working directory
+    std::filesystem::path started_in = std::filesystem::current_path(error);
+    if (error)
+        return "the working directory cannot be told";
+    request->before = (started_in / request->before).string();
+    std::string first_path = FramePath(*request, request->every);
+    if (!CanCreateFile(first_path))
+        return (argc == 5 ? "PATTERN's first file cannot be created: " : "OUT cannot be created: ") + first_path;
+
+    std::filesystem::current_path(request->dir, error);
+    if (error)
+        return "DIR cannot be made the working directory: " + request->dir;
+    return "";
+}
+
+int main(int argc, char** argv)
+{
+    // Check the arguments before any window or GL work
+    SnapshotRequest request;
+    std::string problem = TakeArguments(argc, argv, &request);
+    if (!problem.empty()) {
+        printf("zuna-snapshot: %s; %s\n", problem.c_str(), USAGE);
+        return BAD_ARGUMENTS_STATUS;
+    }
+
+    // NOTE: start-up is main's, step for step, with the same failure lines.
+    // Open the main window
+    GlWindow gl_window = {};
+    gl_window.hwnd = OpenMainWindow("ZUNA", window_width, window_height);
+    if (gl_window.hwnd == NULL) {
+        printf("Cant Open Window -> CreateWindowExA gave no window\n");
+        return 1;
+    }
+
+    // Create the GL context and load the entry points
+    gl_window.Attach();
+    if (gl_window.hglrc == NULL) {
+        printf("Cant Create GL Context -> wglCreateContext gave no context\n");
+        return 1;
+    }
+    const char* missing = FirstMissingGlEntryPoint();
+    if (missing != NULL) {
+        printf("Cant Find GL Function -> %s\n", missing);
+        gl_window.Release();
+        return 1;
+    }
+
+    // Seed the particles and make the query that counts each update
+    if (!SeedParticleBuffers()) {
+        gl_window.Release();
+        return 1;
+    }
+    glGenQueries(1, &tf_query);
+
+    // The frames of main's loop, without F5 and without quitting: a quit message
+    // only counts once frame N is done, and then the run ends anyway
+    std::vector<unsigned char> pixels(BACK_BUFFER_RGB_BYTES);
+    int status = 0;
+    DrainMessageQueue();
+    int frame_index = 1;
+    for (int done = 0; done < request.frames && status == 0; done++) {
+        int frame = done + 1;
+        // Build on the first frame, and again while GL gave no update program, as main does
+        if (ctrl_prog == 0) {
+            DeletePrograms();
+            LoadPrograms();
+        }
+        RenderFrame(frame_index);
+        frame_index = NextFrameIndex(frame_index);
+
+        // After presenting, the back buffer's content is undefined
+        if (frame % request.every == 0) {
+            ReadBackBufferRgb(pixels.data());
+            std::string path = FramePath(request, frame);
+            if (!WriteRgbPng(path.c_str(), window_width, window_height, pixels.data())) {
+                printf("Cant Write PNG -> %s\n", path.c_str());
+                status = 1;
+            }
+        }
+        gl_window.Present();
+        DrainMessageQueue();
+        fprintf(stderr, "frame %d of %d\n", frame, request.frames);
+    }
+
+    glDeleteQueries(1, &tf_query);
+    DeleteParticleBuffers();
+    DeletePrograms();
+    gl_window.Release();
+    return status;
+}
