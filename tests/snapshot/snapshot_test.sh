@@ -1,0 +1,259 @@
+#!/bin/bash
+# zuna-snapshot and tools/snapshot end to end, each case on an X server of its own:
+#   snapshot_test.sh arguments PROGRAM           the bad-argument table, with no display at all
+#   snapshot_test.sh repeatable PROGRAM          frame 30 twice, byte for byte; frame 31 differs
+#   snapshot_test.sh golden PROGRAM GOLDEN.png   frame 60 of data/ against the committed picture
+#   snapshot_test.sh orientation PROGRAM         a set drawn in the upper left shows there
+#   snapshot_test.sh wine PROGRAM PROGRAM.exe    the Windows build under Wine: the same pixels
+#   snapshot_test.sh tool PROGRAM                tools/snapshot's PNG and GIF forms, its bad arguments
+#   snapshot_test.sh mp4                         tools/snapshot --mp4 (skipped, 77, without ffmpeg)
+# Needs DATA_DIR, ROOT_DIR and WORK_DIR in the environment (ctest sets them).
+set -uo pipefail
+
+CASE="$1"
+PROGRAM="${2:-}"
+HERE="$(cd "$(dirname "$0")" && pwd)"
+KIND=native
+[ "$CASE" = wine ] && KIND=wine
+source "$HERE/../e2e/e2e_lib.sh"
+
+WORK="$WORK_DIR/$CASE"
+rm -rf "$WORK"
+mkdir -p "$WORK"
+cd "$WORK"
+
+# Snapshot NAME ARGS...: runs the program here, standard output to NAME.out; true on exit 0
+Snapshot()
+{
+    local name="$1"
+    shift
+    "$PROGRAM" "$@" > "$name.out" 2> "$name.err"
+}
+
+# Differing A B: how many pixels of the two pictures differ, or "error" with the reason
+Differing()
+{
+    local text status
+    text="$(compare -metric AE "$1" "$2" null: 2>&1)"
+    status=$?
+    # compare exits 0 for the same pixels, 1 for different ones, 2 when it cannot compare
+    if [ "$status" -gt 1 ]; then
+        echo "error: $text"
+        return
+    fi
+    awk -v text="$text" 'BEGIN { print int(text) }'
+}
+
+# Mean PICTURE [CROP]: the mean grey level, from 0 to 1, of the picture or a part of it
+Mean()
+{
+    convert "$1" ${2:+-crop "$2"} -colorspace Gray -format "%[fx:mean]" info: 2> /dev/null
+}
+
+USAGE_TEXT="usage: zuna-snapshot DIR N OUT.png"
+
+# BadArguments REASON ARGS...: exit status 2, one line naming the reason and the usage, nothing made
+BadArguments()
+{
+    local reason="$1"
+    shift
+    local status lines
+    if [ "$KIND" = wine ]; then
+        wine "$PROGRAM" "$@" > bad.out 2> bad.err
+    else
+        env -u DISPLAY "$PROGRAM" "$@" > bad.out 2> bad.err
+    fi
+    status=$?
+    tr -d '\r' < bad.out > bad.txt
+    lines="$(wc -l < bad.txt)"
+    Check "[$reason] exits 2 (got $status)" [ "$status" -eq 2 ]
+    Check "[$reason] prints one line (got $lines)" [ "$lines" -eq 1 ]
+    Check "[$reason] names it" grep -qF -- "$reason" bad.txt
+    Check "[$reason] says how to call it" grep -qF -- "$USAGE_TEXT" bad.txt
+    Check "[$reason] makes no file" [ -z "$(ls out.png f_*.png 2> /dev/null)" ]
+}
+
+BadArgumentTable()
+{
+    mkdir -p shaders a_directory
+    cp "$DATA_DIR"/*.fx shaders/
+    echo "not a directory" > a_file
+    BadArguments "too few arguments"
+    BadArguments "too few arguments" shaders 3
+    BadArguments "too many arguments" shaders 3 f_%d.png 1 extra
+    BadArguments "N is less than 1: 0" shaders 0 out.png
+    BadArguments "N is less than 1: -5" shaders -5 out.png
+    BadArguments "N is not a whole number: 'ten'" shaders ten out.png
+    BadArguments "N is not a whole number: '3.5'" shaders 3.5 out.png
+    BadArguments "N is too large for an int: 2147483648" shaders 2147483648 out.png
+    BadArguments "N is too large for an int: 99999999999999999999" shaders 99999999999999999999 out.png
+    BadArguments "DIR is not a directory: no_such_folder" no_such_folder 3 out.png
+    BadArguments "DIR is not a directory: a_file" a_file 3 out.png
+    BadArguments "OUT cannot be created" shaders 3 no_such_folder/out.png
+    BadArguments "OUT cannot be created" shaders 3 a_directory
+    BadArguments "K is more than N: 4 > 3" shaders 3 f_%d.png 4
+    BadArguments "PATTERN needs one %d or %0Wd" shaders 3 f.png 1
+}
+
+# ToolRefuses REASON ARGS...: tools/snapshot exits 2 with a line naming the reason
+ToolRefuses()
+{
+    local reason="$1"
+    shift
+    env -u DISPLAY "$ROOT_DIR/tools/snapshot" "$@" > refused.out 2> refused.err
+    local status=$?
+    Check "[tools/snapshot $*] exits 2 (got $status)" [ "$status" -eq 2 ]
+    Check "[tools/snapshot $*] says: $reason" grep -qF -- "$reason" refused.out refused.err
+}
+
+case "$CASE" in
+arguments)
+    # Without a display any window work would fail with status 1, so status 2 shows none was tried
+    BadArgumentTable
+    ;;
+
+repeatable)
+    StartTestXvfb
+    Check "frame 30 is written" Snapshot a "$DATA_DIR" 30 a.png
+    Check "and again" Snapshot b "$DATA_DIR" 30 b.png
+    Check "two runs give the same bytes" cmp a.png b.png
+    Check "an 8-bit RGB PNG of 1280 x 720" \
+        [ "$(identify -format '%m %w %h %[png:IHDR.bit-depth-orig] %[png:IHDR.color-type-orig]' a.png)" = "PNG 1280 720 8 2" ]
+    LIT="$(Mean a.png)"
+    echo "mean grey of frame 30: $LIT"
+    Check "the galaxy shows" Above "$LIT" 0.02
+    # The numbered form runs the same frames, so its frame 30 is the same picture
+    mkdir frames
+    Check "frames 1 to 31 are written, numbered" Snapshot frames "$DATA_DIR" 31 frames/f_%02d.png 1
+    Check "31 files" [ "$(ls frames | wc -l)" -eq 31 ]
+    Check "the numbered frame 30 is frame 30" cmp a.png frames/f_30.png
+    CHANGED="$(Differing a.png frames/f_31.png)"
+    echo "pixels that differ from frame 30 to 31: $CHANGED"
+    Check "frame 31 differs from frame 30" [ "${CHANGED:-0}" -gt 1000 ]
+    ;;
+
+golden)
+    GOLDEN="$3"
+    StartTestXvfb
+    Check "frame 60 is written" Snapshot fresh "$DATA_DIR" 60 fresh.png
+    DIFFERING="$(Differing "$GOLDEN" fresh.png)"
+    echo "pixels that differ from the golden picture: $DIFFERING"
+    # Tolerance: none. The picture follows bit for bit from the seed and the shaders, and
+    # on the Mesa llvmpipe that made the golden picture every run matches it exactly, so
+    # any pixel off is a real change. Another llvmpipe version may round differently and
+    # move points by a pixel; then look at fresh.png and, if it is right, make the golden
+    # picture anew with: tools/snapshot data 60 tests/golden/data_frame60.png
+    Check "frame 60 matches the golden picture exactly" [ "${DIFFERING:-1}" = 0 ]
+    ;;
+
+orientation)
+    # Every particle lands in the upper left quarter of the view, in white
+    mkdir quarter
+    cat > quarter/tfvs.fx << 'EOF'
+#version 330
+layout(location = 0) in vec4 pos;
+layout(location = 1) in vec4 acc;
+layout(location = 2) in vec4 state;
+out vec4 nextpos;
+out vec4 nextacc;
+out vec4 nextstate;
+void main() { nextpos = pos; nextacc = acc; nextstate = state; }
+EOF
+    cat > quarter/rendervs.fx << 'EOF'
+#version 330
+// 1024 x 1024 points over x in [-1, 0) and y in [0, 1): more than one a pixel
+void main()
+{
+    gl_Position = vec4(-1.0 + float(gl_VertexID % 1024) / 1024.0, float(gl_VertexID / 1024) / 1024.0, 0.0, 1.0);
+}
+EOF
+    : > quarter/rendergs.fx
+    cat > quarter/renderfs.fx << 'EOF'
+#version 330
+out vec4 colour;
+void main() { colour = vec4(1.0); }
+EOF
+    StartTestXvfb
+    Check "frame 1 of the quarter set is written" Snapshot quarter quarter 1 quarter.png
+    for part in "upper_left 640x360+0+0 1" "upper_right 640x360+640+0 0" \
+        "lower_left 640x360+0+360 0" "lower_right 640x360+640+360 0"; do
+        read -r name crop lit <<< "$part"
+        MEAN="$(Mean quarter.png "$crop")"
+        echo "$name: mean $MEAN"
+        if [ "$lit" = 1 ]; then
+            Check "$name is white" Above "$MEAN" 0.999
+        else
+            Check "$name is black" [ "$MEAN" = 0 ]
+        fi
+    done
+    ;;
+
+wine)
+    NATIVE="$PROGRAM"
+    PROGRAM="$3"
+    StartTestXvfb
+    export WINEPREFIX="$WORK_DIR/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    # A new prefix takes a while to set up; do it before any run
+    wineboot -i > /dev/null 2>&1
+    wineserver -w
+    BadArgumentTable
+    "$NATIVE" "$DATA_DIR" 30 native.png > native.out 2> native.err
+    Check "native frame 30 is written" [ $? -eq 0 ]
+    wine "$PROGRAM" "$(winepath -w "$DATA_DIR")" 30 "$(winepath -w "$WORK/windows.png")" > windows.out 2> windows.err
+    Check "Windows frame 30 is written under Wine" [ $? -eq 0 ]
+    Check "the build lines are the same" cmp native.out <(tr -d '\r' < windows.out)
+    DIFFERING="$(Differing native.png windows.png)"
+    echo "pixels that differ between native and Windows: $DIFFERING"
+    Check "native and Windows frame 30 have the same pixels" [ "${DIFFERING:-1}" = 0 ]
+    ;;
+
+tool)
+    TOOL="$ROOT_DIR/tools/snapshot"
+    StartTestXvfb
+    Check "the program writes frame 10" Snapshot direct "$DATA_DIR" 10 direct.png
+    # Without a display the tool starts a virtual X server of its own
+    env -u DISPLAY "$TOOL" "$DATA_DIR" 10 plain.png > plain.out 2> plain.err
+    Check "tools/snapshot writes frame 10" [ $? -eq 0 ]
+    Check "the same picture as the program's" cmp direct.png plain.png
+    Check "it shows progress on standard error" grep -q "^tools/snapshot: 10 of 10 frames$" plain.err
+
+    env -u DISPLAY "$TOOL" --every 10 --gif "$DATA_DIR" 30 preview.gif > gif.out 2> gif.err
+    Check "tools/snapshot --every 10 --gif writes a GIF" [ $? -eq 0 ]
+    FRAMES="$(identify -format '%m %w %h %T %[fx:mean>0.01]\n' preview.gif 2> /dev/null)"
+    echo "$FRAMES"
+    Check "frames 10, 20 and 30, at 640 x 360, a sixth of a second apart, lit" \
+        [ "$FRAMES" = "$(printf 'GIF 640 360 17 1\nGIF 640 360 17 1\nGIF 640 360 17 1')" ]
+    convert 'preview.gif[0]' gif_first.png && convert 'preview.gif[2]' gif_last.png
+    Check "the GIF's frames differ" [ "$(Differing gif_first.png gif_last.png)" -gt 1000 ]
+    Check "it loops for ever" grep -q "Iterations: 0" <(identify -verbose 'preview.gif[0]' 2> /dev/null)
+
+    ToolRefuses "--every K and --gif go together" --gif "$DATA_DIR" 30 x.gif
+    ToolRefuses "--every K and --gif go together" --every 10 "$DATA_DIR" 30 x.gif
+    ToolRefuses "K is not a whole number from 1 on" --every 0 --gif "$DATA_DIR" 30 x.gif
+    ToolRefuses "--mp4 takes every frame" --mp4 --every 2 --gif "$DATA_DIR" 30 x.mp4
+    ToolRefuses "DIR, N and OUT are needed" "$DATA_DIR" 30
+    ToolRefuses "unknown option --png" --png "$DATA_DIR" 30 x.png
+    # The program's own checks come through the tool
+    ToolRefuses "N is less than 1: 0" "$DATA_DIR" 0 x.png
+    ;;
+
+mp4)
+    if ! command -v ffmpeg > /dev/null; then
+        echo "SKIP: ffmpeg is not installed; tools/snapshot installs it on the first --mp4"
+        exit 77
+    fi
+    env -u DISPLAY "$ROOT_DIR/tools/snapshot" --mp4 "$DATA_DIR" 12 clip.mp4 > mp4.out 2> mp4.err
+    Check "tools/snapshot --mp4 writes a video" [ $? -eq 0 ]
+    STREAM="$(ffprobe -v error -count_frames -select_streams v:0 \
+        -show_entries stream=codec_name,width,height,r_frame_rate,nb_read_frames -of csv=p=0 clip.mp4)"
+    echo "video stream: $STREAM"
+    Check "12 frames of H.264 at 1280 x 720, 60 fps" [ "$STREAM" = "h264,1280,720,60/1,12" ]
+    ;;
+
+*)
+    echo "unknown case $CASE"
+    exit 2
+    ;;
+esac
+
+Finish
