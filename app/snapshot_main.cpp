@@ -11,6 +11,7 @@
 
 #include "app/main_window.h"
 #include "app/png_file.h"
+#include "app/start_up.h"
 #include "gl/back_buffer.h"
 #include "gl/gl_entry_points.h"
 #include "gl/gl_window.h"
@@ -155,34 +156,11 @@ int main(int argc, char** argv)
         return BAD_ARGUMENTS_STATUS;
     }
 
-    // NOTE: start-up is main's, step for step, with the same failure lines.
-    // Open the main window
+    // Start-up is main's, with the same failure lines
     GlWindow gl_window = {};
-    gl_window.hwnd = OpenMainWindow("ZUNA", window_width, window_height);
-    if (gl_window.hwnd == NULL) {
-        printf("Cant Open Window -> CreateWindowExA gave no window\n");
-        return 1;
-    }
-
-    // Create the GL context and load the entry points
-    gl_window.Attach();
-    if (gl_window.hglrc == NULL) {
-        printf("Cant Create GL Context -> wglCreateContext gave no context\n");
-        return 1;
-    }
-    const char* missing = FirstMissingGlEntryPoint();
-    if (missing != NULL) {
-        printf("Cant Find GL Function -> %s\n", missing);
-        gl_window.Release();
-        return 1;
-    }
-
-    // Seed the particles and make the query that counts each update
-    if (!SeedParticleBuffers()) {
-        gl_window.Release();
-        return 1;
-    }
-    glGenQueries(1, &tf_query);
+    int start_status = StartUp(&gl_window);
+    if (start_status != 0)
+        return start_status;
 
     // The frames of main's loop, without F5 and without quitting: a quit message
     // only counts once frame N is done, and then the run ends anyway
@@ -214,9 +192,6 @@ int main(int argc, char** argv)
         fprintf(stderr, "frame %d of %d\n", frame, request.frames);
     }
 
-    glDeleteQueries(1, &tf_query);
-    DeleteParticleBuffers();
-    DeletePrograms();
-    gl_window.Release();
+    ShutDown(&gl_window);
     return status;
 }

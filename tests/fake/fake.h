@@ -91,6 +91,9 @@ struct FakeState {
 };
 extern FakeState fake;
 
+// A message to the fake's window, to queue in a drain.
+MSG FakeMessage(UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
+
 // The fake's function for a GL entry name, or null.
 PROC FakeGlEntryPoint(const char* name);
 

@@ -70,6 +70,16 @@ void FakeResetWithGlContext()
     fake.requested_names.clear();
 }
 
+MSG FakeMessage(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    MSG msg = {};
+    msg.hwnd = FAKE_HWND;
+    msg.message = message;
+    msg.wParam = wparam;
+    msg.lParam = lparam;
+    return msg;
+}
+
 std::vector<std::string> FakeCallsStartingWith(const std::vector<std::string>& prefixes)
 {
     std::vector<std::string> found;

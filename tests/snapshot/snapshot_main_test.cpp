@@ -22,15 +22,6 @@ namespace {
 
 const char USAGE[] = "usage: zuna-snapshot DIR N OUT.png";
 
-MSG Message(UINT message, WPARAM wparam = 0)
-{
-    MSG msg = {};
-    msg.hwnd = FAKE_HWND;
-    msg.message = message;
-    msg.wParam = wparam;
-    return msg;
-}
-
 void WriteFile(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
@@ -90,7 +81,7 @@ struct SnapshotTest : testing::Test {
     {
         for (int i = 0; i < frames; i++)
             fake.drain_batches.push_back({});
-        fake.drain_batches.push_back({Message(WM_KEYDOWN, VK_ESCAPE)});
+        fake.drain_batches.push_back({FakeMessage(WM_KEYDOWN, VK_ESCAPE)});
     }
 
     int Count(const std::string& prefix) { return (int)FakeCallsStartingWith({prefix}).size(); }
@@ -271,7 +262,7 @@ TEST_F(SnapshotTest, FramesAreMainsFramesWithoutF5PollsThenOneReadBeforeTheLastP
 
 TEST_F(SnapshotTest, QuitAndCloseBeforeFrameNLeaveTheFramesRunningToTheEnd)
 {
-    fake.drain_batches = {{Message(WM_QUIT)}, {Message(WM_CLOSE)}, {Message(WM_KEYDOWN, VK_ESCAPE)}, {}};
+    fake.drain_batches = {{FakeMessage(WM_QUIT)}, {FakeMessage(WM_CLOSE)}, {FakeMessage(WM_KEYDOWN, VK_ESCAPE)}, {}};
     ProgramRun run = Snapshot({"shaders", "3", "out.png"});
 
     EXPECT_EQ(run.status, 0) << run.out;

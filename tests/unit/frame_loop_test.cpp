@@ -10,15 +10,6 @@ int ZunaMain(int argc, char** argv);
 
 namespace {
 
-MSG Message(UINT message, WPARAM wparam = 0)
-{
-    MSG msg = {};
-    msg.hwnd = FAKE_HWND;
-    msg.message = message;
-    msg.wParam = wparam;
-    return msg;
-}
-
 struct FrameLoopTest : testing::Test {
     void SetUp() override { FakeReset(); }
 
@@ -27,7 +18,7 @@ struct FrameLoopTest : testing::Test {
     {
         for (int i = 0; i < frames; i++)
             fake.drain_batches.push_back({});
-        fake.drain_batches.push_back({Message(WM_KEYDOWN, VK_ESCAPE)});
+        fake.drain_batches.push_back({FakeMessage(WM_KEYDOWN, VK_ESCAPE)});
         testing::internal::CaptureStdout();
         int status = ZunaMain(0, NULL);
         output = testing::internal::GetCapturedStdout();
@@ -41,7 +32,7 @@ struct FrameLoopTest : testing::Test {
 
 TEST_F(FrameLoopTest, QuitWaitingAtFirstDrainRunsNoFrameButAWholeShutdown)
 {
-    fake.drain_batches.push_back({Message(WM_QUIT)});
+    fake.drain_batches.push_back({FakeMessage(WM_QUIT)});
     EXPECT_EQ(ZunaMain(0, NULL), 0);
 
     EXPECT_EQ(Count("glCreateProgram"), 0);
@@ -59,7 +50,7 @@ TEST_F(FrameLoopTest, QuitWaitingAtFirstDrainRunsNoFrameButAWholeShutdown)
 
 TEST_F(FrameLoopTest, StartUpRunsInOrderBeforeTheFirstDrain)
 {
-    fake.drain_batches.push_back({Message(WM_QUIT)});
+    fake.drain_batches.push_back({FakeMessage(WM_QUIT)});
     ZunaMain(0, NULL);
 
     std::vector<std::string> milestones = FakeCallsStartingWith(
@@ -212,7 +203,7 @@ TEST_F(FrameLoopTest, StartUpWithoutWindowContextOrFunctionSaysWhatIsMissingAndE
         fake.missing_entries = c.missing;
         if (c.failed_map >= 0)
             fake.failed_maps = {c.failed_map};
-        fake.drain_batches.push_back({Message(WM_QUIT)});
+        fake.drain_batches.push_back({FakeMessage(WM_QUIT)});
 
         testing::internal::CaptureStdout();
         int status = ZunaMain(0, NULL);
@@ -238,7 +229,7 @@ TEST_F(FrameLoopTest, FramesAllocateNothing)
     const int frames = 40;
     for (int i = 0; i < frames; i++)
         fake.drain_batches.push_back({});
-    fake.drain_batches.push_back({Message(WM_QUIT)});
+    fake.drain_batches.push_back({FakeMessage(WM_QUIT)});
 
     long at_second_drain = -1;
     long at_last_drain = -1;

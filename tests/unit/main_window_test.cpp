@@ -9,16 +9,6 @@ struct MainWindowTest : testing::Test {
     void SetUp() override { FakeReset(); }
 };
 
-MSG Message(UINT message, WPARAM wparam = 0, LPARAM lparam = 0)
-{
-    MSG msg = {};
-    msg.hwnd = FAKE_HWND;
-    msg.message = message;
-    msg.wParam = wparam;
-    msg.lParam = lparam;
-    return msg;
-}
-
 struct ProcCase {
     const char* what;
     UINT message;
@@ -74,7 +64,7 @@ TEST_F(MainWindowTest, DrainOnAnEmptyQueuePeeksOnceAndReportsNoQuit)
 
 TEST_F(MainWindowTest, DrainDispatchesUntilEmpty)
 {
-    fake.drain_batches.push_back({Message(WM_KEYDOWN, 'A'), Message(WM_PAINT)});
+    fake.drain_batches.push_back({FakeMessage(WM_KEYDOWN, 'A'), FakeMessage(WM_PAINT)});
     RegisterClassExA(&main_window_class);
     fake.calls.clear();
 
@@ -91,8 +81,8 @@ TEST_F(MainWindowTest, DrainDispatchesUntilEmpty)
 
 TEST_F(MainWindowTest, QuitMessageEndsTheDrainAndLeavesWhatIsBehindIt)
 {
-    MSG behind = Message(WM_KEYDOWN, 'B');
-    fake.drain_batches.push_back({Message(WM_PAINT), Message(WM_QUIT), behind});
+    MSG behind = FakeMessage(WM_KEYDOWN, 'B');
+    fake.drain_batches.push_back({FakeMessage(WM_PAINT), FakeMessage(WM_QUIT), behind});
     RegisterClassExA(&main_window_class);
     fake.calls.clear();
 
@@ -106,7 +96,7 @@ TEST_F(MainWindowTest, QuitMessageEndsTheDrainAndLeavesWhatIsBehindIt)
 
 TEST_F(MainWindowTest, EscDispatchedInADrainEndsThatSameDrain)
 {
-    fake.drain_batches.push_back({Message(WM_KEYDOWN, VK_ESCAPE)});
+    fake.drain_batches.push_back({FakeMessage(WM_KEYDOWN, VK_ESCAPE)});
     RegisterClassExA(&main_window_class);
 
     EXPECT_FALSE(DrainMessageQueue());

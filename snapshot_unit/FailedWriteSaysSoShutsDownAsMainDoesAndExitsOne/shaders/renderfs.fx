@@ -1,0 +1,1 @@
+draw fragment stage from DIR

@@ -1,0 +1,1 @@
+draw geometry stage from DIR

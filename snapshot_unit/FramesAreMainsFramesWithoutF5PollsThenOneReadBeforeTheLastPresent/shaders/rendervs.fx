@@ -1,0 +1,1 @@
+draw vertex stage from DIR

@@ -1,0 +1,1 @@
+update stage from DIR
