@@ -47,28 +47,37 @@ struct ShaderSet {
 };
 
 // The first row is the shipped set; the rest are the gallery.
+// clang-format off
 const ShaderSet SHADER_SETS[] = {
     // tfvs.fx keeps every star on an ellipse inside the disc edge R_MAX = 1.5, at most
     // Z_DISC + Z_BULGE = 0.26 off the plane: |pos.xyz| <= sqrt(1.5^2 + 0.26^2) = 1.522.
     // Orbital plus vertical speed peaks near 1.25. The clock goes once round [2, 3)
     // in 120 s of 60 steps.
-    {"data", ".", 1.53f, {-1.53f, -1.53f, -0.27f}, {1.53f, 1.53f, 0.27f}, 2.0f, 15.0f, 7200, 0.3, 1.2, 0.3, 5, 5000,
-     10},
+    {"data", ".", 1.53f, {-1.53f, -1.53f, -0.27f}, {1.53f, 1.53f, 0.27f},
+     2.0f, 15.0f, 7200, 0.3, 1.2, 0.3, 5, 5000, 10},
     // Drops stay inside the rim R_RIM = 1.5 and below the middle jet's highest arc,
     // (2.7 * 1.12 + 0.07)^2 / (2 * 2.6) + 0.08 = 1.92; launched at up to 3.11, at most
     // 3.18 at the floor, less after a splash. Lives of 3 to 6 s, clock round in 60 s.
-    {"fountain", "../examples/fountain", 2.46f, {-1.501f, 0.0f, -1.501f}, {1.501f, 1.95f, 1.501f}, 3.25f, 6.0f, 3600,
-     0.6, 1.4, 0.4, 5, 5000, 10},
+    {"fountain", "../examples/fountain", 2.46f, {-1.501f, 0.0f, -1.501f}, {1.501f, 1.95f, 1.501f},
+     3.25f, 6.0f, 3600, 0.6, 1.4, 0.4, 5, 5000, 10},
     // The sheet wraps at |x| = 16 / 9 and |y| = 1; the six waves add up to at most
     // 1.65 units a second. Lives of 5 to 15 s, clock round in 90 s.
-    {"ink", "../examples/ink", 2.04f, {-1.7778f, -1.0f, 0.0f}, {1.7778f, 1.0f, 0.0f}, 1.7f, 15.0f, 5400, 0.7, 1.5, 0.7,
-     5, 5000, 10},
+    {"ink", "../examples/ink", 2.04f, {-1.7778f, -1.0f, 0.0f}, {1.7778f, 1.0f, 0.0f},
+     1.7f, 15.0f, 5400, 0.7, 1.5, 0.7, 5, 5000, 10},
     // A particle past R_LOST = 2.0 is born again, so none ends a step past 2.0 plus one
     // step at top speed; Lorenz's wings reach about 1.7 from the middle and move at
     // up to about 10 units a second. Lives of 4 to 14 s, clock round in 60 s.
-    {"attractor", "../examples/attractor", 2.2f, {-2.2f, -2.2f, -2.2f}, {2.2f, 2.2f, 2.2f}, 12.0f, 14.0f, 3600, 0.4, 1.1,
-     0.4, 7, 5000, 10},
+    {"attractor", "../examples/attractor", 2.2f, {-2.2f, -2.2f, -2.2f}, {2.2f, 2.2f, 2.2f},
+     12.0f, 14.0f, 3600, 0.4, 1.1, 0.4, 7, 5000, 10},
+    // Bursts lie within |x| <= 1.3, 0.05 <= y <= 0.6, |z| <= 0.3; a star reaches at most
+    // 0.75 * 1.5 / 1.8 = 0.63 from its burst, a willow sags 0.9 / 1.8 * 3.15 = 1.58 at
+    // most, scatter adds 0.005, rockets start at y = -1.05. Rockets rise at up to
+    // 2 * 1.72 / 0.9 = 3.82, stars move at most 1.79. Lives up to 1.3 + 3.15 s, clock
+    // round in 120 s. The sky is mostly dark: a thirteenth of the screen lit is plenty.
+    {"fireworks", "../examples/fireworks", 2.92f, {-1.94f, -1.97f, -0.94f}, {1.94f, 1.24f, 0.94f},
+     3.85f, 4.45f, 7200, 0.4, 1.5, 0.4, 13, 5000, 12},
 };
+// clang-format on
 
 const float STEP_SECONDS = 1.0f / 60.0f;
 
