@@ -32,7 +32,7 @@ const float SWELL = 0.12;          // how much the jets' speeds swing with the c
 const float JITTER = 0.07;
 const float PLUME = 0.13;          // the middle jet opens into a bell this wide
 const float BOUNCE = 0.3;          // share of the speed across the floor a drop keeps
-const float FRICTION = 0.6;        // share of the speed along the floor a drop keeps
+const float FRICTION = 0.35;       // share of the speed along the floor a drop keeps
 const float SPLASH = 0.15;         // sideways kick at impact, per unit of falling speed
 const float R_RIM = 1.5;
 const float LIFE_MIN = 3.0;
@@ -99,9 +99,9 @@ void main()
         if (fresh)
             seed = Hash(floatBitsToUint(pos.x) ^ Hash(floatBitsToUint(pos.y) ^ Hash(floatBitsToUint(acc.z) ^
                    Hash(floatBitsToUint(state.w) ^ seed))));
-        // One drop in three from the middle jet, the rest shared by the ring.
+        // One drop in four from the middle jet, the rest shared by the ring.
         float pick = Rand(seed);
-        jet = pick < 0.34 ? 8.0 : floor((pick - 0.34) / 0.66 * 8.0);
+        jet = pick < 0.25 ? 8.0 : floor((pick - 0.25) / 0.75 * 8.0);
         jet = min(jet, 8.0);
         Launch(jet, phase, seed, p, v);
         life = LIFE_MIN + LIFE_SPAN * Rand(seed);

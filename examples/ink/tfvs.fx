@@ -68,7 +68,7 @@ vec2 Flow(vec2 p, float phase)
 vec2 Well(float w, float phase)
 {
     float a = TAU * (phase + w / WELLS);
-    return vec2(0.62 * HALF_WIDTH * sin(a + 0.9 * sin(2.0 * a)), 0.6 * cos(3.0 * a + w));
+    return vec2(0.62 * HALF_WIDTH * sin(a), 0.6 * cos(3.0 * a + w));
 }
 
 vec2 Wrap(vec2 p)
@@ -80,6 +80,7 @@ vec2 Wrap(vec2 p)
 void main()
 {
     vec2 p = pos.xy;
+    vec2 v = acc.xy;
     float well = acc.z;
     float age = state.x;
     float life = state.y;
@@ -94,7 +95,7 @@ void main()
     float phase = clock - 2.0;
 
     // A drop that somehow left the sheet (or holds a NaN) is released again.
-    bool lost = !(abs(p.x) <= 2.0 * HALF_WIDTH && abs(p.y) <= 2.0);
+    bool lost = !(abs(p.x) <= 2.0 * HALF_WIDTH && abs(p.y) <= 2.0 && dot(v, v) < 100.0);
     age += DT;
     if (fresh || lost || age > life) {
         uint seed = Hash(uint(gl_VertexID) * 0x9e3779b9u ^ floatBitsToUint(clock));
@@ -104,18 +105,20 @@ void main()
         well = min(floor(WELLS * Rand(seed)), WELLS - 1.0);
         life = LIFE_MIN + LIFE_SPAN * Rand(seed);
         brightness = Rand(seed);
-        float a = TAU * Rand(seed);
         // The first drops start as if released earlier, carried along in coarse steps.
         age = fresh ? life * Rand(seed) : 0.0;
         float start = phase - age / PERIOD;
-        p = Well(well, start) + WELL_SIZE * sqrt(Rand(seed)) * vec2(cos(a), sin(a));
+        p = Well(well, start) + WELL_SIZE * (vec2(Rand(seed), Rand(seed)) * 2.0 - 1.0);
         for (int i = 0; i < FIRST_STEPS && fresh; i++)
             p = Wrap(p + age / float(FIRST_STEPS) * Flow(p, start + (float(i) + 0.5) * age / float(FIRST_STEPS) / PERIOD));
+        // No velocity yet: the first step is a plain Euler step
+        v = vec2(0.0);
     }
 
-    // Midpoint step: the threads keep their shape far better than with one Euler step.
-    vec2 half_way = p + 0.5 * DT * Flow(p, phase);
-    vec2 v = Flow(half_way, phase);
+    // Midpoint step, last step's velocity standing in for the first evaluation: the
+    // threads keep their shape far better than with Euler, at one evaluation a step.
+    vec2 half_way = p + 0.5 * DT * v;
+    v = Flow(half_way, phase);
     p = Wrap(p + DT * v);
 
     nextpos = vec4(p, 0.0, length(v));
