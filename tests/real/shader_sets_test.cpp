@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,6 +47,12 @@ struct ShaderSet {
     long moving_divisor;
 };
 
+// A failing row is named in gtest's message, not dumped as bytes.
+void PrintTo(const ShaderSet& set, std::ostream* os)
+{
+    *os << set.name;
+}
+
 // The first row is the shipped set; the rest are the gallery.
 // clang-format off
 const ShaderSet SHADER_SETS[] = {
@@ -58,8 +65,9 @@ const ShaderSet SHADER_SETS[] = {
     // Drops stay inside the rim R_RIM = 1.5 and below the middle jet's highest arc,
     // (2.7 * 1.12 + 0.07)^2 / (2 * 2.6) + 0.08 = 1.92; launched at up to 3.11, at most
     // 3.18 at the floor, less after a splash. Lives of 3 to 6 s, clock round in 60 s.
+    // The fountain stands in the lower middle of the screen: a sixth of it lit.
     {"fountain", "../examples/fountain", 2.46f, {-1.501f, 0.0f, -1.501f}, {1.501f, 1.95f, 1.501f},
-     3.25f, 6.0f, 3600, 0.6, 1.4, 0.4, 5, 5000, 10},
+     3.25f, 6.0f, 3600, 0.6, 1.4, 0.4, 6, 5000, 10},
     // The sheet wraps at |x| = 16 / 9 and |y| = 1; the six waves add up to at most
     // 1.65 units a second. Lives of 5 to 15 s, clock round in 90 s.
     {"ink", "../examples/ink", 2.04f, {-1.7778f, -1.0f, 0.0f}, {1.7778f, 1.0f, 0.0f},
