@@ -1,6 +1,6 @@
 #version 330
-// Draw pass, geometry stage: one point per visible star or trail spark, nothing for the rest,
-// since every emitted point costs the most on a software rasterizer.
+// Draw pass, geometry stage: one point per visible star or trail spark, nothing
+// for the rest, since every emitted point costs the most on a software rasterizer.
 // Change freely, but emit as little as the look needs (max_vertices bounds it).
 layout(points) in;
 layout(points, max_vertices = 1) out;
