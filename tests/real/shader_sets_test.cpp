@@ -1,9 +1,15 @@
-// The shipped shader set in data/: it builds without a word on Mesa, and the
-// motion stays finite, bounded and alive over 100,000 steps.
+// The shipped shader set in data/ and every gallery set in examples/: each builds
+// without a word on Mesa, and its motion stays finite, bounded and alive over
+// 100,000 steps.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
+#include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,16 +23,71 @@
 
 namespace {
 
-// tfvs.fx keeps every star on an ellipse inside the disc edge R_MAX = 1.5, at most
-// Z_DISC + Z_BULGE = 0.26 off the plane: |pos.xyz| <= sqrt(1.5^2 + 0.26^2) = 1.522.
-const float POSITION_BOUND = 1.53f;
-const float HEIGHT_BOUND = 0.27f;
-// Orbital plus vertical speed peaks near 1.25.
-const float SPEED_BOUND = 2.0f;
+// What each set promises about its particles, and what its picture must show.
+// Every set keeps the shipped set's layout: pos.w a speed, state = (age, lifetime,
+// brightness, clock), the clock shared and wrapped into [2, 3).
+struct ShaderSet {
+    const char* name;
+    // Relative to data/, where the real-GL tests run
+    const char* directory;
+    float position_bound;
+    float low[3];
+    float high[3];
+    float speed_bound;
+    float longest_life;
+    int clock_period_steps;
+    // Root mean square of |pos.xyz|: neither collapsed nor pushed out
+    double rms_low;
+    double rms_high;
+    // Root mean square distance from the mean position: not squeezed into a spot
+    double spread_low;
+    // Lit pixels over area / lit_divisor, moving ones over area / moving_divisor
+    long lit_divisor;
+    size_t colours;
+    long moving_divisor;
+};
+
+// A failing row is named in gtest's message, not dumped as bytes.
+void PrintTo(const ShaderSet& set, std::ostream* os)
+{
+    *os << set.name;
+}
+
+// The first row is the shipped set; the rest are the gallery.
+// clang-format off
+const ShaderSet SHADER_SETS[] = {
+    // tfvs.fx keeps every star on an ellipse inside the disc edge R_MAX = 1.5, at most
+    // Z_DISC + Z_BULGE = 0.26 off the plane: |pos.xyz| <= sqrt(1.5^2 + 0.26^2) = 1.522.
+    // Orbital plus vertical speed peaks near 1.25. The clock goes once round [2, 3)
+    // in 120 s of 60 steps.
+    {"data", ".", 1.53f, {-1.53f, -1.53f, -0.27f}, {1.53f, 1.53f, 0.27f},
+     2.0f, 15.0f, 7200, 0.3, 1.2, 0.3, 5, 5000, 10},
+    // Drops stay inside the rim R_RIM = 1.5 and below the middle jet's highest arc,
+    // (2.7 * 1.12 + 0.07)^2 / (2 * 2.6) + 0.08 = 1.92; launched at up to 3.11, at most
+    // 3.18 at the floor, less after a splash. Lives of 3 to 6 s, clock round in 60 s.
+    // The fountain stands in the lower middle of the screen: a sixth of it lit.
+    {"fountain", "../examples/fountain", 2.46f, {-1.501f, 0.0f, -1.501f}, {1.501f, 1.95f, 1.501f},
+     3.25f, 6.0f, 3600, 0.6, 1.4, 0.4, 6, 5000, 10},
+    // The sheet wraps at |x| = 16 / 9 and |y| = 1; the six waves add up to at most
+    // 1.65 units a second. Lives of 5 to 15 s, clock round in 90 s.
+    {"ink", "../examples/ink", 2.04f, {-1.7778f, -1.0f, 0.0f}, {1.7778f, 1.0f, 0.0f},
+     1.7f, 15.0f, 5400, 0.7, 1.5, 0.7, 5, 5000, 10},
+    // A particle past R_LOST = 2.0 is born again, so none ends a step past 2.0 plus one
+    // step at top speed; Lorenz's wings reach about 1.7 from the middle and move at
+    // up to about 10 units a second. Lives of 4 to 14 s, clock round in 60 s.
+    {"attractor", "../examples/attractor", 2.2f, {-2.2f, -2.2f, -2.2f}, {2.2f, 2.2f, 2.2f},
+     12.0f, 14.0f, 3600, 0.4, 1.1, 0.4, 7, 5000, 10},
+    // Bursts lie within |x| <= 1.3, 0.05 <= y <= 0.6, |z| <= 0.3; a star reaches at most
+    // 0.75 * 1.5 / 1.8 = 0.63 from its burst, a willow sags 0.9 / 1.8 * 3.15 = 1.58 at
+    // most, scatter adds 0.005, rockets start at y = -1.05. Rockets rise at up to
+    // 2 * 1.72 / 0.9 = 3.82, stars move at most 1.79. Lives up to 1.3 + 3.15 s, clock
+    // round in 120 s. The sky is mostly dark: a thirteenth of the screen lit is plenty.
+    {"fireworks", "../examples/fireworks", 2.92f, {-1.94f, -1.97f, -0.94f}, {1.94f, 1.24f, 0.94f},
+     3.85f, 4.45f, 7200, 0.4, 1.5, 0.4, 13, 5000, 12},
+};
+// clang-format on
+
 const float STEP_SECONDS = 1.0f / 60.0f;
-const float LONGEST_LIFE = 15.0f;
-// The clock goes once round [2, 3) in 120 s of 60 steps.
-const int CLOCK_PERIOD_STEPS = 7200;
 
 const int LONG_RUN_STEPS = 100000;
 // Every 128th seeded particle: 8,192 of them carry the long run.
@@ -80,14 +141,16 @@ struct Soundness {
     long clock_off = 0;
     float clock = 0.0f;
     double rms_radius = 0.0;
+    double spread = 0.0;
 };
 
-Soundness CheckSet(const std::vector<float>& pos, const std::vector<float>& acc, const std::vector<float>& state,
-                   int count)
+Soundness CheckSet(const ShaderSet& set, const std::vector<float>& pos, const std::vector<float>& acc,
+                   const std::vector<float>& state, int count)
 {
     Soundness result;
     result.clock = state[3];
     double radius_sum = 0.0;
+    double sum[3] = {0.0, 0.0, 0.0};
     for (int i = 0; i < count; i++) {
         const float* p = &pos[(size_t)i * 4];
         const float* a = &acc[(size_t)i * 4];
@@ -101,27 +164,41 @@ Soundness CheckSet(const std::vector<float>& pos, const std::vector<float>& acc,
         }
         double radius = sqrt((double)p[0] * p[0] + (double)p[1] * p[1] + (double)p[2] * p[2]);
         radius_sum += radius * radius;
-        result.out_of_bound += radius > POSITION_BOUND || fabsf(p[2]) > HEIGHT_BOUND;
-        result.bad_speed += !(p[3] >= 0.0f && p[3] <= SPEED_BOUND);
+        bool outside = radius > set.position_bound;
+        for (int k = 0; k < 3; k++) {
+            outside = outside || p[k] < set.low[k] || p[k] > set.high[k];
+            sum[k] += p[k];
+        }
+        result.out_of_bound += outside;
+        result.bad_speed += !(p[3] >= 0.0f && p[3] <= set.speed_bound);
         // Age within its life, life never past the longest: no clock runs away
-        result.bad_age += !(s[0] >= 0.0f && s[0] <= s[1] + STEP_SECONDS && s[1] <= LONGEST_LIFE);
+        result.bad_age += !(s[0] >= 0.0f && s[0] <= s[1] + STEP_SECONDS && s[1] <= set.longest_life);
         // One shared clock, wrapped into [2, 3)
         result.clock_off += !(s[3] >= 2.0f && s[3] < 3.0f) || s[3] != result.clock;
     }
     result.rms_radius = sqrt(radius_sum / count);
+    // Mean square distance from the mean is the mean square radius less the mean's square
+    long finite = count - result.not_finite;
+    if (finite > 0) {
+        double mean_square = 0.0;
+        for (int k = 0; k < 3; k++)
+            mean_square += (sum[k] / finite) * (sum[k] / finite);
+        result.spread = sqrt(fmax(radius_sum / finite - mean_square, 0.0));
+    }
     return result;
 }
 
-void ExpectSound(const Soundness& soundness, int step)
+void ExpectSound(const ShaderSet& set, const Soundness& soundness, int step)
 {
     EXPECT_EQ(soundness.not_finite, 0) << "step " << step;
     EXPECT_EQ(soundness.out_of_bound, 0) << "step " << step;
     EXPECT_EQ(soundness.bad_speed, 0) << "step " << step;
     EXPECT_EQ(soundness.bad_age, 0) << "step " << step;
     EXPECT_EQ(soundness.clock_off, 0) << "step " << step;
-    // Neither collapsed to the centre nor pushed out to the rim
-    EXPECT_GT(soundness.rms_radius, 0.3) << "step " << step;
-    EXPECT_LT(soundness.rms_radius, 1.2) << "step " << step;
+    // Neither collapsed to the centre nor pushed out to the rim, nor squeezed into one spot
+    EXPECT_GT(soundness.rms_radius, set.rms_low) << "step " << step;
+    EXPECT_LT(soundness.rms_radius, set.rms_high) << "step " << step;
+    EXPECT_GT(soundness.spread, set.spread_low) << "step " << step;
 }
 
 // How far the clock went from one read-back to the next, across the wrap.
@@ -131,7 +208,7 @@ float ClockAdvance(float before, float after)
     return advance < 0.0f ? advance + 1.0f : advance;
 }
 
-// Stars whose life and brightness both changed were born again in between.
+// Particles whose life and brightness both changed were born again in between.
 long CountReborn(const std::vector<float>& before, const std::vector<float>& after, int count)
 {
     long reborn = 0;
@@ -141,19 +218,29 @@ long CountReborn(const std::vector<float>& before, const std::vector<float>& aft
     return reborn;
 }
 
-struct ShippedShadersTest : testing::Test {
+// Each test runs in its set's directory, where the program builder reads the four files.
+struct ShaderSetTest : testing::TestWithParam<ShaderSet> {
     void SetUp() override
     {
+        home = std::filesystem::current_path();
+        std::error_code error;
+        std::filesystem::current_path(GetParam().directory, error);
+        ASSERT_FALSE(error) << GetParam().directory << ": " << error.message();
         SeedRealRun();
         build_output = BuildPrograms();
     }
 
-    void TearDown() override { EndRealRun(); }
+    void TearDown() override
+    {
+        EndRealRun();
+        std::filesystem::current_path(home);
+    }
 
+    std::filesystem::path home;
     std::string build_output;
 };
 
-TEST_F(ShippedShadersTest, EveryStageCompilesAndLinksWithEmptyLogs)
+TEST_P(ShaderSetTest, EveryStageCompilesAndLinksWithEmptyLogs)
 {
     for (const ShaderFile& file : SHADER_FILES) {
         ShaderText text = ReadShaderFile(file.name);
@@ -187,17 +274,18 @@ TEST_F(ShippedShadersTest, EveryStageCompilesAndLinksWithEmptyLogs)
 }
 
 // Each particle evolves on its own, so a sample of the seed carries the long run.
-TEST_F(ShippedShadersTest, SampleStaysSoundForHundredThousandSteps)
+TEST_P(ShaderSetTest, SampleStaysSoundForHundredThousandSteps)
 {
+    const ShaderSet& set = GetParam();
     GLuint sample_buffers[SET_COUNT][STREAM_COUNT];
-    for (int set = 0; set < SET_COUNT; set++) {
-        glGenBuffers(STREAM_COUNT, sample_buffers[set]);
+    for (int buffer_set = 0; buffer_set < SET_COUNT; buffer_set++) {
+        glGenBuffers(STREAM_COUNT, sample_buffers[buffer_set]);
         for (int stream = 0; stream < STREAM_COUNT; stream++) {
-            std::vector<float> seeded = ReadBuffer(particle_buffers[set][stream], SEED_FLOATS);
+            std::vector<float> seeded = ReadBuffer(particle_buffers[buffer_set][stream], SEED_FLOATS);
             std::vector<float> sample((size_t)SAMPLE_COUNT * 4);
             for (int i = 0; i < SAMPLE_COUNT; i++)
                 memcpy(&sample[(size_t)i * 4], &seeded[(size_t)i * SAMPLE_STRIDE * 4], 16);
-            glBindBuffer(GL_ARRAY_BUFFER, sample_buffers[set][stream]);
+            glBindBuffer(GL_ARRAY_BUFFER, sample_buffers[buffer_set][stream]);
             glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)sample.size() * 4, sample.data(), GL_STREAM_DRAW);
         }
     }
@@ -210,6 +298,7 @@ TEST_F(ShippedShadersTest, SampleStaysSoundForHundredThousandSteps)
     glEnable(GL_RASTERIZER_DISCARD);
     for (GLuint stream = 0; stream < STREAM_COUNT; stream++)
         glEnableVertexAttribArray(stream);
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     for (int step = 1; step <= LONG_RUN_STEPS; step++) {
         int source = (step - 1) % 2;
         int destination = step % 2;
@@ -235,12 +324,12 @@ TEST_F(ShippedShadersTest, SampleStaysSoundForHundredThousandSteps)
         std::vector<float> acc = ReadBuffer(sample_buffers[destination][STREAM_ACC], SAMPLE_COUNT * 4);
         std::vector<float> state = ReadBuffer(sample_buffers[destination][STREAM_STATE], SAMPLE_COUNT * 4);
         last_step = step;
-        ExpectSound(CheckSet(pos, acc, state, SAMPLE_COUNT), step);
+        ExpectSound(set, CheckSet(set, pos, acc, state, SAMPLE_COUNT), step);
 
         // The clock keeps its pace through every wrap: no lost precision, no stall
         if (step > CHECK_EVERY) {
             float advance = ClockAdvance(previous_state[3], state[3]);
-            float expected = (float)CHECK_EVERY / CLOCK_PERIOD_STEPS;
+            float expected = (float)CHECK_EVERY / set.clock_period_steps;
             EXPECT_NEAR(advance, expected, expected * 0.01f) << "step " << step;
         }
         if (step != 1)
@@ -255,6 +344,9 @@ TEST_F(ShippedShadersTest, SampleStaysSoundForHundredThousandSteps)
         if (HasFailure())
             break;
     }
+    // For the record only: wall time depends on the machine and is never asserted
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    printf("[ %s ] %d steps of %d particles in %.1f s\n", set.name, last_step, SAMPLE_COUNT, seconds);
     for (GLuint stream = 0; stream < STREAM_COUNT; stream++) {
         glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, stream, 0);
         glDisableVertexAttribArray(stream);
@@ -264,8 +356,8 @@ TEST_F(ShippedShadersTest, SampleStaysSoundForHundredThousandSteps)
     glUseProgram(0);
     EXPECT_EQ(last_step, LONG_RUN_STEPS);
 
-    for (int set = 0; set < SET_COUNT; set++)
-        glDeleteBuffers(STREAM_COUNT, sample_buffers[set]);
+    for (int buffer_set = 0; buffer_set < SET_COUNT; buffer_set++)
+        glDeleteBuffers(STREAM_COUNT, sample_buffers[buffer_set]);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
@@ -285,8 +377,9 @@ std::vector<unsigned char> ReadFrame()
 }
 
 // All 1,048,576 particles through the system's own pass, then two frames drawn.
-TEST_F(ShippedShadersTest, AllParticlesStaySoundAndDrawALivelyPicture)
+TEST_P(ShaderSetTest, AllParticlesStaySoundAndDrawALivelyPicture)
 {
+    const ShaderSet& set = GetParam();
     for (int step = 1; step <= FULL_RUN_STEPS; step++) {
         RunSimulationPass((step - 1) % 2, step % 2);
         if (step != 1 && step != FULL_RUN_STEPS / 2 && step != FULL_RUN_STEPS)
@@ -294,11 +387,11 @@ TEST_F(ShippedShadersTest, AllParticlesStaySoundAndDrawALivelyPicture)
         GLuint written = 0;
         glGetQueryObjectuiv(tf_query, GL_QUERY_RESULT, &written);
         EXPECT_EQ(written, (GLuint)PARTICLE_COUNT) << "step " << step;
-        int set = step % 2;
-        std::vector<float> pos = ReadBuffer(particle_buffers[set][STREAM_POS], SEED_FLOATS);
-        std::vector<float> acc = ReadBuffer(particle_buffers[set][STREAM_ACC], SEED_FLOATS);
-        std::vector<float> state = ReadBuffer(particle_buffers[set][STREAM_STATE], SEED_FLOATS);
-        ExpectSound(CheckSet(pos, acc, state, PARTICLE_COUNT), step);
+        int buffer_set = step % 2;
+        std::vector<float> pos = ReadBuffer(particle_buffers[buffer_set][STREAM_POS], SEED_FLOATS);
+        std::vector<float> acc = ReadBuffer(particle_buffers[buffer_set][STREAM_ACC], SEED_FLOATS);
+        std::vector<float> state = ReadBuffer(particle_buffers[buffer_set][STREAM_STATE], SEED_FLOATS);
+        ExpectSound(set, CheckSet(set, pos, acc, state, PARTICLE_COUNT), step);
     }
 
     // Frame FULL_RUN_STEPS + 1 updates and draws; so does the one after it
@@ -315,11 +408,40 @@ TEST_F(ShippedShadersTest, AllParticlesStaySoundAndDrawALivelyPicture)
         lit += colour != 0;
         colours.insert(colour);
     }
-    // A fifth of the screen lit, in many colours, and much of it moving each frame
-    EXPECT_GT(lit, area / 5);
-    EXPECT_GT(colours.size(), 5000u);
-    EXPECT_GT(CountChanged(first, second), area / 10);
+    // Much of the screen lit (a fifth for the shipped set), in many colours, and much of it moving each frame
+    EXPECT_GT(lit, area / set.lit_divisor);
+    EXPECT_GT(colours.size(), set.colours);
+    EXPECT_GT(CountChanged(first, second), area / set.moving_divisor);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+std::string SetName(const testing::TestParamInfo<ShaderSet>& info)
+{
+    return info.param.name;
+}
+
+// gtest_filter picks the gallery apart from the shipped set: Shipped/* or Gallery/*/name.
+INSTANTIATE_TEST_SUITE_P(Shipped, ShaderSetTest, testing::Values(SHADER_SETS[0]), SetName);
+INSTANTIATE_TEST_SUITE_P(Gallery, ShaderSetTest, testing::ValuesIn(SHADER_SETS + 1, std::end(SHADER_SETS)), SetName);
+
+// A set added under examples/ without a row here would go untested.
+TEST(ShaderSetTableTest, EveryGallerySetHasARowAndEveryRowItsFourFiles)
+{
+    std::set<std::string> rows;
+    for (const ShaderSet& set : SHADER_SETS) {
+        rows.insert(std::filesystem::path(set.directory).lexically_normal().string());
+        for (const ShaderFile& file : SHADER_FILES)
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(set.directory) / file.name))
+                << set.name << " " << file.name;
+    }
+    int gallery = 0;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("../examples")) {
+        if (!entry.is_directory())
+            continue;
+        gallery++;
+        EXPECT_EQ(rows.count(entry.path().lexically_normal().string()), 1u) << entry.path();
+    }
+    EXPECT_EQ(gallery + 1, (int)std::size(SHADER_SETS));
 }
 
 } // namespace

@@ -1,0 +1,10 @@
+#version 330
+// Draw pass, fragment stage: the ink's colour as it is; with blending off, the
+// last drop drawn on a pixel wins. Change freely (e.g. a tone curve).
+in vec3 g_colour;
+layout(location = 0) out vec4 frag_colour;
+
+void main()
+{
+    frag_colour = vec4(g_colour, 1.0);
+}
