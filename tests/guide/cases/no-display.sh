@@ -1,0 +1,3 @@
+# No X display to open the window on.
+STARTUP_FAILS=1
+DISPLAY_KIND=none

@@ -1,0 +1,3 @@
+# An X server without GLX: a window, but no GL context.
+STARTUP_FAILS=1
+DISPLAY_KIND=no-glx

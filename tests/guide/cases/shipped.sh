@@ -1,0 +1,5 @@
+# The shipped set as it is: a clean build, and the galaxy turns.
+Run()
+{
+    Screen colour sparse moving
+}
