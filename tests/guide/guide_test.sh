@@ -13,7 +13,8 @@
 # Each case is tests/guide/cases/NAME.sh. It runs in a scratch directory holding
 # copies of data/*.fx and defines Prepare (the change, made before the start) and
 # Run (what happens once the first build has printed; it may change files, call
-# Rebuild to hold F5 until the next build, and Screen to check the picture).
+# Rebuild to hold F5 until the next build, Tap to tap it once, and Screen to check
+# the picture).
 # STARTUP_FAILS=1 marks a case whose run ends before any build, DISPLAY_KIND
 # (none, or no-glx for an X server without GLX) the display it runs on.
 #
@@ -138,6 +139,19 @@ Rebuild()
     SETTLED_BUILDS="$(Builds)"
 }
 
+# Taps F5 once, waits for the build it makes, lets a few frames pass, and checks
+# that the tap made one build and no more
+Tap()
+{
+    local before
+    before="$(Builds)"
+    xdotool key F5 2> /dev/null
+    Check "$CASE: a tap of F5 rebuilds" WaitFor 300 BuildsAtLeast $((before + 1))
+    sleep 2
+    Check "$CASE: one tap, one build" [ "$(Builds)" = $((before + 1)) ]
+    SETTLED_BUILDS="$(Builds)"
+}
+
 # ShotSignature FILE: the pixels' hash, blind to the file's time stamps
 ShotSignature()
 {
@@ -177,9 +191,10 @@ CountPictures()
         ShotSignature "$CASE_WORK/shot_$SHOTS.$TAKEN.png" >> "$list"
         echo >> "$list"
         PICTURES="$(sort -u "$list" | wc -l)"
-        [ "$PICTURES" -ge "$2" ] && break
+        [ "$PICTURES" -ge "$2" ] && return
         sleep 0.4
     done
+    TAKEN=$1
 }
 
 # Screen WORD...: what the window shows, word by word. white (white points only,
