@@ -46,6 +46,29 @@ StartTestXvfb()
     echo "X server on $DISPLAY"
 }
 
+# WinePrefix NAME: a prefix of its own under WORK_DIR, set up before any run is
+# watched (a new prefix takes a while); a wineserver is shared by everything in
+# its prefix, so tests that may run side by side each take their own
+WinePrefix()
+{
+    export WINEPREFIX="$WORK_DIR/wineprefix$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    wineboot -i > /dev/null 2>&1
+    wineserver -w
+}
+
+# StartTest NAME: the X server, an empty work folder WORK for this kind of run
+# and, under Wine, a prefix of its own
+StartTest()
+{
+    StartTestXvfb
+    WORK="$WORK_DIR/$1$KIND"
+    rm -rf "$WORK"
+    mkdir -p "$WORK"
+    if [ "$KIND" = wine ]; then
+        WinePrefix "$1"
+    fi
+}
+
 StartProgram()
 {
     RUN_DIR="$1"

@@ -16,18 +16,7 @@ source "$HERE/e2e_lib.sh"
 TAPS=10
 HOLDER_PID=""
 
-StartTestXvfb
-WORK="$WORK_DIR/platform_$KIND"
-rm -rf "$WORK"
-mkdir -p "$WORK"
-
-if [ "$KIND" = wine ]; then
-    # A prefix of its own: e2e_test.sh may run beside this one, and a wineserver
-    # is shared by everything in its prefix
-    export WINEPREFIX="$WORK_DIR/wineprefix_platform" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    wineboot -i > /dev/null 2>&1
-    wineserver -w
-fi
+StartTest platform_
 
 StartRun()
 {

@@ -10,17 +10,7 @@ PROGRAM="$2"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 source "$HERE/e2e_lib.sh"
 
-StartTestXvfb
-WORK="$WORK_DIR/$KIND"
-rm -rf "$WORK"
-mkdir -p "$WORK"
-
-if [ "$KIND" = wine ]; then
-    export WINEPREFIX="$WORK_DIR/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    # A new prefix takes a while to set up; do it before any run is watched
-    wineboot -i > /dev/null 2>&1
-    wineserver -w
-fi
+StartTest ""
 
 # --- No X display: one clear line, exit status 1 ---
 if [ "$KIND" = native ]; then

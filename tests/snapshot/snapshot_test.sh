@@ -192,10 +192,7 @@ wine)
     NATIVE="$PROGRAM"
     PROGRAM="$3"
     StartTestXvfb
-    export WINEPREFIX="$WORK_DIR/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    # A new prefix takes a while to set up; do it before any run
-    wineboot -i > /dev/null 2>&1
-    wineserver -w
+    WinePrefix ""
     BadArgumentTable
     "$NATIVE" "$DATA_DIR" 30 native.png > native.out 2> native.err
     Check "native frame 30 is written" [ $? -eq 0 ]
