@@ -26,17 +26,25 @@ static double Seconds()
     return (double)now.tv_sec + now.tv_nsec / 1e9;
 }
 
-// FNV-1a over the picture's bytes: two pictures that differ almost surely differ here
+// FNV-1a over the picture's 32-bit words: two pictures that differ almost surely differ here
 static uint64_t PictureHash(const XImage* image)
 {
     uint64_t hash = 14695981039346656037ull;
-    const unsigned char* bytes = (const unsigned char*)image->data;
-    size_t size = (size_t)image->bytes_per_line * image->height;
-    for (size_t i = 0; i < size; i++) {
-        hash ^= bytes[i];
+    const uint32_t* words = (const uint32_t*)image->data;
+    size_t count = (size_t)image->bytes_per_line * image->height / 4;
+    for (size_t i = 0; i < count; i++) {
+        hash ^= words[i];
         hash *= 1099511628211ull;
     }
     return hash;
+}
+
+// Between reads, so the count leaves the CPU to the program it watches; still far
+// shorter than a frame
+static void Pause()
+{
+    timespec pause = {0, 20 * 1000 * 1000};
+    nanosleep(&pause, NULL);
 }
 
 int main(int argc, char** argv)
@@ -75,6 +83,7 @@ int main(int argc, char** argv)
             frames++;
         previous = hash;
         have_previous = true;
+        Pause();
     }
     printf("%d\n", frames);
     XCloseDisplay(display);
