@@ -3,8 +3,9 @@
 # memory after the frames is within GROWTH_KIB of what it was after the first rebuild.
 #   soak_test.sh PATH_TO_zuna REBUILDS FRAMES [GROWTH_KIB]
 # Prints the resident memory after the first rebuild, after the rebuilds and after
-# the frames, and the rebuilds a second. Needs DATA_DIR, WORK_DIR and COUNT_FRAMES
-# in the environment (ctest and tools/soak set them).
+# the frames, and the rebuilds a second, with llvmpipe rasterizing in the calling
+# thread. Needs DATA_DIR, WORK_DIR and COUNT_FRAMES in the environment (ctest and
+# tools/soak set them).
 set -uo pipefail
 
 KIND=native
@@ -21,6 +22,12 @@ ResidentKib()
     awk '/^VmRSS:/ { print $2 }' "/proc/$PID/status"
 }
 
+# NOTE: llvmpipe's rasterizer threads take on about 36 MiB more, once or twice and
+# at random, whenever they fall behind (seen with and without rebuilds, more often
+# on a busy machine; never with them off); rasterizing in the calling thread keeps
+# what is measured to the program and the rebuilds.
+export LP_NUM_THREADS=0
+
 StartTestXvfb
 RUN="$WORK_DIR/soak"
 rm -rf "$RUN"
@@ -32,9 +39,7 @@ Check "window named ZUNA appears" WaitFor 300 HasWindow
 WINDOW="$(FindWindow)"
 Check "first build prints its lines" WaitFor 300 BuildsAtLeast 1
 
-# NOTE: with F5 held from the second frame on, resident memory climbs about 36 MiB
-# over the first thirty rebuilds and then stays flat for hundreds more; run first
-# for WARM_UP_FRAMES frames, and the rebuilds start from where a run settles.
+# Run first for WARM_UP_FRAMES frames, so the rebuilds start from where a run settles
 WARM_UP_FRAMES=30
 Check "$WARM_UP_FRAMES frames before F5" "$COUNT_FRAMES" "$WINDOW" "$WARM_UP_FRAMES" $((300 + 10 * WARM_UP_FRAMES))
 
