@@ -43,9 +43,7 @@ WithoutNextacc()
 
 LONG_LOG_ERRORS=120
 
-# One error a line, LONG_LOG_ERRORS of them: about 6,000 characters of log.
-# NOTE: errors, not warnings: Mesa's shader cache skips compiling a source it has
-# built before, and a cached build logs nothing, warnings included.
+# One error a line, LONG_LOG_ERRORS of them: about 6,000 characters of log
 LongCompileLog()
 {
     {
@@ -119,7 +117,7 @@ CLEAN="capture linked linked"
 ROWS=(
     "tfvs.fx missing             | Remove tfvs.fx            | open:tfvs.fx capture linked linked |"
     "rendervs.fx missing         | Remove rendervs.fx        | open:rendervs.fx capture linked link linked |"
-    "rendergs.fx missing         | Remove rendergs.fx        | open:rendergs.fx capture linked linked |"
+    "rendergs.fx missing         | Remove rendergs.fx        | open:rendergs.fx capture linked link linked |"
     "renderfs.fx missing         | Remove renderfs.fx        | open:renderfs.fx capture linked linked |"
     "all four missing            | RemoveAll                 | open:tfvs.fx open:rendervs.fx open:rendergs.fx open:renderfs.fx capture linked linked |"
     "tfvs.fx empty               | Empty tfvs.fx             | capture linked linked |"
@@ -133,7 +131,7 @@ ROWS=(
     "UTF-8 byte-order mark       | ByteOrderMark             | $CLEAN |"
     "zero byte in tfvs.fx        | ZeroByte tfvs.fx          | $CLEAN |"
     "60 MiB renderfs.fx          | SixtyMebibytes renderfs.fx | $CLEAN |"
-    "directory as rendergs.fx    | Directory rendergs.fx     | open:rendergs.fx $CLEAN |"
+    "directory as rendergs.fx    | Directory rendergs.fx     | open:rendergs.fx capture linked link linked |"
     "FIFO as renderfs.fx         | Fifo renderfs.fx          | open:renderfs.fx $CLEAN | size:renderfs.fx $CLEAN"
 )
 
@@ -143,6 +141,10 @@ ExtraChecks()
     case "$1" in
     "rendervs.fx missing")
         Check "$1: the link log says why" grep -q -x "error: Geometry shader must be linked with vertex shader" "$BUILD"
+        ;;
+    "rendergs.fx missing" | "directory as rendergs.fx")
+        Check "$1: the link log warns of the unwritten input" \
+            grep -q -x "warning: fragment shader varying g_colour not written by vertex shader" "$BUILD"
         ;;
     "syntax error in"*)
         Check "$1: the compile log names the error" grep -q -x "0:2(15): error: syntax error, unexpected ERROR_TOK" "$BUILD"
@@ -237,6 +239,11 @@ Settle()
     done
     return 1
 }
+
+# NOTE: Mesa's shader cache skips compiling and linking what it has built before,
+# and then logs nothing, warnings included; whether it has depends on what else ran
+# on the machine. Off, every build prints its whole log.
+export MESA_SHADER_CACHE_DISABLE=true
 
 StartTestXvfb
 WORK="$WORK_DIR/bad_input_$KIND"
