@@ -266,16 +266,7 @@ StartRow()
     fi
 }
 
-StartTestXvfb
-WORK="$WORK_DIR/bad_input_$KIND"
-rm -rf "$WORK"
-mkdir -p "$WORK"
-
-if [ "$KIND" = wine ]; then
-    export WINEPREFIX="$WORK_DIR/wineprefix_bad_input" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    wineboot -i > /dev/null 2>&1
-    wineserver -w
-fi
+StartTest bad_input_
 
 row_number=0
 for row in "${ROWS[@]}"; do
