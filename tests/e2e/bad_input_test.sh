@@ -245,27 +245,6 @@ Settle()
 # on the machine. Off, every build prints its whole log.
 export MESA_SHADER_CACHE_DISABLE=true
 
-WindowOrGone()
-{
-    HasWindow || Exited
-}
-
-# NOTE: now and then, on a busy machine, the program prints "Cant Open Window" and
-# exits 1 at once (seen twice in some hundred starts, never in 80 starts in a row
-# on an idle X server). Opening the window is not what a row checks: such a start
-# is named in the output, counted, and made once more.
-START_FAILURES=0
-StartRow()
-{
-    StartProgram "$1"
-    WaitFor 300 WindowOrGone
-    if Exited && grep -q "^Cant Open Window" "$1/out.txt"; then
-        echo "NOTE: $name: \"$(head -n 1 "$1/out.txt")\", exit status $(ExitStatus); started again"
-        START_FAILURES=$((START_FAILURES + 1))
-        StartProgram "$1"
-    fi
-}
-
 StartTest bad_input_
 
 row_number=0
@@ -284,7 +263,7 @@ for row in "${ROWS[@]}"; do
     mkdir -p "$DIR"
     cp "$DATA_DIR"/*.fx "$DIR/"
     $action
-    StartRow "$DIR"
+    StartProgram "$DIR"
 
     Check "$name: window appears" WaitFor 300 HasWindow
     WINDOW="$(FindWindow)"
@@ -321,6 +300,5 @@ for row in "${ROWS[@]}"; do
     Check "$name: Esc exits 0" [ "$(ExitStatus)" = 0 ]
     WaitFor 60 NoWindow
 done
-echo "starts that opened no window and were made again: $START_FAILURES"
 
 Finish

@@ -249,13 +249,9 @@ Changed()
 # An X server of the case's own without the GLX extension; sets NO_GLX_PID
 StartXvfbWithoutGlx()
 {
-    local fd_file
-    fd_file="$(mktemp)"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -extension GLX 3> "$fd_file" > /dev/null 2>&1 &
-    NO_GLX_PID=$!
-    WaitFor 60 test -s "$fd_file"
-    NO_GLX_DISPLAY=":$(head -n 1 "$fd_file")"
-    rm -f "$fd_file"
+    LaunchXvfb 1920x1080x24 -extension GLX || { Check "$CASE: an X server without GLX starts" false; return 1; }
+    NO_GLX_PID="$LAUNCHED_PID"
+    NO_GLX_DISPLAY="$LAUNCHED_DISPLAY"
 }
 
 RunCase()
