@@ -190,8 +190,11 @@ BOOL WINAPI SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR*)
         return window->pixel_format == format ? TRUE : FALSE;
     X11BeginErrorTrap();
     GLXWindow glx_window = glXCreateWindow(display, config, window->xwindow, nullptr);
-    if (X11EndErrorTrap() != 0 || !glx_window)
+    if (X11EndErrorTrap() != 0 || !glx_window) {
+        // Another client may have destroyed the window before it was shown
+        X11SayTrappedError("glXCreateWindow");
         return FALSE;
+    }
     window->pixel_format = format;
     window->glx_window = glx_window;
     return TRUE;

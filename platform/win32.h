@@ -6,7 +6,12 @@
 // wgl_glx.cpp over GLX 1.3) keeps these semantics:
 // - One X display, opened by the first CreateWindowExA; one thread. Top-level
 //   windows only; the X window is the client area (AdjustWindowRectEx adds no
-//   frame), fixed in size; ShowWindow returns once the window is mapped.
+//   frame), fixed in size. ShowWindow returns once the window is mapped (or
+//   unmapped), destroyed by another client (its WM_DESTROY follows from the
+//   queue), or its map request failed, or after 2 s: a window manager that never
+//   maps it does not stall start-up, and the window then counts as shown.
+// - A display that cannot be opened or a window that cannot be created is
+//   reported in one line on standard error: the display and why.
 // - One posted-message queue, filled from X events by PeekMessageA: key messages
 //   with Windows virtual keys and lParam bits, one pending WM_PAINT per window,
 //   WM_QUIT last as a flag. TranslateMessage puts WM_CHAR/WM_SYSCHAR ahead of

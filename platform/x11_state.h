@@ -49,6 +49,9 @@ bool X11IsDeleteWindowRequest(const XClientMessageEvent& message);
 // swallowed; End syncs and returns the first error code seen (0 if none).
 void X11BeginErrorTrap();
 int X11EndErrorTrap();
+// x11_window.cpp: one line on standard error naming the request, the display and
+// the first X error the last trap caught.
+void X11SayTrappedError(const char* request_name);
 
 // x11_messages.cpp: appends a message to the posted queue.
 void X11PostMessage(WindowRecord* window, UINT message, WPARAM wparam, LPARAM lparam, POINT pt);

@@ -3,7 +3,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <errno.h>
+#include <poll.h>
+#include <stdio.h>
 #include <strings.h>
+#include <time.h>
 
 #include <cstring>
 #include <deque>
@@ -46,9 +50,14 @@ static HICON__ application_icon_record;
 static HICON__ arrow_cursor_record;
 static HBRUSH__ black_brush_record;
 
+// NOTE: a window manager may hold a map request as long as it likes, or drop it;
+// Windows' ShowWindow never waits on one, so start-up waits this long at most and
+// then carries on with a window that is not yet visible.
+static const int MAP_WAIT_LIMIT_MS = 2000;
+
 static XErrorHandler default_error_handler = nullptr;
 static bool trapping_errors = false;
-static int trapped_error_code = 0;
+static XErrorEvent trapped_error{};
 
 static bool IsGoneWindowError(const XErrorEvent& error)
 {
@@ -59,8 +68,8 @@ static bool IsGoneWindowError(const XErrorEvent& error)
 static int OnXError(Display* failed, XErrorEvent* error)
 {
     if (trapping_errors) {
-        if (trapped_error_code == 0)
-            trapped_error_code = error->error_code;
+        if (trapped_error.error_code == 0)
+            trapped_error = *error;
         return 0;
     }
     // NOTE: on Windows only its owner destroys a window, but here any X client
@@ -75,7 +84,7 @@ static int OnXError(Display* failed, XErrorEvent* error)
 void X11BeginErrorTrap()
 {
     XSync(display, False);
-    trapped_error_code = 0;
+    trapped_error = XErrorEvent{};
     trapping_errors = true;
 }
 
@@ -83,7 +92,25 @@ int X11EndErrorTrap()
 {
     XSync(display, False);
     trapping_errors = false;
-    return trapped_error_code;
+    return trapped_error.error_code;
+}
+
+// One line on standard error, so that a start that opens no window is never
+// silent; standard output is the program's own.
+static void SayWhy(const char* what)
+{
+    fprintf(stderr, "%s: %s\n", program_invocation_short_name, what);
+}
+
+void X11SayTrappedError(const char* request_name)
+{
+    char error_text[128] = "";
+    XGetErrorText(display, trapped_error.error_code, error_text, sizeof error_text);
+    char why[512];
+    snprintf(why, sizeof why, "%s on display \"%s\" failed: X error %d (%s), request %d.%d", request_name,
+             DisplayString(display), trapped_error.error_code, error_text, trapped_error.request_code,
+             trapped_error.minor_code);
+    SayWhy(why);
 }
 
 Display* X11Display()
@@ -164,8 +191,16 @@ static bool OpenDisplay()
     if (display)
         return true;
     Display* opened = XOpenDisplay(nullptr);
-    if (!opened)
+    if (!opened) {
+        char why[512];
+        const char* name = XDisplayName(nullptr);
+        if (!name || !*name)
+            snprintf(why, sizeof why, "cannot open the X display: DISPLAY is not set");
+        else
+            snprintf(why, sizeof why, "cannot open X display \"%s\": the connection was refused or closed", name);
+        SayWhy(why);
         return false;
+    }
     display = opened;
     default_error_handler = XSetErrorHandler(OnXError);
     screen = DefaultScreen(display);
@@ -299,8 +334,10 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
     Window xwindow =
         XCreateWindow(display, RootWindow(display, screen), x, y, client_width, client_height, 0, window_depth,
                       InputOutput, window_visual, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
-    if (X11EndErrorTrap() != 0 || !xwindow)
+    if (X11EndErrorTrap() != 0 || !xwindow) {
+        X11SayTrappedError("XCreateWindow");
         return nullptr;
+    }
 
     SetCaption(xwindow, window_name);
     XClassHint class_hint{};
@@ -356,10 +393,48 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
     return window->alive ? X11HandleOf(window) : nullptr;
 }
 
-static Bool IsStructureEventFor(Display*, XEvent* event, XPointer arg)
+struct MapWait {
+    Window xwindow;
+    int wanted_type;
+    bool destroyed;
+};
+
+// Takes the event the wait is for; sees, and leaves queued, the window's
+// DestroyNotify, which the pump turns into WM_DESTROY.
+static Bool IsMapWaitEnd(Display*, XEvent* event, XPointer arg)
 {
-    const XEvent* wanted = reinterpret_cast<const XEvent*>(arg);
-    return event->type == wanted->type && event->xany.window == wanted->xany.window;
+    MapWait* wait = reinterpret_cast<MapWait*>(arg);
+    if (event->xany.window != wait->xwindow)
+        return False;
+    if (event->type == DestroyNotify) {
+        wait->destroyed = true;
+        return False;
+    }
+    return event->type == wait->wanted_type;
+}
+
+static long long MonotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+// Until the window is mapped (or unmapped), destroyed, or the limit passes.
+// Other events stay queued for PeekMessageA.
+static void WaitForMapState(WindowRecord* window, int wanted_type)
+{
+    MapWait wait{window->xwindow, wanted_type, false};
+    long long deadline = MonotonicMs() + MAP_WAIT_LIMIT_MS;
+    XEvent event;
+    while (!XCheckIfEvent(display, &event, IsMapWaitEnd, reinterpret_cast<XPointer>(&wait)) && !wait.destroyed) {
+        long long remaining = deadline - MonotonicMs();
+        if (remaining <= 0)
+            return;
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        if (poll(&connection, 1, (int)remaining) < 0 && errno != EINTR)
+            return;
+    }
 }
 
 BOOL WINAPI ShowWindow(HWND hwnd, int cmd_show)
@@ -371,16 +446,14 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd_show)
     bool show = cmd_show != SW_HIDE;
     if (show == was_visible)
         return was_visible;
-    XEvent wanted{};
-    wanted.type = show ? MapNotify : UnmapNotify;
-    wanted.xany.window = window->xwindow;
+    // A request on a window another client destroyed fails; nothing comes then
+    X11BeginErrorTrap();
     if (show)
         XMapWindow(display, window->xwindow);
     else
         XUnmapWindow(display, window->xwindow);
-    // Other events stay queued for PeekMessageA.
-    XEvent event;
-    XIfEvent(display, &event, IsStructureEventFor, reinterpret_cast<XPointer>(&wanted));
+    if (X11EndErrorTrap() == 0)
+        WaitForMapState(window, show ? MapNotify : UnmapNotify);
     window->visible = show;
     X11SendToProc(window, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     return was_visible;

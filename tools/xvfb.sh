@@ -1,7 +1,8 @@
 # Sourced, not run: StartXvfb SIZE [ARGS...] starts a virtual X server of its own
 # (a free display number, no TCP), exports DISPLAY and sets XVFB_PID; StopXvfb ends
 # it. LaunchXvfb SIZE [ARGS...] starts one more beside it, setting LAUNCHED_PID and
-# LAUNCHED_DISPLAY without touching DISPLAY.
+# LAUNCHED_DISPLAY without touching DISPLAY. The server's own messages go to
+# $XVFB_LOG when it is set.
 #
 # NOTE: -noreset, because a server that resets when its last client leaves closes
 # the connection of a client still in its setup at that instant: a program started
@@ -13,7 +14,7 @@ LaunchXvfb()
     shift || true
     local fd_file
     fd_file="$(mktemp)"
-    Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset "$@" 3> "$fd_file" > /dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset "$@" 3> "$fd_file" > /dev/null 2> "${XVFB_LOG:-/dev/null}" &
     LAUNCHED_PID=$!
     local i
     for i in $(seq 1 240); do
