@@ -193,15 +193,9 @@ TEST_F(ProgramBuilderTest, LogThatFillsItsBufferToTheLastByteIsCutOneShort)
         GLint reported_length; // 0: the log's size + 1
         std::string output;
     } cases[] = {
-        {"shader log as long as the length GL reports",
-         CTRL_VS,
-         std::string(300, 's'),
-         300,
+        {"shader log as long as the length GL reports", CTRL_VS, std::string(300, 's'), 300,
          "[name=VertexShader]\n" + std::string(299, 's') + CleanBuildLines(CTRL, RENDER)},
-        {"program log longer than its fixed buffer",
-         RENDER,
-         std::string(5000, 'L'),
-         0,
+        {"program log longer than its fixed buffer", RENDER, std::string(5000, 'L'), 0,
          CaptureLine(0) + LinkLine(0) + "[glGetProgramInfoLog]\n" + std::string(4095, 'L') + "\n\n" + LinkLine(0) +
              ProgramNameLines(CTRL, RENDER)},
     };
