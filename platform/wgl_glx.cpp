@@ -29,6 +29,8 @@ static int fb_config_count = 0;
 static std::vector<std::unique_ptr<ContextRecord>> contexts;
 static ContextRecord* current_context = nullptr;
 static WindowRecord* current_window = nullptr;
+// The format the windows' visual was picked from, 0 if none was.
+static int window_pixel_format = 0;
 // The display's first GLX error code, -1 without GLX.
 static int glx_error_base = -1;
 
@@ -53,26 +55,40 @@ static bool IsWindowRgba(Display* display, GLXFBConfig config)
            (ConfigAttrib(display, config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT);
 }
 
-// Costs shared by the visual pick and ChoosePixelFormat: slow or multisampled
-// configs only when nothing else fits.
-static int ExtrasCost(Display* display, GLXFBConfig config)
+int GlxBestWindowConfig(const std::vector<GlxConfigTraits>& candidates)
 {
-    int cost = 0;
-    if (ConfigAttrib(display, config, GLX_CONFIG_CAVEAT) != GLX_NONE)
-        cost += 1000;
-    if (ConfigAttrib(display, config, GLX_SAMPLE_BUFFERS) > 0)
-        cost += 500;
-    if (ConfigAttrib(display, config, GLX_ACCUM_RED_SIZE) > 0)
-        cost += 200;
-    return cost;
+    // Slow, multisampled or accumulating configs only when nothing else fits;
+    // then 8 alpha bits, a depth near 24 and no stencil, in that order.
+    int best = -1;
+    int best_cost = 0;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const GlxConfigTraits& config = candidates[i];
+        int cost = 0;
+        if (config.slow)
+            cost += 1000;
+        if (config.multisampled)
+            cost += 500;
+        if (config.accumulates)
+            cost += 200;
+        if (config.alpha_bits != 8)
+            cost += 50;
+        cost += std::abs(config.depth_bits - 24);
+        if (config.stencil_bits > 0)
+            cost += 4;
+        if (best < 0 || cost < best_cost) {
+            best = (int)i;
+            best_cost = cost;
+        }
+    }
+    return best;
 }
 
 Visual* GlxPickWindowVisual(Display* display, int screen, int* depth)
 {
     int count = 0;
     GLXFBConfig* configs = ScreenConfigs(display, screen, &count);
-    Visual* best_visual = nullptr;
-    int best_cost = 0;
+    std::vector<GlxConfigTraits> candidates;
+    std::vector<int> formats;
     for (int i = 0; i < count; ++i) {
         GLXFBConfig config = configs[i];
         if (!IsWindowRgba(display, config) || !ConfigAttrib(display, config, GLX_DOUBLEBUFFER))
@@ -85,24 +101,28 @@ Visual* GlxPickWindowVisual(Display* display, int screen, int* depth)
             continue;
         // Same depth as the root, so no ARGB visual the compositor would blend.
         bool usable = info->depth == DefaultDepth(display, screen) && info->c_class == TrueColor;
-        Visual* visual = info->visual;
-        int visual_depth = info->depth;
         XFree(info);
         if (!usable)
             continue;
-        int cost = ExtrasCost(display, config);
-        if (ConfigAttrib(display, config, GLX_ALPHA_SIZE) != 8)
-            cost += 50;
-        cost += std::abs(depth_bits - 24);
-        if (ConfigAttrib(display, config, GLX_STENCIL_SIZE) > 0)
-            cost += 4;
-        if (!best_visual || cost < best_cost) {
-            best_visual = visual;
-            best_cost = cost;
-            *depth = visual_depth;
-        }
+        GlxConfigTraits traits{};
+        traits.slow = ConfigAttrib(display, config, GLX_CONFIG_CAVEAT) != GLX_NONE;
+        traits.multisampled = ConfigAttrib(display, config, GLX_SAMPLE_BUFFERS) > 0;
+        traits.accumulates = ConfigAttrib(display, config, GLX_ACCUM_RED_SIZE) > 0;
+        traits.alpha_bits = ConfigAttrib(display, config, GLX_ALPHA_SIZE);
+        traits.depth_bits = depth_bits;
+        traits.stencil_bits = ConfigAttrib(display, config, GLX_STENCIL_SIZE);
+        candidates.push_back(traits);
+        formats.push_back(i + 1);
     }
-    return best_visual;
+    int best = GlxBestWindowConfig(candidates);
+    if (best < 0)
+        return nullptr;
+    window_pixel_format = formats[best];
+    XVisualInfo* info = glXGetVisualFromFBConfig(display, configs[window_pixel_format - 1]);
+    Visual* visual = info->visual;
+    *depth = info->depth;
+    XFree(info);
+    return visual;
 }
 
 void GlxOpenDisplay(Display* display)
@@ -138,38 +158,14 @@ void GlxReleaseWindow(WindowRecord* window)
     }
 }
 
+// The windows' visual came with the best config for it, so that is the format,
+// whatever else the request says.
 int WINAPI ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* pfd)
 {
     WindowRecord* window = X11WindowFromDc(hdc);
     if (!window || !pfd || pfd->iPixelType != PFD_TYPE_RGBA)
         return 0;
-    Display* display = X11Display();
-    int count = 0;
-    GLXFBConfig* configs = ScreenConfigs(display, X11Screen(), &count);
-    VisualID visual = X11WindowVisual();
-    bool want_double = (pfd->dwFlags & PFD_DOUBLEBUFFER) != 0;
-    int best = 0;
-    int best_cost = 0;
-    for (int i = 0; i < count; ++i) {
-        GLXFBConfig config = configs[i];
-        if ((VisualID)ConfigAttrib(display, config, GLX_VISUAL_ID) != visual || !IsWindowRgba(display, config))
-            continue;
-        bool is_double = ConfigAttrib(display, config, GLX_DOUBLEBUFFER) != 0;
-        if (want_double && !is_double)
-            continue;
-        int cost = ExtrasCost(display, config);
-        if (!want_double && is_double)
-            cost += 100;
-        cost += std::abs(ConfigAttrib(display, config, GLX_BUFFER_SIZE) - pfd->cColorBits);
-        cost += 2 * std::abs(ConfigAttrib(display, config, GLX_ALPHA_SIZE) - pfd->cAlphaBits);
-        cost += std::abs(ConfigAttrib(display, config, GLX_DEPTH_SIZE) - pfd->cDepthBits);
-        cost += std::abs(ConfigAttrib(display, config, GLX_STENCIL_SIZE) - pfd->cStencilBits);
-        if (best == 0 || cost < best_cost) {
-            best = i + 1;
-            best_cost = cost;
-        }
-    }
-    return best;
+    return window_pixel_format;
 }
 
 BOOL WINAPI SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR*)
@@ -200,17 +196,6 @@ BOOL WINAPI SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR*)
     return TRUE;
 }
 
-static GLXContext CreateContext(Display* display, GLXFBConfig config, Bool direct)
-{
-    X11BeginErrorTrap();
-    GLXContext context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, direct);
-    if (X11EndErrorTrap() != 0 && context) {
-        glXDestroyContext(display, context);
-        context = nullptr;
-    }
-    return context;
-}
-
 HGLRC WINAPI wglCreateContext(HDC hdc)
 {
     WindowRecord* window = X11WindowFromDc(hdc);
@@ -219,9 +204,14 @@ HGLRC WINAPI wglCreateContext(HDC hdc)
     Display* display = X11Display();
     int count = 0;
     GLXFBConfig config = ScreenConfigs(display, X11Screen(), &count)[window->pixel_format - 1];
-    GLXContext context = CreateContext(display, config, True);
-    if (!context)
-        context = CreateContext(display, config, False);
+    // Direct asks for direct rendering where it can be had: GLX gives an
+    // indirect context by itself where it cannot.
+    X11BeginErrorTrap();
+    GLXContext context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
+    if (X11EndErrorTrap() != 0 && context) {
+        glXDestroyContext(display, context);
+        context = nullptr;
+    }
     if (!context)
         return nullptr;
     contexts.push_back(std::make_unique<ContextRecord>(ContextRecord{context, window->pixel_format, true}));

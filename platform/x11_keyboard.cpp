@@ -10,46 +10,44 @@
 
 #include "platform/x11_state.h"
 
-// A key the layer knows: its X keysym, Windows virtual key, and for the keys
-// Windows calls extended, their set-1 scan code (0 otherwise).
+// A key the layer knows: its X keysym and Windows virtual key.
 struct KeyName {
     KeySym keysym;
     UINT vk;
-    unsigned extended_scan;
 };
 
 static const KeyName KEY_NAMES[] = {
-    {XK_Escape, VK_ESCAPE, 0},
-    {XK_space, VK_SPACE, 0},
-    {XK_Return, VK_RETURN, 0},
-    {XK_KP_Enter, VK_RETURN, 0x1C},
-    {XK_Tab, VK_TAB, 0},
-    {XK_ISO_Left_Tab, VK_TAB, 0},
-    {XK_BackSpace, VK_BACK, 0},
-    {XK_Left, VK_LEFT, 0x4B},
-    {XK_Up, VK_UP, 0x48},
-    {XK_Right, VK_RIGHT, 0x4D},
-    {XK_Down, VK_DOWN, 0x50},
-    {XK_Shift_L, VK_SHIFT, 0},
-    {XK_Shift_R, VK_SHIFT, 0},
-    {XK_Control_L, VK_CONTROL, 0},
-    {XK_Control_R, VK_CONTROL, 0x1D},
-    {XK_Alt_L, VK_MENU, 0},
-    {XK_Alt_R, VK_MENU, 0x38},
-    {XK_Meta_L, VK_MENU, 0},
-    {XK_Meta_R, VK_MENU, 0x38},
-    {XK_F1, VK_F1, 0},
-    {XK_F2, VK_F2, 0},
-    {XK_F3, VK_F3, 0},
-    {XK_F4, VK_F4, 0},
-    {XK_F5, VK_F5, 0},
-    {XK_F6, VK_F6, 0},
-    {XK_F7, VK_F7, 0},
-    {XK_F8, VK_F8, 0},
-    {XK_F9, VK_F9, 0},
-    {XK_F10, VK_F10, 0},
-    {XK_F11, VK_F11, 0},
-    {XK_F12, VK_F12, 0},
+    {XK_Escape, VK_ESCAPE},
+    {XK_space, VK_SPACE},
+    {XK_Return, VK_RETURN},
+    {XK_KP_Enter, VK_RETURN},
+    {XK_Tab, VK_TAB},
+    {XK_ISO_Left_Tab, VK_TAB},
+    {XK_BackSpace, VK_BACK},
+    {XK_Left, VK_LEFT},
+    {XK_Up, VK_UP},
+    {XK_Right, VK_RIGHT},
+    {XK_Down, VK_DOWN},
+    {XK_Shift_L, VK_SHIFT},
+    {XK_Shift_R, VK_SHIFT},
+    {XK_Control_L, VK_CONTROL},
+    {XK_Control_R, VK_CONTROL},
+    {XK_Alt_L, VK_MENU},
+    {XK_Alt_R, VK_MENU},
+    {XK_Meta_L, VK_MENU},
+    {XK_Meta_R, VK_MENU},
+    {XK_F1, VK_F1},
+    {XK_F2, VK_F2},
+    {XK_F3, VK_F3},
+    {XK_F4, VK_F4},
+    {XK_F5, VK_F5},
+    {XK_F6, VK_F6},
+    {XK_F7, VK_F7},
+    {XK_F8, VK_F8},
+    {XK_F9, VK_F9},
+    {XK_F10, VK_F10},
+    {XK_F11, VK_F11},
+    {XK_F12, VK_F12},
 };
 
 // Per X keycode, the virtual key it produces (0 if none).
@@ -76,15 +74,6 @@ static UINT VkFromKeysym(KeySym keysym)
     for (const KeyName& key : KEY_NAMES) {
         if (key.keysym == keysym)
             return key.vk;
-    }
-    return 0;
-}
-
-static unsigned ExtendedScan(KeySym keysym)
-{
-    for (const KeyName& key : KEY_NAMES) {
-        if (key.keysym == keysym)
-            return key.extended_scan;
     }
     return 0;
 }
@@ -143,15 +132,11 @@ void X11OpenKeyboard(Display* display)
     WatchRawKeyPresses(display);
 }
 
-static LPARAM KeyLParam(const XKeyEvent& key, KeySym keysym, bool alt, bool was_down, bool released)
+// NOTE: no scan code and no extended-key bit (bits 16-24 stay 0): nothing the
+// programs call reads them.
+static LPARAM KeyLParam(bool alt, bool was_down, bool released)
 {
-    unsigned extended_scan = ExtendedScan(keysym);
-    // X keycodes are evdev codes + 8; evdev codes below 89 are set-1 scan codes.
-    unsigned evdev = key.keycode >= 8 ? key.keycode - 8 : 0;
-    unsigned scan = extended_scan ? extended_scan : (evdev < 89 ? evdev : 0);
-    DWORD bits = 1u | (scan << 16);
-    if (extended_scan)
-        bits |= 1u << 24;
+    DWORD bits = 1u;
     if (alt)
         bits |= 1u << 29;
     if (was_down)
@@ -175,13 +160,12 @@ void X11OnKey(XKeyEvent& key, bool pressed)
         int length = XLookupString(&key, text, sizeof text, &typed, nullptr);
         vk_char[vk] = length == 1 ? (unsigned char)text[0] : 0;
     }
-    KeySym keysym = XLookupKeysym(&key, 0);
     bool alt = (key.state & Mod1Mask) != 0 || (pressed && vk == VK_MENU);
     // F10 is the menu key: Windows reports it as a system key even without Alt.
     bool system_key = alt || vk == VK_F10;
     UINT message = pressed ? (system_key ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system_key ? WM_SYSKEYUP : WM_KEYUP);
     POINT pt{key.x_root, key.y_root};
-    X11PostMessage(window, message, vk, KeyLParam(key, keysym, alt, pressed ? vk_held[vk] : true, !pressed), pt);
+    X11PostMessage(window, message, vk, KeyLParam(alt, pressed ? vk_held[vk] : true, !pressed), pt);
     vk_held[vk] = pressed;
 }
 

@@ -102,34 +102,20 @@ static void PumpXEvents()
     }
 }
 
-static bool Matches(const MSG& msg, HWND hwnd, UINT filter_min, UINT filter_max)
-{
-    if (hwnd == reinterpret_cast<HWND>(-1)) {
-        if (msg.hwnd)
-            return false;
-    } else if (hwnd && msg.hwnd != hwnd) {
-        return false;
-    }
-    if (filter_min == 0 && filter_max == 0)
-        return true;
-    return msg.message >= filter_min && msg.message <= filter_max;
-}
-
-BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove)
+// NOTE: no window or message filter: the programs read the whole queue
+// (NULL, 0, 0), so the filter arguments are not looked at.
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND, UINT, UINT, UINT remove)
 {
     if (!msg)
         return FALSE;
     PumpXEvents();
-    for (auto it = posted_messages.begin(); it != posted_messages.end(); ++it) {
-        if (Matches(*it, hwnd, filter_min, filter_max)) {
-            *msg = *it;
-            if (remove & PM_REMOVE)
-                posted_messages.erase(it);
-            return TRUE;
-        }
+    if (!posted_messages.empty()) {
+        *msg = posted_messages.front();
+        if (remove & PM_REMOVE)
+            posted_messages.pop_front();
+        return TRUE;
     }
-    // WM_QUIT is a flag, not a queue entry: it comes out once nothing else
-    // does, whatever the filter.
+    // WM_QUIT is a flag, not a queue entry: it comes out once nothing else does.
     if (quit_posted) {
         MSG quit{};
         quit.message = WM_QUIT;

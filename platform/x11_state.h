@@ -5,6 +5,8 @@
 
 #include <X11/Xlib.h>
 
+#include <vector>
+
 #include "platform/win32.h"
 
 // What an HWND points to. Records are never freed, so a stale HWND stays a
@@ -70,6 +72,18 @@ void X11OnGenericEvent(XEvent& event);
 // x11_keyboard.cpp: the character the last press of a virtual key produced, 0 if none.
 unsigned char X11KeyCharacter(WPARAM vk);
 
+// wgl_glx.cpp: what ranks the FBConfigs a window can have.
+struct GlxConfigTraits {
+    bool slow;
+    bool multisampled;
+    bool accumulates;
+    int alpha_bits;
+    int depth_bits;
+    int stencil_bits;
+};
+// wgl_glx.cpp: the index of the config the windows get, the first of the
+// plainest; -1 if there are none.
+int GlxBestWindowConfig(const std::vector<GlxConfigTraits>& candidates);
 // wgl_glx.cpp: the visual of the best window-drawable, double-buffered RGBA
 // FBConfig of the screen, or null if there is none.
 Visual* GlxPickWindowVisual(Display* display, int screen, int* depth);

@@ -69,6 +69,9 @@ struct FakeState {
     // Reported log length when it should differ from the log's size + 1.
     std::map<GLuint, GLint> info_log_lengths;
     std::map<GLuint, GLsizei> shader_log_buffer_sizes;
+    // Script: a driver that copies a log up to the last byte of the buffer,
+    // leaving no terminator when the log fills it.
+    bool logs_fill_buffer = false;
     std::deque<GLenum> errors;
     // Names glCreateProgram returns; sequential names once used up.
     std::deque<GLuint> program_names;

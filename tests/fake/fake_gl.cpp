@@ -35,9 +35,11 @@ static void CopyInfoLog(GLuint object, GLsizei buffer_size, GLsizei* length, GLc
     std::string text = fake.info_logs.count(object) != 0 ? fake.info_logs[object] : std::string();
     GLsizei copied = 0;
     if (buffer_size > 0) {
-        copied = (GLsizei)text.size() < buffer_size - 1 ? (GLsizei)text.size() : buffer_size - 1;
+        GLsizei room = fake.logs_fill_buffer ? buffer_size : buffer_size - 1;
+        copied = (GLsizei)text.size() < room ? (GLsizei)text.size() : room;
         memcpy(log, text.data(), copied);
-        log[copied] = 0;
+        if (copied < buffer_size)
+            log[copied] = 0;
     }
     if (length != NULL)
         *length = copied;

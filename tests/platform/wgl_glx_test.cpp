@@ -17,6 +17,51 @@ int ConfigAttrib(GLXFBConfig config, int attribute)
 
 typedef void (*GenBuffersFn)(GLsizei, GLuint*);
 
+TEST(PlatformPixelFormat, WindowsGetThePlainestConfigTheFirstOfEqualOnes)
+{
+    const GlxConfigTraits plain{false, false, false, 8, 24, 0};
+    auto with = [&](std::function<void(GlxConfigTraits&)> change) {
+        GlxConfigTraits traits = plain;
+        change(traits);
+        return traits;
+    };
+    const GlxConfigTraits slow = with([](GlxConfigTraits& t) { t.slow = true; });
+    const GlxConfigTraits multisampled = with([](GlxConfigTraits& t) { t.multisampled = true; });
+    const GlxConfigTraits accumulates = with([](GlxConfigTraits& t) { t.accumulates = true; });
+    const GlxConfigTraits no_alpha = with([](GlxConfigTraits& t) { t.alpha_bits = 0; });
+    const GlxConfigTraits depth16 = with([](GlxConfigTraits& t) { t.depth_bits = 16; });
+    const GlxConfigTraits depth32 = with([](GlxConfigTraits& t) { t.depth_bits = 32; });
+    const GlxConfigTraits stencil = with([](GlxConfigTraits& t) { t.stencil_bits = 8; });
+    // The worst fit that is still plainer than the others
+    const GlxConfigTraits worst_plain{false, false, false, 0, 16, 8};
+    const GlxConfigTraits no_alpha_depth16 = with([](GlxConfigTraits& t) {
+        t.alpha_bits = 0;
+        t.depth_bits = 16;
+    });
+    const struct {
+        const char* what;
+        std::vector<GlxConfigTraits> candidates;
+        int best;
+    } cases[] = {
+        {"none", {}, -1},
+        {"one", {slow}, 0},
+        {"a slow config loses to any fast one", {slow, worst_plain}, 1},
+        {"a multisampled config loses to any single-sampled one", {multisampled, worst_plain}, 1},
+        {"an accumulating config loses to any other", {accumulates, worst_plain}, 1},
+        {"slow weighs more than multisampled", {slow, multisampled}, 1},
+        {"multisampled weighs more than accumulating", {multisampled, accumulates}, 1},
+        {"accumulating weighs more than no alpha with 16 depth bits", {accumulates, no_alpha_depth16}, 1},
+        {"8 alpha bits before a closer depth", {no_alpha, depth16}, 1},
+        {"depth nearest 24", {depth16, depth32, plain}, 2},
+        {"16 and 32 depth bits are as far from 24", {depth32, depth16}, 0},
+        {"no stencil", {stencil, plain}, 1},
+        {"a closer depth before no stencil", {depth16, stencil}, 1},
+        {"the first of equals", {plain, plain}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GlxBestWindowConfig(c.candidates), c.best) << c.what;
+}
+
 TEST_F(Platform, GlContextOnTheWindowDrawsAndSwaps)
 {
     const int width = 160, height = 120;
@@ -47,6 +92,23 @@ TEST_F(Platform, GlContextOnTheWindowDrawsAndSwaps)
     EXPECT_TRUE(ConfigAttrib(chosen, GLX_RENDER_TYPE) & GLX_RGBA_BIT);
     EXPECT_TRUE(ConfigAttrib(chosen, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT);
     EXPECT_GE(ConfigAttrib(chosen, GLX_DEPTH_SIZE), 16);
+    // Xvfb's Mesa offers all of these, so the plainest fitting config has them
+    EXPECT_EQ(ConfigAttrib(chosen, GLX_CONFIG_CAVEAT), GLX_NONE);
+    EXPECT_EQ(ConfigAttrib(chosen, GLX_SAMPLE_BUFFERS), 0);
+    EXPECT_EQ(ConfigAttrib(chosen, GLX_ACCUM_RED_SIZE), 0);
+    EXPECT_EQ(ConfigAttrib(chosen, GLX_ALPHA_SIZE), 8);
+    EXPECT_EQ(ConfigAttrib(chosen, GLX_DEPTH_SIZE), 24);
+    EXPECT_EQ(ConfigAttrib(chosen, GLX_STENCIL_SIZE), 0);
+    XVisualInfo* chosen_visual = glXGetVisualFromFBConfig(observer, chosen);
+    ASSERT_NE(chosen_visual, nullptr);
+    EXPECT_EQ(chosen_visual->depth, DefaultDepth(observer, DefaultScreen(observer))) << "no ARGB visual";
+    XFree(chosen_visual);
+    PIXELFORMATDESCRIPTOR single = pfd;
+    single.dwFlags &= ~(DWORD)PFD_DOUBLEBUFFER;
+    EXPECT_EQ(ChoosePixelFormat(hdc, &single), format) << "the window's one format";
+    PIXELFORMATDESCRIPTOR indexed = pfd;
+    indexed.iPixelType = 1;
+    EXPECT_EQ(ChoosePixelFormat(hdc, &indexed), 0) << "colour-index";
     int other_visual = 0;
     for (int i = 0; i < config_count && !other_visual; ++i) {
         VisualID visual = (VisualID)ConfigAttrib(configs[i], GLX_VISUAL_ID);

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST_F(Platform, KeyEventsBecomeKeyMessagesWithWindowsVirtualKeys)
+TEST_F(Platform, KeyEventsBecomeKeyMessagesWithWindowsVirtualKeysAndNoScanCodes)
 {
     ShownWindow shown;
     ASSERT_NO_FATAL_FAILURE(ShowTestWindow("ZunaTestKeys", "ZUNA keys", 0, 0, 200, 100, &shown));
@@ -66,6 +66,11 @@ TEST_F(Platform, KeyEventsBecomeKeyMessagesWithWindowsVirtualKeys)
         EXPECT_EQ((up->lParam >> 31) & 1, 1) << what << ": released";
         EXPECT_EQ((up->lParam >> 30) & 1, 1) << what << ": was down before";
         EXPECT_EQ((down->lParam >> 29) & 1, c.state & Mod1Mask || c.vk == VK_MENU ? 1 : 0) << what << ": Alt";
+        // Nothing else: the layer carries no scan code and no extended-key bit.
+        const LPARAM down_alt = c.state & Mod1Mask || c.vk == VK_MENU ? 1 << 29 : 0;
+        const LPARAM up_alt = c.state & Mod1Mask ? 1 << 29 : 0;
+        EXPECT_EQ(down->lParam, 1 | down_alt) << what << ": the whole lParam";
+        EXPECT_EQ(up->lParam, (LPARAM)(1 | up_alt | 1u << 30 | 1u << 31)) << what << ": the whole lParam";
         bool dispatched = false;
         for (const Seen& s : seen)
             dispatched = dispatched || (s.message == c.down && s.wparam == c.vk);
@@ -110,6 +115,46 @@ Window FocusWindow()
     int revert = 0;
     XGetInputFocus(observer, &focus, &revert);
     return focus;
+}
+
+TEST_F(Platform, KeyHeldAsTheFocusLeavesIsPressedAfreshWhenItComesBack)
+{
+    ShownWindow shown;
+    ASSERT_NO_FATAL_FAILURE(ShowTestWindow("ZunaTestFocusOut", "ZUNA focus out", 0, 0, 100, 100, &shown));
+    const struct {
+        const char* what;
+        bool focus_leaves;
+        LPARAM was_down;
+    } cases[] = {{"focus stays", false, 1}, {"focus leaves and comes back", true, 0}};
+    for (const auto& c : cases) {
+        XSetInputFocus(observer, shown.xwindow, RevertToParent, CurrentTime);
+        XSync(observer, False);
+        retrieved.clear();
+        SendKey(shown.xwindow, XK_Down, 0, true);
+        ASSERT_TRUE(PumpUntil([] { return Retrieved(WM_KEYDOWN, VK_DOWN); })) << c.what;
+        // Its release happens while another window has the focus, so it never comes.
+        Window elsewhere = 0;
+        if (c.focus_leaves) {
+            elsewhere = FocusElsewhere();
+            XSetInputFocus(observer, shown.xwindow, RevertToParent, CurrentTime);
+            XSync(observer, False);
+        }
+        retrieved.clear();
+        SendKey(shown.xwindow, XK_Down, 0, true);
+        ASSERT_TRUE(PumpUntil([] { return Retrieved(WM_KEYDOWN, VK_DOWN); })) << c.what;
+        for (const MSG& msg : retrieved) {
+            if (msg.message == WM_KEYDOWN) {
+                EXPECT_EQ((msg.lParam >> 30) & 1, c.was_down) << c.what << ": was down before";
+            }
+        }
+        SendKey(shown.xwindow, XK_Down, 0, false);
+        ASSERT_TRUE(PumpUntil([] { return Retrieved(WM_KEYUP, VK_DOWN); })) << c.what;
+        if (elsewhere) {
+            XDestroyWindow(observer, elsewhere);
+            XSync(observer, False);
+        }
+    }
+    CloseTestWindow(shown.hwnd);
 }
 
 TEST_F(Platform, GetAsyncKeyStateReadsTheWholeDisplaysKeyboard)

@@ -9,6 +9,7 @@
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace {
 
@@ -77,6 +78,55 @@ TEST(PlatformCursor, ShowCursorCountsDisplayRequests)
     } steps[] = {{FALSE, -1}, {FALSE, -2}, {TRUE, -1}, {TRUE, 0}, {TRUE, 1}, {FALSE, 0}};
     for (const auto& step : steps)
         EXPECT_EQ(ShowCursor(step.show), step.count);
+}
+
+// Whether the cursor the server shows now has no visible pixel.
+bool CursorIsBlank()
+{
+    XSync(X11Display(), False);
+    XSync(observer, False);
+    XFixesCursorImage* image = XFixesGetCursorImage(observer);
+    EXPECT_NE(image, nullptr);
+    if (!image)
+        return false;
+    bool blank = true;
+    for (int i = 0; i < image->width * image->height; ++i)
+        blank = blank && ((image->pixels[i] >> 24) & 0xFF) == 0;
+    XFree(image);
+    return blank;
+}
+
+TEST_F(Platform, HiddenCursorIsBlankOverEveryWindowOfTheLayer)
+{
+    int event_base = 0, error_base = 0;
+    ASSERT_TRUE(XFixesQueryExtension(observer, &event_base, &error_base)) << "X server without XFIXES";
+    ShownWindow before;
+    ASSERT_NO_FATAL_FAILURE(ShowTestWindow("ZunaTestCursor", "ZUNA cursor", 0, 0, 100, 100, &before));
+    while (ShowCursor(TRUE) < 0) {
+    }
+    while (ShowCursor(FALSE) >= 0) {
+    }
+    ASSERT_EQ(ShowCursor(TRUE), 0);
+    Window root = DefaultRootWindow(observer);
+    XWarpPointer(observer, None, root, 0, 0, 0, 0, 50, 50);
+    EXPECT_FALSE(CursorIsBlank()) << "shown";
+
+    EXPECT_EQ(ShowCursor(FALSE), -1);
+    EXPECT_TRUE(CursorIsBlank()) << "hidden";
+    ShownWindow after;
+    ASSERT_NO_FATAL_FAILURE(ShowTestWindow("ZunaTestCursorLater", "ZUNA cursor later", 200, 0, 100, 100, &after));
+    XWarpPointer(observer, None, root, 0, 0, 0, 0, 250, 50);
+    EXPECT_TRUE(CursorIsBlank()) << "hidden, over a window made while it was";
+    XWarpPointer(observer, None, root, 0, 0, 0, 0, 150, 50);
+    EXPECT_FALSE(CursorIsBlank()) << "hidden over the layer's windows only";
+
+    EXPECT_EQ(ShowCursor(TRUE), 0);
+    for (int x : {50, 250}) {
+        XWarpPointer(observer, None, root, 0, 0, 0, 0, x, 50);
+        EXPECT_FALSE(CursorIsBlank()) << "shown again, at x " << x;
+    }
+    CloseTestWindow(before.hwnd);
+    CloseTestWindow(after.hwnd);
 }
 
 TEST_F(Platform, RegisterClassRejectsDuplicatesAndBadClasses)

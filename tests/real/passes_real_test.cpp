@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <filesystem>
@@ -69,9 +70,9 @@ struct PassesOnRealGlTest : testing::Test {
     {
         StartRealGl();
         previous_directory = std::filesystem::current_path();
-        directory = std::filesystem::temp_directory_path() / "zuna_passes_real";
-        std::filesystem::remove_all(directory);
-        std::filesystem::create_directories(directory);
+        std::string pattern = (std::filesystem::temp_directory_path() / "zuna_passes_real_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
         std::filesystem::current_path(directory);
         Write("tfvs.fx", KNOWN_UPDATE);
         Write("rendervs.fx", PLAIN_VS);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,9 @@
 
 namespace {
 
+// GL's error for a call the current state does not allow.
+const GLenum INVALID_OPERATION = 0x0502;
+
 const char* const BROKEN_UPDATE = "#version 330\n"
                                   "layout(location = 0) in vec4 pos;\n"
                                   "out vec4 nextpos;\n"
@@ -21,6 +25,17 @@ const char* const UPDATE_WITHOUT_NEXTSTATE = "#version 330\n"
                                              "out vec4 nextpos;\n"
                                              "out vec4 nextacc;\n"
                                              "void main() { nextpos = pos; nextacc = acc; }\n";
+// A vertex stage that puts every particle where its position says, unlike the
+// shipped one, which hides particles that have not started yet.
+const char* const PLAIN_RENDER_VERTEX = "#version 330\n"
+                                        "layout(location = 0) in vec4 pos;\n"
+                                        "out vec3 v_colour;\n"
+                                        "out float v_visible;\n"
+                                        "void main() {\n"
+                                        "    gl_Position = vec4(pos.xy, 0.0, 1.0);\n"
+                                        "    v_colour = vec3(1.0);\n"
+                                        "    v_visible = 1.0;\n"
+                                        "}\n";
 
 // Builds from the shipped render files and a given update file, in a directory of its own.
 struct ProgramBuilderOnRealGlTest : testing::Test {
@@ -29,9 +44,9 @@ struct ProgramBuilderOnRealGlTest : testing::Test {
         StartRealGl();
         data = std::filesystem::current_path();
         previous_directory = data;
-        directory = std::filesystem::temp_directory_path() / "zuna_builder_real";
-        std::filesystem::remove_all(directory);
-        std::filesystem::create_directories(directory);
+        std::string pattern = (std::filesystem::temp_directory_path() / "zuna_builder_real_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
         for (const char* name : {"rendervs.fx", "rendergs.fx", "renderfs.fx"})
             std::filesystem::copy_file(data / name, directory / name);
         std::filesystem::current_path(directory);
@@ -71,20 +86,40 @@ TEST_F(ProgramBuilderOnRealGlTest, SyntaxErrorPrintsMesasLogAndTheLinkLogAndKeep
     EXPECT_NE(out.find("DEBUG ctrl_prog=" + std::to_string(ctrl_prog) + "\n"), std::string::npos);
 }
 
-TEST_F(ProgramBuilderOnRealGlTest, UpdateWithoutNextstatePrintsTheLinkLogAndFramesGoOn)
+TEST_F(ProgramBuilderOnRealGlTest, UpdateWithoutNextstatePrintsTheLinkLogAndFramesGoOnWithoutUpdating)
 {
+    std::ofstream("rendervs.fx", std::ios::binary) << PLAIN_RENDER_VERTEX;
     std::string out = BuildWithUpdate(UPDATE_WITHOUT_NEXTSTATE);
     EXPECT_EQ(out.find("[name="), std::string::npos) << out;
     size_t link_log = out.find("[glGetProgramInfoLog]\n");
     ASSERT_NE(link_log, std::string::npos) << out;
     EXPECT_NE(out.find("nextstate", link_log), std::string::npos) << out;
+    EXPECT_EQ(out.find("[glGetProgramInfoLog]\n", link_log + 1), std::string::npos) << "the render program links";
     EXPECT_NE(ctrl_prog, 0u);
 
-    // The broken program is used all the same; GL refuses the draw and the frame goes on
+    // The broken program is used all the same; GL refuses the update, and each
+    // frame still draws the particles where they are
     SeedRealRun();
-    RenderFrame(1);
-    RenderFrame(2);
-    while (glGetError() != GL_NO_ERROR) {
+    const int checked_floats = 4096;
+    for (int frame_index = 1; frame_index <= 2; frame_index++) {
+        int destination = frame_index % 2;
+        std::vector<float> before = ReadBuffer(particle_buffers[destination][STREAM_POS], checked_floats);
+        RenderFrame(frame_index);
+        EXPECT_EQ(glGetError(), INVALID_OPERATION) << "frame " << frame_index;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        GLuint primitives = 1;
+        glGetQueryObjectuiv(tf_query, GL_QUERY_RESULT, &primitives);
+        EXPECT_EQ(primitives, 0u) << "frame " << frame_index;
+        EXPECT_EQ(ReadBuffer(particle_buffers[destination][STREAM_POS], checked_floats), before)
+            << "frame " << frame_index << " wrote no particle";
+        std::vector<unsigned char> pixels((size_t)window_width * window_height * 4);
+        glReadPixels(0, 0, window_width, window_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        long lit = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            lit += pixels[i] != 0 || pixels[i + 1] != 0 || pixels[i + 2] != 0;
+        EXPECT_GT(lit, 0) << "frame " << frame_index << " drew nothing";
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << "frame " << frame_index;
     }
 }
 

@@ -55,12 +55,14 @@ TEST_F(GlWindowTest, PresentSwapsTheMainPlane)
     EXPECT_EQ(fake.calls, std::vector<std::string>{"wglSwapLayerBuffers(0x2002, 1)"});
 }
 
-TEST_F(GlWindowTest, ReleaseDeletesTheContextOnlyWhenThereIsOne)
+// Release is the last use of the window: the handle it deleted stays in the
+// record, stale, and nothing reads it after.
+TEST_F(GlWindowTest, ReleaseDeletesTheContextOnlyWhenThereIsOneAndKeepsTheStaleHandle)
 {
     GlWindow with_context = {FAKE_HWND, FAKE_HDC, FAKE_HGLRC};
     with_context.Release();
     EXPECT_EQ(fake.calls, std::vector<std::string>{"wglDeleteContext(0x3003)"});
-    EXPECT_EQ(with_context.hglrc, FAKE_HGLRC);
+    EXPECT_EQ(with_context.hglrc, FAKE_HGLRC) << "the deleted context's handle, kept";
 
     fake.calls.clear();
     GlWindow without_context = {FAKE_HWND, FAKE_HDC, NULL};

@@ -89,7 +89,9 @@ TEST_F(PassesTest, FramesReadOneSetAndWriteTheOtherByParity)
     }
 }
 
-TEST_F(PassesTest, EachPassLeavesTheStateItFound)
+// The passes switch off what they switched on and leave their buffers bound:
+// each frame binds every buffer it uses again.
+TEST_F(PassesTest, EachPassEndsWithNothingActiveAndItsBuffersStillBound)
 {
     RunSimulationPass(0, 1);
     EXPECT_EQ(fake.gl.program, 0u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,10 +19,9 @@ struct ProgramBuilderTest : testing::Test {
     {
         FakeResetWithGlContext();
         previous_directory = std::filesystem::current_path();
-        directory = std::filesystem::temp_directory_path() /
-                    ("zuna_builder_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(directory);
-        std::filesystem::create_directories(directory);
+        std::string pattern = (std::filesystem::temp_directory_path() / "zuna_builder_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
         std::filesystem::current_path(directory);
     }
 
@@ -154,6 +154,12 @@ TEST_F(ProgramBuilderTest, LogsAndErrorCodesArePrintedExactly)
          {},
          {},
          "[name=VertexShader]\n%s%n%d" + CleanBuildLines(CTRL, RENDER)},
+        {"a shader log longer than the program log's buffer is printed whole",
+         {{RENDER_GS, long_log}},
+         {},
+         {},
+         CaptureLine(0) + LinkLine(0) + "[name=GeometryShader]\n" + long_log + LinkLine(0) +
+             ProgramNameLines(CTRL, RENDER)},
     };
     for (const LogCase& c : cases) {
         FakeResetWithGlContext();
@@ -174,6 +180,34 @@ TEST_F(ProgramBuilderTest, ProgramLogOfFiveThousandCharactersIsCutAfter4095)
     EXPECT_EQ(out.find(std::string(4096, 'L')), std::string::npos);
     EXPECT_EQ(FakeCallsStartingWith({"glGetProgramInfoLog"}),
               std::vector<std::string>{"glGetProgramInfoLog(1, 4096, NULL)"});
+}
+
+// A driver may fill the buffer to its last byte and leave no terminator; the
+// build still ends the text one byte short of the buffer.
+TEST_F(ProgramBuilderTest, LogThatFillsItsBufferToTheLastByteIsCutOneShort)
+{
+    const struct {
+        const char* what;
+        GLuint object;
+        std::string log;
+        GLint reported_length; // 0: the log's size + 1
+        std::string output;
+    } cases[] = {
+        {"shader log as long as the length GL reports", CTRL_VS, std::string(300, 's'), 300,
+         "[name=VertexShader]\n" + std::string(299, 's') + CleanBuildLines(CTRL, RENDER)},
+        {"program log longer than its fixed buffer", RENDER, std::string(5000, 'L'), 0,
+         CaptureLine(0) + LinkLine(0) + "[glGetProgramInfoLog]\n" + std::string(4095, 'L') + "\n\n" + LinkLine(0) +
+             ProgramNameLines(CTRL, RENDER)},
+    };
+    for (const auto& c : cases) {
+        FakeResetWithGlContext();
+        WriteAllFiles();
+        fake.logs_fill_buffer = true;
+        fake.info_logs[c.object] = c.log;
+        if (c.reported_length != 0)
+            fake.info_log_lengths[c.object] = c.reported_length;
+        EXPECT_EQ(Build(), c.output) << c.what;
+    }
 }
 
 TEST_F(ProgramBuilderTest, ShaderLogBufferHasExactlyTheReportedLength)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,10 +13,9 @@ namespace {
 struct ShaderSourceTest : testing::Test {
     void SetUp() override
     {
-        directory = std::filesystem::temp_directory_path() /
-                    ("zuna_source_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(directory);
-        std::filesystem::create_directories(directory);
+        std::string pattern = (std::filesystem::temp_directory_path() / "zuna_source_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
     }
 
     void TearDown() override { std::filesystem::remove_all(directory); }
@@ -139,7 +139,7 @@ TEST_F(ShaderSourceTest, DeviceWithNoSizeYieldsNoText)
     EXPECT_EQ(printed, "Cant Open File -> /dev/zero\n");
 }
 
-TEST_F(ShaderSourceTest, FileTooLargeToHoldSaysSoAndAllocatesNothing)
+TEST_F(ShaderSourceTest, FileTooLargeToHoldSaysSoAndHoldsNothing)
 {
     // A sparse file larger than any vector can hold: its size is known, its text cannot be held
     std::string path = PathOf("huge.fx");
@@ -161,6 +161,7 @@ TEST_F(ShaderSourceTest, FileTooLargeToHoldSaysSoAndAllocatesNothing)
     std::string printed;
     ShaderText text = Read(path, &printed);
     EXPECT_EQ(text.Text(), nullptr);
+    EXPECT_EQ(text.bytes.capacity(), 0u) << "no memory kept for the text";
     EXPECT_EQ(printed, "Cant Hold File In Memory -> " + path + "\n");
 }
 
