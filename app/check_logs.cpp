@@ -1,0 +1,85 @@
+#include "app/check_logs.h"
+
+#include <regex>
+#include <vector>
+
+#include "app/check_findings.h"
+
+static std::vector<std::string> LogLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        std::string line = log.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A line or column number as the driver wrote it; one too large to be real is none
+static int Number(const std::string& digits)
+{
+    return digits.size() > 9 ? NO_LINE : std::stoi(digits);
+}
+
+// "error", "warning", or the fallback when the word names neither
+static const char* Severity(const std::string& word, const char* fallback)
+{
+    std::string lower;
+    for (char c : word)
+        lower += (char)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (lower == "error")
+        return "error";
+    if (lower == "warning")
+        return "warning";
+    return fallback;
+}
+
+void TranslateCompileLog(const std::string& file, const std::string& log, bool compiled)
+{
+    const char* fallback = compiled ? "warning" : "error";
+    // Mesa: "0:12(5): error: text", also "preprocessor error:"
+    static const std::regex MESA(R"(^\s*\d+:(\d+)\((\d+)\):\s*(?:(\w+) )?(error|warning)\s*:\s*(.*)$)",
+                                 std::regex::icase);
+    // "ERROR: 0:12: text" and "WARNING: 0:12: text"
+    static const std::regex PREFIXED(R"(^\s*(error|warning)\s*:\s*\d+:(\d+)\s*:\s*(.*)$)", std::regex::icase);
+    // "0(12) : error C1008: text"
+    static const std::regex CODED(R"(^\s*\d+\((\d+)\)\s*:\s*(error|warning)\s+(\w+)\s*:\s*(.*)$)", std::regex::icase);
+    for (const std::string& line : LogLines(log)) {
+        std::smatch match;
+        if (std::regex_match(line, match, MESA)) {
+            std::string text = match[5].str();
+            if (match[3].matched)
+                text = match[3].str() + ": " + text;
+            AddFinding(file, Number(match[1].str()), Number(match[2].str()), Severity(match[4].str(), fallback),
+                       text);
+        } else if (std::regex_match(line, match, PREFIXED)) {
+            AddFinding(file, Number(match[2].str()), NO_LINE, Severity(match[1].str(), fallback), match[3].str());
+        } else if (std::regex_match(line, match, CODED)) {
+            AddFinding(file, Number(match[1].str()), NO_LINE, Severity(match[2].str(), fallback),
+                       match[3].str() + ": " + match[4].str());
+        } else {
+            AddFinding(file, NO_LINE, NO_LINE, fallback, line);
+        }
+    }
+}
+
+void TranslateLinkLog(const std::string& location, const std::string& what, const std::string& log, bool linked)
+{
+    const char* fallback = linked ? "warning" : "error";
+    static const std::regex SEVERED(R"(^\s*(error|warning)\s*:\s*(.*)$)", std::regex::icase);
+    for (const std::string& line : LogLines(log)) {
+        std::smatch match;
+        if (std::regex_match(line, match, SEVERED))
+            AddFinding(location, NO_LINE, NO_LINE, Severity(match[1].str(), fallback), what + ": " + match[2].str());
+        else
+            AddFinding(location, NO_LINE, NO_LINE, fallback, what + ": " + line);
+    }
+}

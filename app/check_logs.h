@@ -1,0 +1,12 @@
+// Drivers' compile and link logs translated into findings on the shader files.
+#pragma once
+
+#include <string>
+
+// Each line of a shader's compile log as a finding on file, at the line and
+// column the driver names; a line of no known form is kept whole. A line that
+// gives no severity takes error when the stage did not compile, else warning.
+void TranslateCompileLog(const std::string& file, const std::string& log, bool compiled);
+// Each line of a program's link log as a finding on location, the text prefixed
+// with what (the program and its files).
+void TranslateLinkLog(const std::string& location, const std::string& what, const std::string& log, bool linked);
