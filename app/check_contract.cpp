@@ -181,11 +181,14 @@ static std::string PrimitiveName(GLint primitive)
     }
 }
 
-// A program's stage files by GL stage
+// A program's stage files by GL stage, with the text read of each
 struct ProgramFiles {
     const char* vertex;
     const char* geometry;
     const char* fragment;
+    const char* vertex_text;
+    const char* geometry_text;
+    const char* fragment_text;
 };
 
 static const char* StageFile(const ProgramFiles& names, GLint type)
@@ -195,6 +198,15 @@ static const char* StageFile(const ProgramFiles& names, GLint type)
     if (type == GL_GEOMETRY_SHADER)
         return names.geometry;
     return names.fragment;
+}
+
+static const char* StageText(const ProgramFiles& names, GLint type)
+{
+    if (type == GL_VERTEX_SHADER)
+        return names.vertex_text;
+    if (type == GL_GEOMETRY_SHADER)
+        return names.geometry_text;
+    return names.fragment_text;
 }
 
 static int StageOrder(GLint type)
@@ -236,7 +248,7 @@ static bool CheckProgramBuild(GLuint program, const char* program_name, const Pr
             text[log_length - 1] = 0;
             log = text.data();
         }
-        TranslateCompileLog(path, log, compiled == GL_TRUE);
+        TranslateCompileLog(path, StageText(names, type), log, compiled == GL_TRUE);
         if (compiled != GL_TRUE && log.empty())
             AddFinding(path, NO_LINE, NO_LINE, "error", "did not compile, and the driver says no more");
     }
@@ -267,6 +279,8 @@ static bool CheckCaptures(const SetFiles& files, CheckSummary* summary)
     GLint count = 0;
     glGetProgramiv(ctrl_prog, GL_TRANSFORM_FEEDBACK_VARYINGS, &count);
     bool right = count == CAPTURE_COUNT;
+    bool names_right = count == CAPTURE_COUNT;
+    std::string captured;
     for (GLint i = 0; i < count; i++) {
         GLchar name[NAME_BYTES] = {};
         GLsizei size = 0;
@@ -275,9 +289,14 @@ static bool CheckCaptures(const SetFiles& files, CheckSummary* summary)
         std::string type_name = TypeName(type);
         if (size > 1)
             type_name += '[' + std::to_string(size) + ']';
-        summary->captures.push_back(std::string(name) + " " + type_name);
+        // Without a vertex stage GL still lists the names asked for, empty and typeless
+        if (name[0] != 0) {
+            summary->captures.push_back(std::string(name) + " " + type_name);
+            captured += (captured.empty() ? "" : ", ") + summary->captures.back();
+        }
         bool in_place = i < CAPTURE_COUNT && strcmp(name, CAPTURES[i]) == 0;
         right = right && in_place;
+        names_right = names_right && in_place;
         if (in_place && (type != GL_FLOAT_VEC4 || size != 1)) {
             right = false;
             Declaration declaration = FindDeclaration(files.update_vertex.Text(), "out", name);
@@ -286,10 +305,10 @@ static bool CheckCaptures(const SetFiles& files, CheckSummary* summary)
                            name + ": the next frame reads four floats a particle from its buffer");
         }
     }
-    if (count != CAPTURE_COUNT)
+    if (!names_right)
         AddFinding(path, NO_LINE, NO_LINE, "error",
-                   "the update captures " + std::to_string(count) +
-                       " outputs; it must capture exactly nextpos, nextacc and nextstate, each a vec4");
+                   "the update captures " + (captured.empty() ? std::string("nothing") : captured) +
+                       "; it must capture exactly nextpos, nextacc and nextstate, each a vec4");
     return right;
 }
 
@@ -343,9 +362,12 @@ bool CheckPrograms(const SetFiles& files, CheckSummary* summary)
 {
     bool update_geometry = false;
     summary->ctrl_linked =
-        CheckProgramBuild(ctrl_prog, "ctrl_prog", {"tfvs.fx", NULL, NULL}, files.dir, &update_geometry);
-    summary->render_linked = CheckProgramBuild(render_prog, "render_prog", {"rendervs.fx", "rendergs.fx", "renderfs.fx"},
-                                               files.dir, &summary->has_geometry);
+        CheckProgramBuild(ctrl_prog, "ctrl_prog", {"tfvs.fx", NULL, NULL, files.update_vertex.Text(), NULL, NULL},
+                          files.dir, &update_geometry);
+    summary->render_linked = CheckProgramBuild(render_prog, "render_prog",
+                          {"rendervs.fx", "rendergs.fx", "renderfs.fx", files.render_vertex.Text(),
+                           files.render_geometry.Text(), files.render_fragment.Text()},
+                          files.dir, &summary->has_geometry);
     bool captures_right = false;
     if (summary->ctrl_linked) {
         captures_right = CheckCaptures(files, summary);

@@ -87,7 +87,9 @@ void PrintText(const CheckSummary& summary)
     for (const std::string& capture : summary.captures)
         captures += (captures.empty() ? "" : ", ") + capture;
     printf("  captures: %s\n", captures.empty() ? "none" : captures.c_str());
-    if (summary.has_geometry)
+    if (summary.has_geometry && summary.geometry_in.empty())
+        printf("  geometry stage: in a draw program that did not link\n");
+    else if (summary.has_geometry)
         printf("  geometry stage: %s in, %s out, max_vertices %d\n", summary.geometry_in.c_str(),
                summary.geometry_out.c_str(), summary.max_vertices);
     else
@@ -175,7 +177,9 @@ void PrintJson(const CheckSummary& summary)
         json += JsonString(summary.captures[i]);
     }
     json += "],\"geometry\":";
-    if (summary.has_geometry)
+    if (summary.has_geometry && summary.geometry_in.empty())
+        json += "{\"input\":null,\"output\":null,\"max_vertices\":null}";
+    else if (summary.has_geometry)
         json += "{\"input\":" + JsonString(summary.geometry_in) + ",\"output\":" + JsonString(summary.geometry_out) +
                 ",\"max_vertices\":" + std::to_string(summary.max_vertices) + "}";
     else

@@ -1,5 +1,7 @@
 #include "app/check_logs.h"
 
+#include <string.h>
+
 #include <regex>
 #include <vector>
 
@@ -42,7 +44,54 @@ static const char* Severity(const std::string& word, const char* fallback)
     return fallback;
 }
 
-void TranslateCompileLog(const std::string& file, const std::string& log, bool compiled)
+// The file's line number line (from 1), without its line break, or "" past the end
+static std::string SourceLine(const char* text, int line)
+{
+    if (text == NULL || line < 1)
+        return "";
+    const char* start = text;
+    for (int number = 1; number < line; number++) {
+        start = strchr(start, '\n');
+        if (start == NULL)
+            return "";
+        start++;
+    }
+    const char* end = strchr(start, '\n');
+    std::string found = end == NULL ? std::string(start) : std::string(start, end - start);
+    if (!found.empty() && found.back() == '\r')
+        found.pop_back();
+    return found;
+}
+
+int FileColumn(const char* text, int line, int preprocessed_column)
+{
+    std::string source = SourceLine(text, line);
+    int column = 0;
+    size_t at = 0;
+    while (at < source.size()) {
+        size_t blank_end = at;
+        for (;;) {
+            if (blank_end < source.size() && (source[blank_end] == ' ' || source[blank_end] == '\t')) {
+                blank_end++;
+            } else if (source.compare(blank_end, 2, "/*") == 0) {
+                size_t close = source.find("*/", blank_end + 2);
+                blank_end = close == std::string::npos ? source.size() : close + 2;
+            } else if (source.compare(blank_end, 2, "//") == 0) {
+                blank_end = source.size();
+            } else {
+                break;
+            }
+        }
+        column++;
+        if (column == preprocessed_column)
+            return (int)at + 1;
+        at = blank_end > at ? blank_end : at + 1;
+    }
+    // Past the line's end, or a line we cannot see: the driver's own figure
+    return preprocessed_column;
+}
+
+void TranslateCompileLog(const std::string& file, const char* text, const std::string& log, bool compiled)
 {
     const char* fallback = compiled ? "warning" : "error";
     // Mesa: "0:12(5): error: text", also "preprocessor error:"
@@ -55,11 +104,12 @@ void TranslateCompileLog(const std::string& file, const std::string& log, bool c
     for (const std::string& line : LogLines(log)) {
         std::smatch match;
         if (std::regex_match(line, match, MESA)) {
-            std::string text = match[5].str();
+            std::string message = match[5].str();
             if (match[3].matched)
-                text = match[3].str() + ": " + text;
-            AddFinding(file, Number(match[1].str()), Number(match[2].str()), Severity(match[4].str(), fallback),
-                       text);
+                message = match[3].str() + ": " + message;
+            int line_number = Number(match[1].str());
+            AddFinding(file, line_number, FileColumn(text, line_number, Number(match[2].str())),
+                       Severity(match[4].str(), fallback), message);
         } else if (std::regex_match(line, match, PREFIXED)) {
             AddFinding(file, Number(match[2].str()), NO_LINE, Severity(match[1].str(), fallback), match[3].str());
         } else if (std::regex_match(line, match, CODED)) {
@@ -75,7 +125,9 @@ void TranslateLinkLog(const std::string& location, const std::string& what, cons
 {
     const char* fallback = linked ? "warning" : "error";
     static const std::regex SEVERED(R"(^\s*(error|warning)\s*:\s*(.*)$)", std::regex::icase);
-    for (const std::string& line : LogLines(log)) {
+    // Mesa runs one message into the next without a line break
+    static const std::regex RUN_ON(R"(([^\s:])((?:error|warning): ))");
+    for (const std::string& line : LogLines(std::regex_replace(log, RUN_ON, "$1\n$2"))) {
         std::smatch match;
         if (std::regex_match(line, match, SEVERED))
             AddFinding(location, NO_LINE, NO_LINE, Severity(match[1].str(), fallback), what + ": " + match[2].str());
