@@ -127,11 +127,23 @@ void TranslateLinkLog(const std::string& location, const std::string& what, cons
     static const std::regex SEVERED(R"(^\s*(error|warning)\s*:\s*(.*)$)", std::regex::icase);
     // Mesa runs one message into the next without a line break
     static const std::regex RUN_ON(R"(([^\s:])((?:error|warning): ))");
+    // Mesa breaks a message before its closing full stop, and repeats it for each stage
+    static const std::regex TAIL(R"(^[^A-Za-z0-9]+$)");
+    std::vector<std::pair<const char*, std::string>> messages;
     for (const std::string& line : LogLines(std::regex_replace(log, RUN_ON, "$1\n$2"))) {
         std::smatch match;
-        if (std::regex_match(line, match, SEVERED))
-            AddFinding(location, NO_LINE, NO_LINE, Severity(match[1].str(), fallback), what + ": " + match[2].str());
+        if (std::regex_match(line, TAIL) && !messages.empty())
+            messages.back().second += line;
+        else if (std::regex_match(line, match, SEVERED))
+            messages.push_back({Severity(match[1].str(), fallback), match[2].str()});
         else
-            AddFinding(location, NO_LINE, NO_LINE, fallback, what + ": " + line);
+            messages.push_back({fallback, line});
+    }
+    for (size_t i = 0; i < messages.size(); i++) {
+        bool repeated = false;
+        for (size_t j = 0; j < i; j++)
+            repeated = repeated || messages[j] == messages[i];
+        if (!repeated)
+            AddFinding(location, NO_LINE, NO_LINE, messages[i].first, what + ": " + messages[i].second);
     }
 }

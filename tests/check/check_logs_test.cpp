@@ -85,11 +85,11 @@ TEST(LinkLogForms, EachMessageNamesTheProgramAndItsFiles)
     // Mesa runs messages together without a line break
     TranslateLinkLog("d", "render_prog (d/rendervs.fx, d/renderfs.fx) link",
                      "error: linking with uncompiled shadererror: linking with uncompiled shader\n"
-                     "warning: `g_colour' not written\nsome other line\n",
+                     "warning: `g_colour' not written\n.\nwarning: `g_colour' not written\n.\nsome other line\n",
                      false);
+    // Each message once, its closing full stop on its own line joined to it
     EXPECT_EQ(Lines(), (std::vector<std::string>{
                            "d: error: render_prog (d/rendervs.fx, d/renderfs.fx) link: linking with uncompiled shader",
-                           "d: error: render_prog (d/rendervs.fx, d/renderfs.fx) link: linking with uncompiled shader",
-                           "d: warning: render_prog (d/rendervs.fx, d/renderfs.fx) link: `g_colour' not written",
+                           "d: warning: render_prog (d/rendervs.fx, d/renderfs.fx) link: `g_colour' not written.",
                            "d: error: render_prog (d/rendervs.fx, d/renderfs.fx) link: some other line"}));
 }
