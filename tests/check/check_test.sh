@@ -100,8 +100,12 @@ Case()
         EXPECT=("error|tfvs.fx|-|-|nextstate holds NaN or infinity: first seen at frame 10 in 1,048,576 particles")
         ;;
     nothing-moves)
-        sed -i 's|^    nextpos = vec4(p, born ? 0.0 : length(p - before) / DT);|    nextpos = pos;|' "$DIR/tfvs.fx"
-        EXPECT=("warning|tfvs.fx|-|-|no particle moved in 3 frames")
+        # The update writes back what it read, and the draw shows every particle as seeded
+        sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|    nextpos = pos; nextacc = acc; nextstate = state;|' \
+            "$DIR/tfvs.fx"
+        sed -i 's|^    v_visible = (started .*|    v_visible = 1.0;|' "$DIR/rendervs.fx"
+        EXPECT=("warning|tfvs.fx|-|-|no particle moved in 3 frames: every nextpos.xyz is as seeded, and the update changed nothing"
+            "warning||-|-|the picture does not change: frame 3 is frame 2 pixel for pixel")
         CODE=0
         ;;
     missing-file)
