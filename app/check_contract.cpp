@@ -327,8 +327,8 @@ static void CheckInputs(GLuint program, const char* file, const char* text, cons
             continue;
         GLint location = glGetAttribLocation(program, name);
         Declaration declaration = FindDeclaration(text, "in", name);
-        bool placed_by_layout = declaration.line != NO_LINE && FindWord(declaration.before, "location") !=
-                                                                    std::string::npos;
+        bool placed_by_layout =
+            declaration.line != NO_LINE && FindWord(declaration.before, "location") != std::string::npos;
         std::string quoted = std::string("input '") + name + "'";
         if (location < 0 || location >= STREAM_LOCATIONS)
             AddFinding(path, declaration.line, declaration.column, "warning",
@@ -336,8 +336,8 @@ static void CheckInputs(GLuint program, const char* file, const char* text, cons
                            ", where no stream is: the streams are at 0 (position), 1 (acceleration) and 2 (state)");
         else if (!placed_by_layout)
             AddFinding(path, declaration.line, declaration.column, "warning",
-                       quoted + " has no layout(location = ...): GL placed it at location " +
-                           std::to_string(location) + ", and another driver may place it elsewhere");
+                       quoted + " has no layout(location = ...): GL placed it at location " + std::to_string(location) +
+                           ", and another driver may place it elsewhere");
     }
 }
 
@@ -365,9 +365,9 @@ bool CheckPrograms(const SetFiles& files, CheckSummary* summary)
         CheckProgramBuild(ctrl_prog, "ctrl_prog", {"tfvs.fx", NULL, NULL, files.update_vertex.Text(), NULL, NULL},
                           files.dir, &update_geometry);
     summary->render_linked = CheckProgramBuild(render_prog, "render_prog",
-                          {"rendervs.fx", "rendergs.fx", "renderfs.fx", files.render_vertex.Text(),
-                           files.render_geometry.Text(), files.render_fragment.Text()},
-                          files.dir, &summary->has_geometry);
+                                               {"rendervs.fx", "rendergs.fx", "renderfs.fx", files.render_vertex.Text(),
+                                                files.render_geometry.Text(), files.render_fragment.Text()},
+                                               files.dir, &summary->has_geometry);
     bool captures_right = false;
     if (summary->ctrl_linked) {
         captures_right = CheckCaptures(files, summary);

@@ -117,10 +117,9 @@ static void ReportFindings(const CheckSummary& summary, const StreamWatch& watch
             continue;
         AddFinding(update, NO_LINE, NO_LINE, "error",
                    std::string(STREAM_CAPTURES[stream]) + " holds NaN or infinity: first seen at frame " +
-                       std::to_string(watch.first_bad_frame[stream]) + " in " +
-                       Grouped(watch.bad_then[stream]) + " particles, " + Grouped(watch.bad_now[stream]) +
-                       " at frame " + std::to_string(frames) + " (the streams are read every " +
-                       std::to_string(READ_BACK_EVERY) + " frames)");
+                       std::to_string(watch.first_bad_frame[stream]) + " in " + Grouped(watch.bad_then[stream]) +
+                       " particles, " + Grouped(watch.bad_now[stream]) + " at frame " + std::to_string(frames) +
+                       " (the streams are read every " + std::to_string(READ_BACK_EVERY) + " frames)");
     }
     if (summary.never_moved_share >= 1.0)
         AddFinding(update, NO_LINE, NO_LINE, "warning",
@@ -131,11 +130,10 @@ static void ReportFindings(const CheckSummary& summary, const StreamWatch& watch
     for (unsigned count : summary.primitives)
         any_primitive = any_primitive || count != 0;
     if (!any_primitive)
-        AddFinding(SetFilePath(summary.dir, summary.has_geometry ? "rendergs.fx" : "rendervs.fx"), NO_LINE, NO_LINE,
-                   "error",
-                   std::string(summary.has_geometry ? "the geometry stage" : "the draw") +
-                       " emitted no primitive in any of the " + std::to_string(frames) +
-                       " frames, so nothing is drawn");
+        AddFinding(
+            SetFilePath(summary.dir, summary.has_geometry ? "rendergs.fx" : "rendervs.fx"), NO_LINE, NO_LINE, "error",
+            std::string(summary.has_geometry ? "the geometry stage" : "the draw") +
+                " emitted no primitive in any of the " + std::to_string(frames) + " frames, so nothing is drawn");
 
     long long lit = (long long)(summary.lit_share * PIXELS + 0.5);
     if (summary.lit_share < BLACK_SHARE)
@@ -198,8 +196,8 @@ void RunCheckedFrames(GlWindow* gl_window, CheckSummary* summary)
     summary->update_changed = watch.changed;
     for (int stream = 0; stream < STREAM_COUNT; stream++)
         if (watch.first_bad_frame[stream] != 0)
-            summary->non_finite.push_back(
-                {STREAM_CAPTURES[stream], watch.first_bad_frame[stream], watch.bad_then[stream], watch.bad_now[stream]});
+            summary->non_finite.push_back({STREAM_CAPTURES[stream], watch.first_bad_frame[stream],
+                                           watch.bad_then[stream], watch.bad_now[stream]});
 
     int lit = 0, changed = 0;
     for (int pixel = 0; pixel < PIXELS; pixel++) {

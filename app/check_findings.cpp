@@ -111,8 +111,9 @@ void PrintText(const CheckSummary& summary)
             least = count < least ? count : least;
             most = count > most ? count : most;
         }
-        printf("  primitives drawn a frame: %s at frame %d, least %s, most %s\n", Grouped(summary.primitives.back()).c_str(),
-               summary.picture_frame, Grouped(least).c_str(), Grouped(most).c_str());
+        printf("  primitives drawn a frame: %s at frame %d, least %s, most %s\n",
+               Grouped(summary.primitives.back()).c_str(), summary.picture_frame, Grouped(least).c_str(),
+               Grouped(most).c_str());
     }
     if (summary.changed_share < 0)
         printf("  picture at frame %d: %s lit\n", summary.picture_frame, Percent(summary.lit_share).c_str());
@@ -164,8 +165,9 @@ void PrintJson(const CheckSummary& summary)
         json += ",\"severity\":" + JsonString(finding.severity);
         json += ",\"text\":" + JsonString(finding.text) + "}";
     }
-    json += "],\"gl\":{\"renderer\":" + JsonString(summary.renderer) + ",\"version\":" +
-            JsonString(summary.gl_version) + ",\"glsl_version\":" + JsonString(summary.glsl_version) + "}";
+    json += "],\"gl\":{\"renderer\":" + JsonString(summary.renderer) +
+            ",\"version\":" + JsonString(summary.gl_version) + ",\"glsl_version\":" + JsonString(summary.glsl_version) +
+            "}";
     json += ",\"frames_asked\":" + std::to_string(summary.frames_asked);
     json += ",\"frames_run\":" + std::to_string(summary.frames_run);
     json += std::string(",\"ctrl_prog_linked\":") + (summary.ctrl_linked ? "true" : "false");
@@ -205,7 +207,8 @@ void PrintJson(const CheckSummary& summary)
         json += (i == 0 ? "" : ",") + std::to_string(summary.primitives[i]);
     json += "],\"picture_frame\":" + std::to_string(summary.picture_frame);
     json += ",\"lit_share\":" + JsonNumber(summary.lit_share);
-    json += ",\"changed_share\":" + (summary.changed_share < 0 ? std::string("null") : JsonNumber(summary.changed_share));
+    json +=
+        ",\"changed_share\":" + (summary.changed_share < 0 ? std::string("null") : JsonNumber(summary.changed_share));
     json += "}}";
     printf("%s\n", json.c_str());
 }

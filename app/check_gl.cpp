@@ -8,8 +8,7 @@ CheckGlFunctions check_gl;
 // so it clashes with no header's declaration.
 extern "C" const GLubyte* APIENTRY CheckGlGetString(GLenum name) __asm__("glGetString");
 
-template <typename Function>
-static bool Load(Function* function, const char* name)
+template <typename Function> static bool Load(Function* function, const char* name)
 {
     *function = reinterpret_cast<Function>(reinterpret_cast<void (*)(void)>(wglGetProcAddress(name)));
     return *function != NULL;

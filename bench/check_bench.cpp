@@ -38,8 +38,8 @@ int main(int argc, char** argv)
     }
     std::string picture = (std::filesystem::temp_directory_path() / "zuna_check_bench.png").string();
     std::string check = Quoted(argv[1]) + " " + Quoted(argv[3]) + " --frames " + std::to_string(FRAMES);
-    std::string snapshot = Quoted(argv[2]) + " " + Quoted(argv[3]) + " " + std::to_string(FRAMES) + " " +
-                           Quoted(picture);
+    std::string snapshot =
+        Quoted(argv[2]) + " " + Quoted(argv[3]) + " " + std::to_string(FRAMES) + " " + Quoted(picture);
 
     std::vector<double> check_ms, snapshot_ms, ratios;
     printf("round  order  zuna-check ms  zuna-snapshot ms  ratio\n");
