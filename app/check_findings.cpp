@@ -1,0 +1,214 @@
+#include "app/check_findings.h"
+
+#include <stdio.h>
+
+std::vector<Finding> findings;
+
+void AddFinding(const std::string& file, int line, int column, const char* severity, const std::string& text)
+{
+    Finding finding;
+    finding.file = file;
+    finding.line = line;
+    finding.column = line == NO_LINE ? NO_LINE : column;
+    finding.severity = severity;
+    finding.text = text;
+    findings.push_back(finding);
+}
+
+static int CountOf(const char* severity)
+{
+    int count = 0;
+    for (const Finding& finding : findings)
+        count += finding.severity == severity;
+    return count;
+}
+
+int ErrorCount()
+{
+    return CountOf("error");
+}
+
+int WarningCount()
+{
+    return CountOf("warning");
+}
+
+std::string FindingLine(const Finding& finding)
+{
+    std::string line = finding.file;
+    if (finding.line != NO_LINE) {
+        line += ':';
+        line += std::to_string(finding.line);
+        if (finding.column != NO_LINE) {
+            line += ':';
+            line += std::to_string(finding.column);
+        }
+    }
+    return line + ": " + finding.severity + ": " + finding.text;
+}
+
+std::string Grouped(long long count)
+{
+    std::string digits = std::to_string(count);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); i++) {
+        if (i > 0 && digits[i - 1] != '-' && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+static std::string Percent(double share)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%.2f %%", share * 100);
+    return text;
+}
+
+static std::string Plural(int count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+void PrintText(const CheckSummary& summary)
+{
+    for (const Finding& finding : findings)
+        printf("%s\n", FindingLine(finding).c_str());
+
+    printf("zuna-check: %s: %s, %s, %d of %d frames run\n", summary.dir.c_str(),
+           Plural(ErrorCount(), "error", "errors").c_str(), Plural(WarningCount(), "warning", "warnings").c_str(),
+           summary.frames_run, summary.frames_asked);
+    printf("  GL: %s; %s; GLSL %s\n", summary.renderer.c_str(), summary.gl_version.c_str(),
+           summary.glsl_version.c_str());
+    printf("  programs: ctrl_prog %s, render_prog %s\n", summary.ctrl_linked ? "linked" : "did not link",
+           summary.render_linked ? "linked" : "did not link");
+    std::string captures;
+    for (const std::string& capture : summary.captures)
+        captures += (captures.empty() ? "" : ", ") + capture;
+    printf("  captures: %s\n", captures.empty() ? "none" : captures.c_str());
+    if (summary.has_geometry && summary.geometry_in.empty())
+        printf("  geometry stage: in a draw program that did not link\n");
+    else if (summary.has_geometry)
+        printf("  geometry stage: %s in, %s out, max_vertices %d\n", summary.geometry_in.c_str(),
+               summary.geometry_out.c_str(), summary.max_vertices);
+    else
+        printf("  geometry stage: none\n");
+    if (!summary.dynamics_skipped.empty()) {
+        printf("  frames: not run: %s\n", summary.dynamics_skipped.c_str());
+        return;
+    }
+    printf("  particles: %s never moved; the update %s\n", Percent(summary.never_moved_share).c_str(),
+           summary.update_changed ? "changes the streams" : "changes nothing");
+    if (summary.non_finite.empty())
+        printf("  non-finite values: none\n");
+    for (const NonFiniteStream& stream : summary.non_finite)
+        printf("  non-finite values: %s from frame %d (%s particles then, %s at the end)\n", stream.stream.c_str(),
+               stream.first_frame, Grouped(stream.particles_then).c_str(), Grouped(stream.particles_at_end).c_str());
+    if (!summary.primitives.empty()) {
+        unsigned least = summary.primitives[0], most = summary.primitives[0];
+        for (unsigned count : summary.primitives) {
+            least = count < least ? count : least;
+            most = count > most ? count : most;
+        }
+        printf("  primitives drawn a frame: %s at frame %d, least %s, most %s\n",
+               Grouped(summary.primitives.back()).c_str(), summary.picture_frame, Grouped(least).c_str(),
+               Grouped(most).c_str());
+    }
+    if (summary.changed_share < 0)
+        printf("  picture at frame %d: %s lit\n", summary.picture_frame, Percent(summary.lit_share).c_str());
+    else
+        printf("  picture at frame %d: %s lit, %s changed since frame %d\n", summary.picture_frame,
+               Percent(summary.lit_share).c_str(), Percent(summary.changed_share).c_str(), summary.picture_frame - 1);
+}
+
+static std::string JsonString(const std::string& text)
+{
+    std::string json = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += (char)c;
+        } else if (c == '\n') {
+            json += "\\n";
+        } else if (c == '\t') {
+            json += "\\t";
+        } else if (c < 0x20) {
+            char escaped[8];
+            snprintf(escaped, sizeof(escaped), "\\u%04x", c);
+            json += escaped;
+        } else {
+            json += (char)c;
+        }
+    }
+    return json + "\"";
+}
+
+static std::string JsonNumber(double value)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%.6f", value);
+    return text;
+}
+
+void PrintJson(const CheckSummary& summary)
+{
+    std::string json = "{\"dir\":" + JsonString(summary.dir);
+    json += ",\"errors\":" + std::to_string(ErrorCount()) + ",\"warnings\":" + std::to_string(WarningCount());
+    json += ",\"findings\":[";
+    for (size_t i = 0; i < findings.size(); i++) {
+        const Finding& finding = findings[i];
+        json += i == 0 ? "{" : ",{";
+        json += "\"file\":" + JsonString(finding.file);
+        json += ",\"line\":" + (finding.line == NO_LINE ? std::string("null") : std::to_string(finding.line));
+        json += ",\"column\":" + (finding.column == NO_LINE ? std::string("null") : std::to_string(finding.column));
+        json += ",\"severity\":" + JsonString(finding.severity);
+        json += ",\"text\":" + JsonString(finding.text) + "}";
+    }
+    json += "],\"gl\":{\"renderer\":" + JsonString(summary.renderer) +
+            ",\"version\":" + JsonString(summary.gl_version) + ",\"glsl_version\":" + JsonString(summary.glsl_version) +
+            "}";
+    json += ",\"frames_asked\":" + std::to_string(summary.frames_asked);
+    json += ",\"frames_run\":" + std::to_string(summary.frames_run);
+    json += std::string(",\"ctrl_prog_linked\":") + (summary.ctrl_linked ? "true" : "false");
+    json += std::string(",\"render_prog_linked\":") + (summary.render_linked ? "true" : "false");
+    json += ",\"captures\":[";
+    for (size_t i = 0; i < summary.captures.size(); i++) {
+        if (i > 0)
+            json += ',';
+        json += JsonString(summary.captures[i]);
+    }
+    json += "],\"geometry\":";
+    if (summary.has_geometry && summary.geometry_in.empty())
+        json += "{\"input\":null,\"output\":null,\"max_vertices\":null}";
+    else if (summary.has_geometry)
+        json += "{\"input\":" + JsonString(summary.geometry_in) + ",\"output\":" + JsonString(summary.geometry_out) +
+                ",\"max_vertices\":" + std::to_string(summary.max_vertices) + "}";
+    else
+        json += "null";
+    json += ",\"dynamics\":";
+    if (!summary.dynamics_skipped.empty()) {
+        json += "{\"skipped\":" + JsonString(summary.dynamics_skipped) + "}}";
+        printf("%s\n", json.c_str());
+        return;
+    }
+    json += "{\"never_moved_share\":" + JsonNumber(summary.never_moved_share);
+    json += std::string(",\"update_changed\":") + (summary.update_changed ? "true" : "false");
+    json += ",\"non_finite\":[";
+    for (size_t i = 0; i < summary.non_finite.size(); i++) {
+        const NonFiniteStream& stream = summary.non_finite[i];
+        json += (i == 0 ? "{" : ",{") + std::string("\"stream\":") + JsonString(stream.stream) +
+                ",\"first_frame\":" + std::to_string(stream.first_frame) +
+                ",\"particles_then\":" + std::to_string(stream.particles_then) +
+                ",\"particles_at_end\":" + std::to_string(stream.particles_at_end) + "}";
+    }
+    json += "],\"primitives_per_frame\":[";
+    for (size_t i = 0; i < summary.primitives.size(); i++)
+        json += (i == 0 ? "" : ",") + std::to_string(summary.primitives[i]);
+    json += "],\"picture_frame\":" + std::to_string(summary.picture_frame);
+    json += ",\"lit_share\":" + JsonNumber(summary.lit_share);
+    json +=
+        ",\"changed_share\":" + (summary.changed_share < 0 ? std::string("null") : JsonNumber(summary.changed_share));
+    json += "}}";
+    printf("%s\n", json.c_str());
+}

@@ -1,0 +1,149 @@
+#include "app/check_logs.h"
+
+#include <string.h>
+
+#include <regex>
+#include <vector>
+
+#include "app/check_findings.h"
+
+static std::vector<std::string> LogLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        std::string line = log.substr(start, end - start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A line or column number as the driver wrote it; one too large to be real is none
+static int Number(const std::string& digits)
+{
+    return digits.size() > 9 ? NO_LINE : std::stoi(digits);
+}
+
+// "error", "warning", or the fallback when the word names neither
+static const char* Severity(const std::string& word, const char* fallback)
+{
+    std::string lower;
+    for (char c : word)
+        lower += (char)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (lower == "error")
+        return "error";
+    if (lower == "warning")
+        return "warning";
+    return fallback;
+}
+
+// The file's line number line (from 1), without its line break, or "" past the end
+static std::string SourceLine(const char* text, int line)
+{
+    if (text == NULL || line < 1)
+        return "";
+    const char* start = text;
+    for (int number = 1; number < line; number++) {
+        start = strchr(start, '\n');
+        if (start == NULL)
+            return "";
+        start++;
+    }
+    const char* end = strchr(start, '\n');
+    std::string found = end == NULL ? std::string(start) : std::string(start, end - start);
+    if (!found.empty() && found.back() == '\r')
+        found.pop_back();
+    return found;
+}
+
+int FileColumn(const char* text, int line, int preprocessed_column)
+{
+    std::string source = SourceLine(text, line);
+    int column = 0;
+    size_t at = 0;
+    while (at < source.size()) {
+        size_t blank_end = at;
+        for (;;) {
+            if (blank_end < source.size() && (source[blank_end] == ' ' || source[blank_end] == '\t')) {
+                blank_end++;
+            } else if (source.compare(blank_end, 2, "/*") == 0) {
+                size_t close = source.find("*/", blank_end + 2);
+                blank_end = close == std::string::npos ? source.size() : close + 2;
+            } else if (source.compare(blank_end, 2, "//") == 0) {
+                blank_end = source.size();
+            } else {
+                break;
+            }
+        }
+        column++;
+        if (column == preprocessed_column)
+            return (int)at + 1;
+        at = blank_end > at ? blank_end : at + 1;
+    }
+    // Past the line's end, or a line we cannot see: the driver's own figure
+    return preprocessed_column;
+}
+
+void TranslateCompileLog(const std::string& file, const char* text, const std::string& log, bool compiled)
+{
+    const char* fallback = compiled ? "warning" : "error";
+    // Mesa: "0:12(5): error: text", also "preprocessor error:"
+    static const std::regex MESA(R"(^\s*\d+:(\d+)\((\d+)\):\s*(?:(\w+) )?(error|warning)\s*:\s*(.*)$)",
+                                 std::regex::icase);
+    // "ERROR: 0:12: text" and "WARNING: 0:12: text"
+    static const std::regex PREFIXED(R"(^\s*(error|warning)\s*:\s*\d+:(\d+)\s*:\s*(.*)$)", std::regex::icase);
+    // "0(12) : error C1008: text"
+    static const std::regex CODED(R"(^\s*\d+\((\d+)\)\s*:\s*(error|warning)\s+(\w+)\s*:\s*(.*)$)", std::regex::icase);
+    for (const std::string& line : LogLines(log)) {
+        std::smatch match;
+        if (std::regex_match(line, match, MESA)) {
+            std::string message = match[5].str();
+            if (match[3].matched)
+                message = match[3].str() + ": " + message;
+            int line_number = Number(match[1].str());
+            AddFinding(file, line_number, FileColumn(text, line_number, Number(match[2].str())),
+                       Severity(match[4].str(), fallback), message);
+        } else if (std::regex_match(line, match, PREFIXED)) {
+            AddFinding(file, Number(match[2].str()), NO_LINE, Severity(match[1].str(), fallback), match[3].str());
+        } else if (std::regex_match(line, match, CODED)) {
+            AddFinding(file, Number(match[1].str()), NO_LINE, Severity(match[2].str(), fallback),
+                       match[3].str() + ": " + match[4].str());
+        } else {
+            AddFinding(file, NO_LINE, NO_LINE, fallback, line);
+        }
+    }
+}
+
+void TranslateLinkLog(const std::string& location, const std::string& what, const std::string& log, bool linked)
+{
+    const char* fallback = linked ? "warning" : "error";
+    static const std::regex SEVERED(R"(^\s*(error|warning)\s*:\s*(.*)$)", std::regex::icase);
+    // Mesa runs one message into the next without a line break
+    static const std::regex RUN_ON(R"(([^\s:])((?:error|warning): ))");
+    // Mesa breaks a message before its closing full stop, and repeats it for each stage
+    static const std::regex TAIL(R"(^[^A-Za-z0-9]+$)");
+    std::vector<std::pair<const char*, std::string>> messages;
+    for (const std::string& line : LogLines(std::regex_replace(log, RUN_ON, "$1\n$2"))) {
+        std::smatch match;
+        if (std::regex_match(line, TAIL) && !messages.empty())
+            messages.back().second += line;
+        else if (std::regex_match(line, match, SEVERED))
+            messages.push_back({Severity(match[1].str(), fallback), match[2].str()});
+        else
+            messages.push_back({fallback, line});
+    }
+    for (size_t i = 0; i < messages.size(); i++) {
+        bool repeated = false;
+        for (size_t j = 0; j < i; j++)
+            repeated = repeated || messages[j] == messages[i];
+        if (!repeated)
+            AddFinding(location, NO_LINE, NO_LINE, messages[i].first, what + ": " + messages[i].second);
+    }
+}
