@@ -2,12 +2,6 @@
 
 CheckGlFunctions check_gl;
 
-// NOTE: glGetString is GL 1.1: opengl32 exports it and wglGetProcAddress gives
-// nothing for it on Windows, while the Linux layer's GL header does not declare
-// it. Bound here under a name of our own to the symbol both libraries export,
-// so it clashes with no header's declaration.
-extern "C" const GLubyte* APIENTRY CheckGlGetString(GLenum name) __asm__("glGetString");
-
 template <typename Function> static bool Load(Function* function, const char* name)
 {
     *function = reinterpret_cast<Function>(reinterpret_cast<void (*)(void)>(wglGetProcAddress(name)));
@@ -32,6 +26,7 @@ const char* LoadCheckGlFunctions()
 
 const char* GlString(GLenum name)
 {
-    const GLubyte* text = CheckGlGetString(name);
+    // GL 1.1: exported by opengl32 and libGL, not loaded through wglGetProcAddress
+    const GLubyte* text = glGetString(name);
     return text == NULL ? "" : reinterpret_cast<const char*>(text);
 }

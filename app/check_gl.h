@@ -5,7 +5,6 @@
 #include "gl/gl_entry_points.h"
 
 #define GL_VENDOR 0x1F00
-#define GL_RENDERER 0x1F01
 #define GL_SHADING_LANGUAGE_VERSION 0x8B8C
 #define GL_READ_ONLY 0x88B8
 #define GL_SHADER_TYPE 0x8B4F

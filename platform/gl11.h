@@ -25,6 +25,7 @@ typedef double GLdouble;
 #define GL_FLOAT 0x1406
 #define GL_DEPTH_BUFFER_BIT 0x00000100
 #define GL_COLOR_BUFFER_BIT 0x00004000
+#define GL_RENDERER 0x1F01
 #define GL_VERSION 0x1F02
 #define GL_RGB 0x1907
 #define GL_RGBA 0x1908
@@ -44,6 +45,7 @@ void APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count);
 void APIENTRY glFlush(void);
 void APIENTRY glFinish(void);
 GLenum APIENTRY glGetError(void);
+const GLubyte* APIENTRY glGetString(GLenum name);
 void APIENTRY glPixelStorei(GLenum pname, GLint param);
 void APIENTRY glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels);
 
