@@ -11,8 +11,8 @@ set -uo pipefail
 
 KIND="$1"
 SET_DIR="$(realpath "$2")"
-PROGRAM="$3"
-WINDOWS_PROGRAM="${4:-}"
+PROGRAM="$(realpath "$3")"
+WINDOWS_PROGRAM="${4:+$(realpath "$4")}"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 source "$HERE/../e2e/e2e_lib.sh"
 
@@ -89,7 +89,7 @@ Differing()
     text="$(compare -metric AE "$1" "$2" null: 2>&1)"
     status=$?
     if [ "$status" -gt 1 ]; then
-        echo "error: $text"
+        echo "error: $(head -n 1 <<< "$text")"
         return
     fi
     awk -v text="$text" 'BEGIN { print int(text) }'
@@ -120,8 +120,9 @@ RENDERER="$(OnZink glxinfo -B 2> /dev/null | grep '^OpenGL renderer string:')"
 echo "$RENDERER"
 Check "GL on zink over lavapipe here" grep -q '^OpenGL renderer string: zink (llvmpipe' <<< "$RENDERER"
 
-# Frames 1 to 31 on zink, each written
-RUN_DIR="$WORK/zink"
+# Frames 1 to 31 on zink, each written; RUN_DIR for CleanBuild, which shows its output on failure
+ZINK_DIR="$WORK/zink"
+RUN_DIR="$ZINK_DIR"
 if [ "$KIND" = wine ]; then
     WinePrefix "$SET"
     OnZink wine "$WINDOWS_PROGRAM" "$(winepath -w "$SET_DIR")" 31 "$(winepath -w "$RUN_DIR/f_%02d.png")" 1 \
@@ -133,14 +134,15 @@ Check "$SET runs 31 frames on zink ($KIND)" [ $? -eq 0 ]
 Check "the run made its Vulkan device on lavapipe" MadeLavapipeDevice "$RUN_DIR/err.txt"
 Check "the build lines are clean" CleanBuild 1
 Check "and nothing else is printed" [ "$(wc -l < "$RUN_DIR/out.txt")" -eq 5 ]
-ShowsTheSet "$RUN_DIR/f_30.png" "$RUN_DIR/f_31.png" "zink's"
+unset RUN_DIR
+ShowsTheSet "$ZINK_DIR/f_30.png" "$ZINK_DIR/f_31.png" "zink's"
 
 if [ "$KIND" = wine ]; then
     # The two builds agree pixel for pixel on one driver
     OnZink "$PROGRAM" "$SET_DIR" 30 native.png > native.out 2> native.err
     Check "the native build's frame 30 on zink is written" [ $? -eq 0 ]
-    Check "and its build lines are the Windows build's" cmp native.out <(tr -d '\r' < "$RUN_DIR/out.txt")
-    DIFFERING="$(Differing native.png "$RUN_DIR/f_30.png")"
+    Check "and its build lines are the Windows build's" cmp native.out <(tr -d '\r' < "$ZINK_DIR/out.txt")
+    DIFFERING="$(Differing native.png "$ZINK_DIR/f_30.png")"
     echo "pixels of frame 30 that differ between native and Windows on zink: $DIFFERING"
     Check "native and Windows frame 30 on zink have the same pixels" [ "$DIFFERING" = 0 ]
 else
@@ -148,7 +150,7 @@ else
     VK_LOADER_DEBUG=driver "$PROGRAM" "$SET_DIR" 30 llvmpipe.png > llvmpipe.out 2> llvmpipe.err
     Check "llvmpipe's frame 30 is written" [ $? -eq 0 ]
     Check "llvmpipe makes no Vulkan device" MadeNoVulkanDevice llvmpipe.err
-    DIFFERING="$(Differing llvmpipe.png "$RUN_DIR/f_30.png")"
+    DIFFERING="$(Differing llvmpipe.png "$ZINK_DIR/f_30.png")"
     echo "pixels of frame 30 that differ between llvmpipe and zink: $DIFFERING"
     Check "zink's frame 30 is llvmpipe's but for under 1/$FROM_LLVMPIPE_DIVISOR of the area" \
         [ "${DIFFERING:-$AREA}" -lt $((AREA / FROM_LLVMPIPE_DIVISOR)) ]
