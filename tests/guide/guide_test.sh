@@ -17,6 +17,7 @@
 # the picture).
 # STARTUP_FAILS=1 marks a case whose run ends before any build, DISPLAY_KIND
 # (none, or no-glx for an X server without GLX) the display it runs on.
+# PROGRAM_ENV (NAME=VALUE words) is set for the program's run alone.
 #
 # A block matches when its lines appear in the run's output one after another,
 # exactly, blank lines included. Two placeholders: a line "..." stands for any
@@ -263,6 +264,7 @@ RunCase()
     unset -f Prepare Run
     STARTUP_FAILS=0
     DISPLAY_KIND=""
+    PROGRAM_ENV=""
     if [ ! -f "$CASES_DIR/$CASE.sh" ]; then
         Check "$CASE: the case exists in tests/guide/cases" false
         return
@@ -287,7 +289,10 @@ RunCase()
         StartXvfbWithoutGlx
         export DISPLAY="$NO_GLX_DISPLAY"
     fi
+    local pair
+    for pair in $PROGRAM_ENV; do export "$pair"; done
     StartProgram "$RUN_DIR"
+    for pair in $PROGRAM_ENV; do unset "${pair%%=*}"; done
     export DISPLAY="$display"
 
     if [ "$STARTUP_FAILS" = 1 ]; then

@@ -3,6 +3,7 @@
 #   snapshot_test.sh arguments PROGRAM           the bad-argument table, with no display at all
 #   snapshot_test.sh repeatable PROGRAM          frame 30 twice, byte for byte; frame 31 differs
 #   snapshot_test.sh golden PROGRAM GOLDEN.png   frame 60 of data/ against the committed picture
+#                                                (skipped, 77, on a renderer other than GOLDEN.renderer's)
 #   snapshot_test.sh orientation PROGRAM         a set drawn in the upper left shows there
 #   snapshot_test.sh wine PROGRAM PROGRAM.exe    the Windows build under Wine: the same pixels
 #   snapshot_test.sh tool PROGRAM                tools/snapshot's PNG and GIF forms, its bad arguments
@@ -135,6 +136,15 @@ repeatable)
 golden)
     GOLDEN="$3"
     StartTestXvfb
+    # The golden picture holds on the renderer it was made on, named beside it; another rounds differently
+    MADE_ON="$(cat "${GOLDEN%.png}.renderer")"
+    RENDERER="$(glxinfo -B 2> /dev/null | sed -n 's/^OpenGL renderer string: //p')"
+    Check "the renderer is named" [ -n "$RENDERER" ]
+    if [ -n "$RENDERER" ] && [ "$RENDERER" != "$MADE_ON" ]; then
+        echo "SKIP: the golden picture was made on $MADE_ON, and this renderer is $RENDERER"
+        StopXvfb
+        exit 77
+    fi
     Check "frame 60 is written" Snapshot fresh "$DATA_DIR" 60 fresh.png
     DIFFERING="$(Differing "$GOLDEN" fresh.png)"
     echo "pixels that differ from the golden picture: $DIFFERING"
@@ -143,6 +153,7 @@ golden)
     # any pixel off is a real change. Another llvmpipe version may round differently and
     # move points by a pixel; then look at fresh.png and, if it is right, make the golden
     # picture anew with: tools/snapshot data 60 tests/golden/data_frame60.png
+    # and its renderer, as glxinfo -B names it, into tests/golden/data_frame60.renderer
     Check "frame 60 matches the golden picture exactly" [ "${DIFFERING:-1}" = 0 ]
     ;;
 
