@@ -1,5 +1,6 @@
 // zuna-snapshot: zuna's start-up and first N frames from the shader files in DIR,
 // then frame N's picture as a PNG; or, given K, every K-th frame into numbered files.
+#include <ctype.h>
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
@@ -84,6 +85,20 @@ static std::string ParsePattern(const std::string& pattern, SnapshotRequest* req
     return "";
 }
 
+// The file holds a PNG whatever it is called, so a name that says otherwise is refused
+static bool EndsInPng(const std::string& path)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    const char PNG[] = ".png";
+    if (extension.size() != strlen(PNG))
+        return false;
+    for (size_t i = 0; i < extension.size(); i++) {
+        if (tolower((unsigned char)extension[i]) != PNG[i])
+            return false;
+    }
+    return true;
+}
+
 // Whether a file can be made at path, without harm to one already there
 static bool CanCreateFile(const std::string& path)
 {
@@ -122,7 +137,11 @@ static std::string TakeArguments(int argc, char** argv, SnapshotRequest* request
         problem = ParsePattern(argv[3], request);
         if (!problem.empty())
             return problem;
+        if (!EndsInPng(argv[3]))
+            return std::string("PATTERN does not end in .png: '") + argv[3] + "'";
     } else {
+        if (!EndsInPng(argv[3]))
+            return std::string("OUT does not end in .png: '") + argv[3] + "'";
         request->before = argv[3];
     }
 
@@ -146,13 +165,31 @@ static std::string TakeArguments(int argc, char** argv, SnapshotRequest* request
     return "";
 }
 
+// The programs of the build just made that did not link, by name and files; "" if both did.
+// zuna never asks, so a set that does not link draws a black or a stale screen.
+static std::string UnlinkedPrograms()
+{
+    const GLuint programs[] = {ctrl_prog, render_prog};
+    const char* const names[] = {"ctrl_prog (tfvs.fx)", "render_prog (rendervs.fx, rendergs.fx, renderfs.fx)"};
+    std::string unlinked;
+    for (int i = 0; i < 2; i++) {
+        GLint linked = GL_FALSE;
+        // Name 0 is no program: GL made none
+        if (programs[i] != 0)
+            glGetProgramiv(programs[i], GL_LINK_STATUS, &linked);
+        if (linked != GL_TRUE)
+            unlinked += std::string(unlinked.empty() ? "" : " and ") + names[i];
+    }
+    return unlinked;
+}
+
 int main(int argc, char** argv)
 {
     // Check the arguments before any window or GL work
     SnapshotRequest request;
     std::string problem = TakeArguments(argc, argv, &request);
     if (!problem.empty()) {
-        printf("zuna-snapshot: %s; %s\n", problem.c_str(), USAGE);
+        fprintf(stderr, "zuna-snapshot: %s; %s\n", problem.c_str(), USAGE);
         return BAD_ARGUMENTS_STATUS;
     }
 
@@ -174,6 +211,17 @@ int main(int argc, char** argv)
         if (ctrl_prog == 0) {
             DeletePrograms();
             LoadPrograms();
+            // A build without an update program is made again on the next frame, so only a kept one counts
+            std::string unlinked = ctrl_prog != 0 ? UnlinkedPrograms() : "";
+            if (!unlinked.empty()) {
+                fprintf(stderr, "zuna-snapshot: %s did not link, so no picture is written; zuna-check %s tells why\n",
+                        unlinked.c_str(), request.dir.c_str());
+                // Frames written while GL gave no update program show no set
+                for (int written = request.every; written < frame; written += request.every)
+                    remove(FramePath(request, written).c_str());
+                status = 1;
+                break;
+            }
         }
         RenderFrame(frame_index);
         frame_index = NextFrameIndex(frame_index);

@@ -75,6 +75,8 @@ struct FakeState {
     std::deque<GLenum> errors;
     // Names glCreateProgram returns; sequential names once used up.
     std::deque<GLuint> program_names;
+    // Programs whose GL_LINK_STATUS is GL_FALSE; every other one linked.
+    std::set<GLuint> unlinked_programs;
     // Buffer mappings that fail, counted from 0 in mapping order.
     std::set<int> failed_maps;
 

@@ -343,6 +343,8 @@ static void APIENTRY Fake_glGetProgramiv(GLuint program, GLenum pname, GLint* pa
     Record("glGetProgramiv(%u, 0x%X)", program, pname);
     if (pname == GL_INFO_LOG_LENGTH)
         *params = InfoLogLength(program);
+    if (pname == GL_LINK_STATUS)
+        *params = fake.unlinked_programs.count(program) != 0 ? GL_FALSE : GL_TRUE;
 }
 
 // The entries nothing calls only record that they were reached.

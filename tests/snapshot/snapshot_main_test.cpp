@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -33,15 +34,16 @@ struct ProgramRun {
     std::string err;
 };
 
-// Each test works in a fresh folder with a shader set in shaders/, and leaves the
-// working directory as it found it.
+// Each test works in a fresh temporary folder with a shader set in shaders/, and
+// leaves the working directory as it found it and no folder behind.
 struct SnapshotTest : testing::Test {
     void SetUp() override
     {
         FakeReset();
         started_in = fs::current_path();
-        root = started_in / "snapshot_unit" / testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(root);
+        std::string folder = (fs::temp_directory_path() / "snapshot_unit.XXXXXX").string();
+        ASSERT_NE(mkdtemp(folder.data()), nullptr) << folder;
+        root = folder;
         fs::create_directories(root / "shaders");
         WriteFile(root / "shaders" / "tfvs.fx", "update stage from DIR");
         WriteFile(root / "shaders" / "rendervs.fx", "draw vertex stage from DIR");
@@ -50,7 +52,12 @@ struct SnapshotTest : testing::Test {
         fs::current_path(root);
     }
 
-    void TearDown() override { fs::current_path(started_in); }
+    void TearDown() override
+    {
+        fs::current_path(started_in);
+        if (!root.empty())
+            fs::remove_all(root);
+    }
 
     ProgramRun Snapshot(std::vector<std::string> args)
     {
@@ -90,18 +97,44 @@ struct SnapshotTest : testing::Test {
     fs::path root;
 };
 
-// The recorded calls without those that start with one of the prefixes.
-std::vector<std::string> CallsWithout(const std::vector<std::string>& prefixes)
+const char LINK_STATUS_QUERY[] = ", 0x8B82)";
+
+bool IsLinkStatusQuery(const std::string& call)
+{
+    size_t tail = strlen(LINK_STATUS_QUERY);
+    return call.rfind("glGetProgramiv(", 0) == 0 && call.size() > tail &&
+           call.compare(call.size() - tail, tail, LINK_STATUS_QUERY) == 0;
+}
+
+// The recorded calls without those that start with one of the prefixes, and without
+// the link status queries when asked (main never makes them).
+std::vector<std::string> CallsWithout(const std::vector<std::string>& prefixes, bool without_link_queries = false)
 {
     std::vector<std::string> kept;
     for (const std::string& call : fake.calls) {
-        bool dropped = false;
+        bool dropped = without_link_queries && IsLinkStatusQuery(call);
         for (const std::string& prefix : prefixes)
             dropped = dropped || call.compare(0, prefix.size(), prefix) == 0;
         if (!dropped)
             kept.push_back(call);
     }
     return kept;
+}
+
+std::vector<std::string> LinkStatusQueries()
+{
+    std::vector<std::string> queries;
+    for (const std::string& call : fake.calls) {
+        if (IsLinkStatusQuery(call))
+            queries.push_back(call);
+    }
+    return queries;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 struct BadArguments {
@@ -111,7 +144,7 @@ struct BadArguments {
 
 TEST_F(SnapshotTest, BadArgumentsSayWhichInOneLineAndExitTwoBeforeAnyWindowOrGlWork)
 {
-    fs::create_directory(root / "a_directory");
+    fs::create_directory(root / "a_directory.png");
     WriteFile(root / "a_file", "not a directory");
     const BadArguments cases[] = {
         {{}, "too few arguments"},
@@ -132,7 +165,14 @@ TEST_F(SnapshotTest, BadArgumentsSayWhichInOneLineAndExitTwoBeforeAnyWindowOrGlW
         {{"no_such_folder", "3", "out.png"}, "DIR is not a directory: no_such_folder"},
         {{"a_file", "3", "out.png"}, "DIR is not a directory: a_file"},
         {{"shaders", "3", "no_such_folder/out.png"}, "OUT cannot be created: "},
-        {{"shaders", "3", "a_directory"}, "OUT cannot be created: "},
+        {{"shaders", "3", "a_directory.png"}, "OUT cannot be created: "},
+        // The file is a PNG whatever its name says
+        {{"shaders", "3", "out.jpg"}, "OUT does not end in .png: 'out.jpg'"},
+        {{"shaders", "3", "out"}, "OUT does not end in .png: 'out'"},
+        {{"shaders", "3", "out.png.gif"}, "OUT does not end in .png: 'out.png.gif'"},
+        {{"shaders", "3", "pictures/.png"}, "OUT does not end in .png: 'pictures/.png'"},
+        {{"shaders", "4", "f_%d.gif", "2"}, "PATTERN does not end in .png: 'f_%d.gif'"},
+        {{"shaders", "4", "f.png_%d", "2"}, "PATTERN does not end in .png: 'f.png_%d'"},
         // The largest N passes its own check, so the next check speaks
         {{"shaders", "2147483647", "no_such_folder/out.png"}, "OUT cannot be created: "},
         {{"shaders", "4", "f_%d.png", "0"}, "K is less than 1: 0"},
@@ -151,19 +191,22 @@ TEST_F(SnapshotTest, BadArgumentsSayWhichInOneLineAndExitTwoBeforeAnyWindowOrGlW
         ProgramRun run = Snapshot(c.args);
         std::string what = std::string("case: ") + c.reason;
 
+        // Usage goes to standard error; standard output is for what the program makes
         EXPECT_EQ(run.status, 2) << what;
-        EXPECT_EQ(run.out.rfind("zuna-snapshot: ", 0), 0u) << what << "\n" << run.out;
-        EXPECT_NE(run.out.find(c.reason), std::string::npos) << what << "\n" << run.out;
-        EXPECT_NE(run.out.find(USAGE), std::string::npos) << what << "\n" << run.out;
-        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << what << "\n" << run.out;
-        EXPECT_EQ(run.out.back(), '\n') << what;
-        EXPECT_EQ(run.err, "") << what;
+        EXPECT_EQ(run.err.rfind("zuna-snapshot: ", 0), 0u) << what << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << what << "\n" << run.err;
+        EXPECT_NE(run.err.find(USAGE), std::string::npos) << what << "\n" << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << what << "\n" << run.err;
+        EXPECT_EQ(run.err.back(), '\n') << what;
+        EXPECT_EQ(run.out, "") << what;
         EXPECT_EQ(fake.calls, std::vector<std::string>()) << what;
         EXPECT_EQ(fs::current_path(), root) << what;
     }
     // No check left a file behind
     EXPECT_FALSE(fs::exists(root / "out.png"));
+    EXPECT_FALSE(fs::exists(root / "out.jpg"));
     EXPECT_FALSE(fs::exists(root / "f_2.png"));
+    EXPECT_FALSE(fs::exists(root / "f_2.gif"));
 }
 
 struct StartFailure {
@@ -210,15 +253,19 @@ struct FrameCase {
     const char* what;
     int frames;
     std::deque<GLuint> program_names;
+    std::vector<std::string> link_queries;
 };
 
 // The same drains, frame for frame, as main's loop; only the F5 polls are gone and the read-back is new
 TEST_F(SnapshotTest, FramesAreMainsFramesWithoutF5PollsThenOneReadBeforeTheLastPresent)
 {
     const FrameCase cases[] = {
-        {"one frame", 1, {}},
-        {"four frames", 4, {}},
-        {"no update program from GL at first: the next frame builds again", 3, {0, 20, 21, 22}},
+        {"one frame", 1, {}, {"glGetProgramiv(8, 0x8B82)", "glGetProgramiv(10, 0x8B82)"}},
+        {"four frames", 4, {}, {"glGetProgramiv(8, 0x8B82)", "glGetProgramiv(10, 0x8B82)"}},
+        {"no update program from GL at first: the next frame builds again, and only its programs are asked about",
+         3,
+         {0, 20, 21, 22},
+         {"glGetProgramiv(21, 0x8B82)", "glGetProgramiv(22, 0x8B82)"}},
     };
     for (const FrameCase& c : cases) {
         FakeReset();
@@ -234,7 +281,8 @@ TEST_F(SnapshotTest, FramesAreMainsFramesWithoutF5PollsThenOneReadBeforeTheLastP
         ProgramRun run = Snapshot({"shaders", std::to_string(c.frames), "out.png"});
         EXPECT_EQ(run.status, 0) << c.what << "\n" << run.out;
         EXPECT_EQ(run.out, main_run.out) << c.what;
-        EXPECT_EQ(CallsWithout({"glPixelStorei", "glReadPixels"}), main_calls) << c.what;
+        EXPECT_EQ(CallsWithout({"glPixelStorei", "glReadPixels"}, true), main_calls) << c.what;
+        EXPECT_EQ(LinkStatusQueries(), c.link_queries) << c.what;
         EXPECT_EQ(Count("GetAsyncKeyState"), 0) << c.what;
         EXPECT_EQ(Count("wglSwapLayerBuffers"), c.frames) << c.what;
 
@@ -315,6 +363,105 @@ TEST_F(SnapshotTest, ShadersComeFromDirWhileOutIsNamedFromTheStartingDirectory)
     EXPECT_EQ(sources, expected);
 }
 
+struct LinkFailure {
+    const char* what;
+    std::deque<GLuint> program_names;
+    std::set<GLuint> unlinked;
+    std::vector<std::string> args;
+    int frames_drawn;
+    const char* programs;
+};
+
+// A set that does not link would draw a black or a stale screen: the run ends after
+// the build, as main's shutdown, and says which program and where to look
+TEST_F(SnapshotTest, ProgramThatDidNotLinkEndsTheRunWithOneLineAndNoPicture)
+{
+    const char* const DRAW = "render_prog (rendervs.fx, rendergs.fx, renderfs.fx)";
+    const LinkFailure cases[] = {
+        {"update program", {}, {8}, {"shaders", "3", "out.png"}, 0, "ctrl_prog (tfvs.fx)"},
+        {"draw program", {}, {10}, {"shaders", "3", "out.png"}, 0, DRAW},
+        {"both", {}, {8, 10}, {"shaders", "3", "out.png"}, 0,
+         "ctrl_prog (tfvs.fx) and render_prog (rendervs.fx, rendergs.fx, renderfs.fx)"},
+        {"no draw program from GL", {8, 0}, {}, {"shaders", "3", "out.png"}, 0, DRAW},
+        // Frame 1 ran without an update program and was written; it goes with the run
+        {"the build made again on frame 2", {0, 20, 21, 22}, {22}, {"shaders", "3", "f_%d.png", "1"}, 1, DRAW},
+    };
+    for (const LinkFailure& c : cases) {
+        FakeReset();
+        fake.program_names = c.program_names;
+        fake.unlinked_programs = c.unlinked;
+        ScriptDrains(3);
+        ProgramRun main_run = Main();
+        std::vector<std::string> main_calls = fake.calls;
+
+        FakeReset();
+        fake.program_names = c.program_names;
+        fake.unlinked_programs = c.unlinked;
+        ScriptDrains(3);
+        ProgramRun run = Snapshot(c.args);
+
+        EXPECT_EQ(run.status, 1) << c.what;
+        std::string progress;
+        for (int frame = 1; frame <= c.frames_drawn; frame++)
+            progress += "frame " + std::to_string(frame) + " of 3\n";
+        EXPECT_EQ(run.err, progress + "zuna-snapshot: " + c.programs +
+                               " did not link, so no picture is written; zuna-check shaders tells why\n")
+            << c.what;
+        // The build's lines are main's, and nothing follows them
+        std::string main_builds = main_run.out;
+        ASSERT_GE(main_builds.size(), run.out.size()) << c.what;
+        EXPECT_EQ(run.out, main_builds.substr(0, run.out.size())) << c.what;
+        EXPECT_EQ(run.out.substr(run.out.rfind("DEBUG ctrl_prog=")),
+                  "DEBUG ctrl_prog=" + std::to_string(ctrl_prog) + "\nDEBUG render_prog=" +
+                      std::to_string(render_prog) + "\n")
+            << c.what;
+        EXPECT_EQ(Count("glDrawArrays"), c.frames_drawn * 2) << c.what;
+        EXPECT_EQ(Count("glReadPixels"), c.frames_drawn) << c.what;
+        std::vector<std::string> expected_tail = {
+            "glDeleteQueries(1, 7)", "glDeleteBuffers(3, 1 2 3)", "glDeleteBuffers(3, 4 5 6)",
+            "glDeleteProgram(" + std::to_string(ctrl_prog) + ")", "glDeleteProgram(" + std::to_string(render_prog) + ")",
+            "wglDeleteContext(0x3003)",
+        };
+        ASSERT_GE(fake.calls.size(), expected_tail.size()) << c.what;
+        EXPECT_EQ(std::vector<std::string>(fake.calls.end() - expected_tail.size(), fake.calls.end()), expected_tail)
+            << c.what;
+        std::vector<std::string> left;
+        for (const fs::directory_entry& entry : fs::directory_iterator(root))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"shaders"}) << c.what;
+    }
+}
+
+struct KeptFile {
+    const char* what;
+    bool fail_window;
+    std::set<GLuint> unlinked;
+    std::vector<std::string> args;
+    const char* file;
+};
+
+// Checking that OUT can be made must not truncate a file already there
+TEST_F(SnapshotTest, FileAlreadyAtOutKeepsItsBytesWhenTheRunFails)
+{
+    const KeptFile cases[] = {
+        {"no window", true, {}, {"shaders", "2", "out.png"}, "out.png"},
+        {"no link", false, {8}, {"shaders", "2", "out.png"}, "out.png"},
+        {"no link, numbered form", false, {10}, {"shaders", "2", "f_%d.png", "1"}, "f_1.png"},
+    };
+    const std::string bytes = "a picture the user keeps\n";
+    for (const KeptFile& c : cases) {
+        FakeReset();
+        fake.fail_window = c.fail_window;
+        fake.unlinked_programs = c.unlinked;
+        ScriptDrains(2);
+        WriteFile(root / c.file, bytes);
+        ProgramRun run = Snapshot(c.args);
+
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(ReadFile(root / c.file), bytes) << c.what;
+    }
+}
+
 struct PatternCase {
     const char* pattern;
     int frames;
@@ -327,7 +474,7 @@ TEST_F(SnapshotTest, EveryKthFrameGoesToItsNumberedFile)
     const PatternCase cases[] = {
         {"f_%d.png", 7, 3, {"f_3.png", "f_6.png"}},
         {"f_%04d.png", 7, 3, {"f_0003.png", "f_0006.png"}},
-        {"%06d", 3, 1, {"000001", "000002", "000003"}},
+        {"%06d.PNG", 3, 1, {"000001.PNG", "000002.PNG", "000003.PNG"}},
         {"f_%d.png", 5, 5, {"f_5.png"}},
     };
     for (const PatternCase& c : cases) {

@@ -5,8 +5,10 @@
 #   snapshot_test.sh golden PROGRAM GOLDEN.png   frame 60 of data/ against the committed picture
 #                                                (skipped, 77, on a renderer other than GOLDEN.renderer's)
 #   snapshot_test.sh orientation PROGRAM         a set drawn in the upper left shows there
+#   snapshot_test.sh unlinked PROGRAM            sets that do not link: exit 1, one line, no picture
 #   snapshot_test.sh wine PROGRAM PROGRAM.exe    the Windows build under Wine: the same pixels
-#   snapshot_test.sh tool PROGRAM                tools/snapshot's PNG and GIF forms, its bad arguments
+#   snapshot_test.sh tool PROGRAM                tools/snapshot's PNG and GIF forms, its bad arguments, a set
+#                                                that does not link
 #   snapshot_test.sh mp4                         tools/snapshot --mp4 (skipped, 77, without ffmpeg)
 # Needs DATA_DIR, ROOT_DIR and WORK_DIR in the environment (ctest sets them).
 set -uo pipefail
@@ -53,30 +55,44 @@ Mean()
 
 USAGE_TEXT="usage: zuna-snapshot DIR N OUT.png"
 
-# BadArguments REASON ARGS...: exit status 2, one line naming the reason and the usage, nothing made
+# Run ARGS...: the program here, natively or under Wine, standard output to run.out and
+# standard error to run.err, both without CR; the exit status in STATUS
+Run()
+{
+    if [ "$KIND" = wine ]; then
+        wine "$PROGRAM" "$@" > run.crlf.out 2> run.crlf.err
+    else
+        "$PROGRAM" "$@" > run.crlf.out 2> run.crlf.err
+    fi
+    STATUS=$?
+    tr -d '\r' < run.crlf.out > run.out
+    tr -d '\r' < run.crlf.err > run.err
+}
+
+# BadArguments REASON ARGS...: exit status 2, one line on standard error naming the
+# reason and the usage, nothing on standard output, nothing made
 BadArguments()
 {
     local reason="$1"
     shift
-    local status lines
+    local lines
     if [ "$KIND" = wine ]; then
-        wine "$PROGRAM" "$@" > bad.out 2> bad.err
+        Run "$@"
     else
-        env -u DISPLAY "$PROGRAM" "$@" > bad.out 2> bad.err
+        DISPLAY="" Run "$@"
     fi
-    status=$?
-    tr -d '\r' < bad.out > bad.txt
-    lines="$(wc -l < bad.txt)"
-    Check "[$reason] exits 2 (got $status)" [ "$status" -eq 2 ]
-    Check "[$reason] prints one line (got $lines)" [ "$lines" -eq 1 ]
-    Check "[$reason] names it" grep -qF -- "$reason" bad.txt
-    Check "[$reason] says how to call it" grep -qF -- "$USAGE_TEXT" bad.txt
-    Check "[$reason] makes no file" [ -z "$(ls out.png f_*.png 2> /dev/null)" ]
+    lines="$(wc -l < run.err)"
+    Check "[$reason] exits 2 (got $STATUS)" [ "$STATUS" -eq 2 ]
+    Check "[$reason] prints one line on standard error (got $lines)" [ "$lines" -eq 1 ]
+    Check "[$reason] and nothing on standard output" [ ! -s run.out ]
+    Check "[$reason] names it" grep -qF -- "$reason" run.err
+    Check "[$reason] says how to call it" grep -qF -- "$USAGE_TEXT" run.err
+    Check "[$reason] makes no file" [ -z "$(ls out.* f_*.* 2> /dev/null)" ]
 }
 
 BadArgumentTable()
 {
-    mkdir -p shaders a_directory
+    mkdir -p shaders a_directory.png
     cp "$DATA_DIR"/*.fx shaders/
     echo "not a directory" > a_file
     BadArguments "too few arguments"
@@ -91,7 +107,9 @@ BadArgumentTable()
     BadArguments "DIR is not a directory: no_such_folder" no_such_folder 3 out.png
     BadArguments "DIR is not a directory: a_file" a_file 3 out.png
     BadArguments "OUT cannot be created" shaders 3 no_such_folder/out.png
-    BadArguments "OUT cannot be created" shaders 3 a_directory
+    BadArguments "OUT cannot be created" shaders 3 a_directory.png
+    BadArguments "OUT does not end in .png: 'out.jpg'" shaders 3 out.jpg
+    BadArguments "PATTERN does not end in .png: 'f_%d.gif'" shaders 3 f_%d.gif 1
     BadArguments "K is more than N: 4 > 3" shaders 3 f_%d.png 4
     BadArguments "PATTERN needs one %d or %0Wd" shaders 3 f.png 1
 }
@@ -104,7 +122,39 @@ ToolRefuses()
     env -u DISPLAY "$ROOT_DIR/tools/snapshot" "$@" > refused.out 2> refused.err
     local status=$?
     Check "[tools/snapshot $*] exits 2 (got $status)" [ "$status" -eq 2 ]
-    Check "[tools/snapshot $*] says: $reason" grep -qF -- "$reason" refused.out refused.err
+    Check "[tools/snapshot $*] says on standard error: $reason" grep -qF -- "$reason" refused.err
+    Check "[tools/snapshot $*] and nothing on standard output" [ ! -s refused.out ]
+}
+
+# UnlinkedSets: broken/ and mismatched/, copies of data/ whose update program and whose
+# draw program do not link
+UnlinkedSets()
+{
+    mkdir -p broken mismatched
+    cp "$DATA_DIR"/*.fx broken/
+    cp "$DATA_DIR"/*.fx mismatched/
+    echo "this is no GLSL" >> broken/tfvs.fx
+    # The fragment stage takes as a vec4 the colour the geometry stage gives as a vec3
+    sed -i 's/in vec3 g_colour;/in vec4 g_colour;/; s/vec4(g_colour, 1.0)/g_colour/' mismatched/renderfs.fx
+    Check "data/renderfs.fx still has the line the mismatch changes" grep -q "in vec4 g_colour;" mismatched/renderfs.fx
+}
+
+# DidNotLink PROGRAM_NAME SET ARGS...: exit 1, the build's lines on standard output and
+# after them nothing, one line on standard error naming the program and zuna-check SET,
+# and no picture
+DidNotLink()
+{
+    local name="$1" set="$2"
+    shift 2
+    Run "$@"
+    Check "[$set $*] exits 1 (got $STATUS)" [ "$STATUS" -eq 1 ]
+    Check "[$set $*] one line on standard error" [ "$(wc -l < run.err)" -eq 1 ]
+    Check "[$set $*] it names $name and zuna-check" \
+        grep -q "^zuna-snapshot: $name .*did not link.*zuna-check $set" run.err
+    Check "[$set $*] the build's lines are on standard output" [ "$(grep -c "glLinkProgram -> glGetError=" run.out)" -eq 2 ]
+    Check "[$set $*] the link log among them" grep -q "^\[glGetProgramInfoLog\]" run.out
+    Check "[$set $*] the build is the last thing on standard output" [ "$(tail -n 1 run.out | cut -d= -f1)" = "DEBUG render_prog" ]
+    Check "[$set $*] no picture" [ -z "$(ls out.* f_*.* 2> /dev/null)" ]
 }
 
 case "$CASE" in
@@ -199,12 +249,21 @@ EOF
     done
     ;;
 
+unlinked)
+    UnlinkedSets
+    StartTestXvfb
+    DidNotLink ctrl_prog broken broken 3 out.png
+    DidNotLink "render_prog (rendervs.fx, rendergs.fx, renderfs.fx)" mismatched mismatched 3 f_%d.png 1
+    ;;
+
 wine)
     NATIVE="$PROGRAM"
     PROGRAM="$3"
     StartTestXvfb
     WinePrefix ""
     BadArgumentTable
+    UnlinkedSets
+    DidNotLink "render_prog" mismatched mismatched 3 out.png
     "$NATIVE" "$DATA_DIR" 30 native.png > native.out 2> native.err
     Check "native frame 30 is written" [ $? -eq 0 ]
     wine "$PROGRAM" "$(winepath -w "$DATA_DIR")" 30 "$(winepath -w "$WORK/windows.png")" > windows.out 2> windows.err
@@ -229,11 +288,33 @@ tool)
     Check "tools/snapshot --every 10 --gif writes a GIF" [ $? -eq 0 ]
     FRAMES="$(identify -format '%m %w %h %T %[fx:mean>0.01]\n' preview.gif 2> /dev/null)"
     echo "$FRAMES"
-    Check "frames 10, 20 and 30, at 640 x 360, a sixth of a second apart, lit" \
-        [ "$FRAMES" = "$(printf 'GIF 640 360 17 1\nGIF 640 360 17 1\nGIF 640 360 17 1')" ]
+    # 10/60 s is 16.67 hundredths: each frame ends on the hundredth nearest its true time
+    Check "frames 10, 20 and 30, at 640 x 360, lit, ending at 0.17, 0.33 and 0.50 s" \
+        [ "$FRAMES" = "$(printf 'GIF 640 360 17 1\nGIF 640 360 16 1\nGIF 640 360 17 1')" ]
     convert 'preview.gif[0]' gif_first.png && convert 'preview.gif[2]' gif_last.png
     Check "the GIF's frames differ" [ "$(Differing gif_first.png gif_last.png)" -gt 1000 ]
     Check "it loops for ever" grep -q "Iterations: 0" <(identify -verbose 'preview.gif[0]' 2> /dev/null)
+    # 2/60 s is 3.33 hundredths: 3, 4, 3 plays six frames of 60 fps in exactly 0.10 s
+    env -u DISPLAY "$TOOL" --every 2 --gif "$DATA_DIR" 6 fast.gif > fast.out 2> fast.err
+    Check "tools/snapshot --every 2 --gif writes a GIF" [ $? -eq 0 ]
+    DELAYS="$(identify -format '%T ' fast.gif 2> /dev/null)"
+    echo "delays of --every 2: $DELAYS"
+    Check "its delays alternate so the GIF plays at 60 fps" [ "$DELAYS" = "3 4 3 " ]
+
+    # A set that does not link: the program's one line, exit 1, no picture
+    UnlinkedSets
+    env -u DISPLAY "$TOOL" broken 3 out.png > unlinked.out 2> unlinked.err
+    STATUS=$?
+    Check "tools/snapshot on a set that does not link exits 1 (got $STATUS)" [ "$STATUS" -eq 1 ]
+    Check "with one line on standard error" [ "$(wc -l < unlinked.err)" -eq 1 ]
+    Check "that names ctrl_prog and zuna-check" grep -q "^zuna-snapshot: ctrl_prog .*did not link.*zuna-check $WORK/broken" unlinked.err
+    Check "and no picture" [ ! -e out.png ]
+    env -u DISPLAY "$TOOL" --every 1 --gif mismatched 3 out.gif > unlinked.out 2> unlinked.err
+    STATUS=$?
+    Check "tools/snapshot --gif on a set that does not link exits 1 (got $STATUS)" [ "$STATUS" -eq 1 ]
+    Check "with one line" [ "$(wc -l < unlinked.err)" -eq 1 ]
+    Check "that names render_prog" grep -q "^zuna-snapshot: render_prog .*did not link" unlinked.err
+    Check "and no GIF" [ ! -e out.gif ]
 
     ToolRefuses "--every K and --gif go together" --gif "$DATA_DIR" 30 x.gif
     ToolRefuses "--every K and --gif go together" --every 10 "$DATA_DIR" 30 x.gif
@@ -241,6 +322,10 @@ tool)
     ToolRefuses "--mp4 takes every frame" --mp4 --every 2 --gif "$DATA_DIR" 30 x.mp4
     ToolRefuses "DIR, N and OUT are needed" "$DATA_DIR" 30
     ToolRefuses "unknown option --png" --png "$DATA_DIR" 30 x.png
+    # Each form writes one kind of file, and OUT's name must say which
+    ToolRefuses "OUT does not end in .png: 'x.jpg'" "$DATA_DIR" 30 x.jpg
+    ToolRefuses "OUT does not end in .gif for --gif: 'x.png'" --every 10 --gif "$DATA_DIR" 30 x.png
+    ToolRefuses "OUT does not end in .mp4 for --mp4: 'x.gif'" --mp4 "$DATA_DIR" 30 x.gif
     # The program's own checks come through the tool
     ToolRefuses "N is less than 1: 0" "$DATA_DIR" 0 x.png
     ;;

@@ -1,1 +1,0 @@
-draw fragment stage from DIR

@@ -1,1 +1,0 @@
-update stage from DIR

@@ -1,1 +1,0 @@
-draw vertex stage from DIR

@@ -1,1 +1,0 @@
-draw geometry stage from DIR
