@@ -140,7 +140,10 @@ problems="$(ExtractBlocks)"
 [ -n "$problems" ] && echo "$problems"
 Check "every check-output block names a case and starts with its command, and every check comment has a block" \
     [ -z "$problems" ]
-QUOTED=($(cd "$WORK/blocks" && ls *.txt 2> /dev/null | sed 's/\.txt$//'))
+QUOTED=()
+for block in "$WORK"/blocks/*.txt; do
+    [ -f "$block" ] && QUOTED+=("$(basename "$block" .txt)")
+done
 Check "the guide quotes zuna-check" [ "${#QUOTED[@]}" -gt 0 ]
 for file in "$CASES_DIR"/*.sh; do
     name="$(basename "$file" .sh)"
