@@ -1,18 +1,28 @@
 #!/bin/bash
 # One shader set on zink over lavapipe (Mesa's GL on its Vulkan driver), beside the
 # llvmpipe that every other test runs on:
-#   zink_test.sh native SET_DIR PROGRAM           zuna-snapshot natively
-#   zink_test.sh wine SET_DIR PROGRAM PROGRAM.exe the Windows build under Wine
-# The run made its Vulkan device on lavapipe, its build lines are clean, frame 30 is
-# lit, colourful and moves on in frame 31 as the set's row below asks, and frame 30
-# is llvmpipe's but for a few pixels (natively) or the native build's pixel for pixel
-# (under Wine). Needs WORK_DIR in the environment (ctest sets it).
+#   zink_test.sh native SET_DIR PROGRAM CHECKER                     natively
+#   zink_test.sh wine SET_DIR PROGRAM PROGRAM.exe CHECKER.exe       the Windows build under Wine
+#   zink_test.sh llvmpipe-only DATA_DIR PROGRAM CHECKER             a set that zink refuses
+# PROGRAM is zuna-snapshot, CHECKER zuna-check. zuna-check passes the set on zink over
+# CHECK_FRAMES frames with no error and no warning and names zink as its renderer; the
+# snapshot's run made its Vulkan device on lavapipe, its build lines are clean, frame
+# 30 is lit, colourful and moves on in frame 31 as the set's row below asks, and frame
+# 30 is llvmpipe's but for a few pixels (natively) or the native build's pixel for
+# pixel (under Wine). llvmpipe-only makes, from data/, a set that uses an extension
+# llvmpipe has and zink lacks, and shows that the checker passes it on llvmpipe and
+# fails it on zink. Needs WORK_DIR in the environment (ctest sets it).
 set -uo pipefail
 
 KIND="$1"
 SET_DIR="$(realpath "$2")"
 PROGRAM="$(realpath "$3")"
-WINDOWS_PROGRAM="${4:+$(realpath "$4")}"
+if [ "$KIND" = wine ]; then
+    WINDOWS_PROGRAM="$(realpath "$4")"
+    CHECKER="$(realpath "$5")"
+else
+    CHECKER="$(realpath "$4")"
+fi
 HERE="$(cd "$(dirname "$0")" && pwd)"
 source "$HERE/../e2e/e2e_lib.sh"
 
@@ -54,10 +64,11 @@ FROM_LLVMPIPE_DIVISOR=40
 
 # The driver chosen for GL, with lavapipe named as the only Vulkan driver so a
 # machine's own GPU is never taken; the loader says which device it made
+ZINK_ENV=(LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
+    VK_LOADER_DEBUG=driver)
 OnZink()
 {
-    env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=zink VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json \
-        VK_LOADER_DEBUG=driver "$@"
+    env "${ZINK_ENV[@]}" "$@"
 }
 
 # MadeLavapipeDevice ERR: the loader's log in ERR shows a device made on lavapipe
@@ -65,6 +76,11 @@ MadeLavapipeDevice()
 {
     grep -qE 'Using ".*" with driver: ".*/libvulkan_lvp\.so"' "$1"
 }
+
+# A few dozen frames: three read-backs of the streams, the last at frame 30
+CHECK_FRAMES=30
+# zink's renderer string names the driver under it
+ZINK_RENDERER='zink (llvmpipe'
 
 MadeNoVulkanDevice()
 {
@@ -108,6 +124,85 @@ ShowsTheSet()
     Check "$3 frame 31 differs from frame 30 in over 1/$MOVING of the area" [ "${moving:-0}" -gt $((AREA / MOVING)) ]
 }
 
+# RunChecker DIR OUT ERR [ENV...]: zuna-check DIR --frames CHECK_FRAMES --json, its JSON
+# in OUT, its standard error in ERR, in the environment ENV (natively or under Wine
+# as KIND asks); every build prints its whole log, warnings included, uncached
+RunChecker()
+{
+    local dir="$1" out="$2" err="$3"
+    shift 3
+    if [ "$KIND" = wine ]; then
+        env MESA_SHADER_CACHE_DISABLE=true "$@" wine "$CHECKER" "$(winepath -w "$dir")" --frames "$CHECK_FRAMES" --json \
+            > "$out" 2> "$err"
+    else
+        env MESA_SHADER_CACHE_DISABLE=true "$@" "$CHECKER" "$dir" --frames "$CHECK_FRAMES" --json > "$out" 2> "$err"
+    fi
+}
+
+# JudgeChecker JSON RENDERER 0 | JSON RENDERER 1 FILE LINE TEXT: the checker's standard
+# output is one JSON object whose renderer starts with RENDERER and that holds no
+# warning, and either no finding with all frames run, or first the error at
+# FILE:LINE whose text holds TEXT (the link's errors that follow from it may come after)
+JudgeChecker()
+{
+    python3 - "$@" << 'PY'
+import json, sys
+path, renderer, errors = sys.argv[1:4]
+try:
+    report = json.load(open(path, encoding="utf-8"))
+except ValueError as error:
+    print("standard output is no JSON object: %s" % error)
+    sys.exit(1)
+problems = []
+if not report["gl"]["renderer"].startswith(renderer):
+    problems.append("the renderer is %r, not %s..." % (report["gl"]["renderer"], renderer))
+print("the checker ran on %s; %s; %d errors, %d warnings, %d of %d frames" % (report["gl"]["renderer"],
+      report["gl"]["version"], report["errors"], report["warnings"], report["frames_run"], report["frames_asked"]))
+if report["warnings"] != 0:
+    problems.append("%d warnings" % report["warnings"])
+if errors == "0":
+    if report["errors"] != 0 or report["findings"]:
+        problems.append("findings where none should be")
+    if report["frames_run"] != report["frames_asked"]:
+        problems.append("%d of %d frames run" % (report["frames_run"], report["frames_asked"]))
+else:
+    file, line, text = sys.argv[4:7]
+    first = report["findings"][0] if report["findings"] else {}
+    if report["errors"] < 1 or first.get("severity") != "error" or not first.get("file", "").endswith(file) \
+            or first.get("line") != int(line) or text not in first.get("text", ""):
+        problems.append("the first finding is not the error at %s:%s on %s" % (file, line, text))
+for finding in report["findings"]:
+    where = finding["file"] + "".join(":%d" % n for n in (finding["line"], finding["column"]) if n is not None)
+    print("  %s: %s: %s" % (where, finding["severity"], finding["text"]))
+for problem in problems:
+    print("  " + problem)
+sys.exit(1 if problems else 0)
+PY
+}
+
+if [ "$KIND" = llvmpipe-only ]; then
+    # Fragments blended with the pixel under them through framebuffer fetch: an
+    # extension llvmpipe offers and zink over lavapipe does not
+    LLVMPIPE_ONLY="$WORK/llvmpipe-only"
+    mkdir -p "$LLVMPIPE_ONLY"
+    cp "$SET_DIR"/*.fx "$LLVMPIPE_ONLY/"
+    sed -i -e 's/^#version 330$/&\n#extension GL_EXT_shader_framebuffer_fetch : require/' \
+        -e 's/^layout(location = 0) out vec4 frag_colour;/layout(location = 0) inout vec4 frag_colour;/' \
+        -e 's/^    frag_colour = vec4(g_colour, 1.0);/    frag_colour = vec4(min(frag_colour.rgb + g_colour, 1.0), 1.0);/' \
+        "$LLVMPIPE_ONLY/renderfs.fx"
+    Check "the set differs from data/ in renderfs.fx" [ "$(diff "$SET_DIR/renderfs.fx" "$LLVMPIPE_ONLY/renderfs.fx" | grep -c '^>')" = 3 ]
+    StartTestXvfb
+    RunChecker "$LLVMPIPE_ONLY" llvmpipe.json llvmpipe.err
+    Check "zuna-check passes it on llvmpipe (exit $?)" [ $? -eq 0 ]
+    Check "with no finding" JudgeChecker llvmpipe.json llvmpipe 0
+    RunChecker "$LLVMPIPE_ONLY" zink.json zink.err "${ZINK_ENV[@]}"
+    Check "zuna-check fails it on zink (exit $?)" [ $? -eq 1 ]
+    Check "the checker's Vulkan device is lavapipe's" MadeLavapipeDevice zink.err
+    Check "naming the extension's line" JudgeChecker zink.json "$ZINK_RENDERER" 1 renderfs.fx 2 \
+        "extension \`GL_EXT_shader_framebuffer_fetch' unsupported"
+    Finish
+fi
+
 ROW="$(echo "$ROWS" | awk -v set="$SET" '$1 == set { print $2, $3, $4 }')"
 if [ -z "$ROW" ]; then
     Check "$SET has a row in tests/zink/zink_test.sh" false
@@ -116,15 +211,24 @@ fi
 read -r LIT COLOURS MOVING <<< "$ROW"
 
 StartTestXvfb
+if [ "$KIND" = wine ]; then
+    WinePrefix "$SET"
+fi
 RENDERER="$(OnZink glxinfo -B 2> /dev/null | grep '^OpenGL renderer string:')"
 echo "$RENDERER"
 Check "GL on zink over lavapipe here" grep -q '^OpenGL renderer string: zink (llvmpipe' <<< "$RENDERER"
+
+# The checker first: the set builds, keeps the contract and lives through its frames on zink
+RunChecker "$SET_DIR" "$WORK/check.json" "$WORK/check.err" "${ZINK_ENV[@]}"
+Check "zuna-check passes $SET on zink ($KIND, exit $?)" [ $? -eq 0 ]
+Check "the checker's Vulkan device is lavapipe's" MadeLavapipeDevice "$WORK/check.err"
+Check "its JSON names zink, and finds no error and no warning in $CHECK_FRAMES frames" \
+    JudgeChecker "$WORK/check.json" "$ZINK_RENDERER" 0
 
 # Frames 1 to 31 on zink, each written; RUN_DIR for CleanBuild, which shows its output on failure
 ZINK_DIR="$WORK/zink"
 RUN_DIR="$ZINK_DIR"
 if [ "$KIND" = wine ]; then
-    WinePrefix "$SET"
     OnZink wine "$WINDOWS_PROGRAM" "$(winepath -w "$SET_DIR")" 31 "$(winepath -w "$RUN_DIR/f_%02d.png")" 1 \
         > "$RUN_DIR/out.txt" 2> "$RUN_DIR/err.txt"
 else

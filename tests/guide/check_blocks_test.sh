@@ -1,0 +1,161 @@
+#!/bin/bash
+# Keeps the guide's quotes of zuna-check true: every ```check-output block of
+# docs/shaders.md is what the real checker prints in the case named above it.
+#   check_blocks_test.sh PATH_TO_zuna-check [CASE...]
+# GUIDE (default docs/shaders.md) and WORK_DIR (default build/guide-check) may be set.
+#
+# A block belongs to the comment right above it (only blank lines between):
+#   <!-- check: typo -->
+#   ```check-output
+#   $ zuna-check typo --frames 30
+#   typo/tfvs.fx:76:5: error: ...
+#   ```
+# Its first line is the command, which bash runs as written, zuna-check being the
+# real one, in a scratch folder that holds the case's set: a copy of data/ in a
+# folder named after the case (or the case's SET_NAME), changed by the Prepare of
+# tests/guide/check_cases/NAME.sh, run in that folder (a case without one checks
+# data/ as shipped). The block's other lines must be all that the command printed
+# on standard output, exactly and in order, and its exit status the case's STATUS
+# (0 unless it says). No placeholder: on one driver every figure is the same each run.
+set -uo pipefail
+
+HERE="$(cd "$(dirname "$0")" && pwd)"
+ROOT="$(cd "$HERE/../.." && pwd)"
+CHECKER="$(realpath "$1")"
+shift
+GUIDE="${GUIDE:-$ROOT/docs/shaders.md}"
+WORK="${WORK_DIR:-$ROOT/build/guide-check}"
+DATA_DIR="$ROOT/data"
+CASES_DIR="$HERE/check_cases"
+KIND=native
+source "$ROOT/tests/e2e/e2e_lib.sh"
+# Every build prints its whole log, warnings included, not a cached build's none
+export MESA_SHADER_CACHE_DISABLE=true
+
+rm -rf "$WORK"
+mkdir -p "$WORK/blocks"
+
+# Writes blocks/NAME.line, NAME.command and NAME.txt for each block; prints a line
+# for every block without a case or a command, a case quoted twice, and every case
+# comment without a block
+ExtractBlocks()
+{
+    awk -v dir="$WORK/blocks" '
+        function Orphan() {
+            if (pending != "")
+                printf "the check comment on line %d (%s) has no check-output block right below it\n", pending_line, pending
+            pending = ""
+        }
+        fence == "check" && /^```$/ { fence = ""; close(file ".txt"); next }
+        fence == "check" && first {
+            first = 0
+            if ($0 !~ /^\$ zuna-check /)
+                printf "the check-output block on line %d does not start with a line \"$ zuna-check ...\"\n", start
+            print substr($0, 3) > (file ".command"); close(file ".command")
+            next
+        }
+        fence == "check" { print > (file ".txt"); next }
+        fence == "other" && /^```/ { fence = ""; next }
+        fence == "other" { next }
+        /^<!-- check: [a-z0-9-]+ -->$/ { Orphan(); pending = $3; pending_line = NR; next }
+        /^```check-output$/ {
+            if (pending == "") {
+                printf "the check-output block on line %d names no case\n", NR
+                pending = sprintf("unnamed-%d", NR)
+            }
+            if (pending in seen)
+                printf "the case %s is quoted twice (line %d)\n", pending, NR
+            seen[pending] = 1
+            file = dir "/" pending
+            print NR > (file ".line"); close(file ".line")
+            printf "" > (file ".txt")
+            fence = "check"; first = 1; start = NR; pending = ""
+            next
+        }
+        /^```/ { Orphan(); fence = "other"; next }
+        /^[[:space:]]*$/ { next }
+        { Orphan() }
+        END { Orphan(); if (fence != "") printf "a code block is still open at the end\n" }
+    ' "$GUIDE"
+}
+
+# Changed DIR: whether the case changed any of the four files of data/
+Changed()
+{
+    local name
+    for name in tfvs.fx rendervs.fx rendergs.fx renderfs.fx; do
+        if [ ! -f "$1/$name" ] || ! cmp -s "$DATA_DIR/$name" "$1/$name"; then
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Differences EXPECTED PRINTED: the first lines that differ, if any
+Differences()
+{
+    diff --label "the guide's block" --label "what zuna-check printed" -u "$1" "$2" | head -n 20
+}
+
+RunCase()
+{
+    local case="$1" block="$WORK/blocks/$1" scratch="$WORK/$1"
+    if [ ! -f "$CASES_DIR/$case.sh" ]; then
+        Check "$case: the case exists in tests/guide/check_cases" false
+        return
+    fi
+    if [ ! -f "$block.txt" ]; then
+        Check "$case: the guide quotes it" false
+        return
+    fi
+    unset -f Prepare
+    STATUS=0
+    SET_NAME="$case"
+    source "$CASES_DIR/$case.sh"
+    echo "--- case $case: $(cat "$block.command")"
+
+    mkdir -p "$scratch/$SET_NAME"
+    cp "$DATA_DIR"/*.fx "$scratch/$SET_NAME/"
+    if declare -F Prepare > /dev/null; then
+        (cd "$scratch/$SET_NAME" && Prepare)
+        Check "$case: the change applies to data/" Changed "$scratch/$SET_NAME"
+    fi
+
+    (
+        cd "$scratch" || exit 99
+        export CHECKER
+        exec bash -c 'zuna-check() { "$CHECKER" "$@"; }; '"$(cat "$block.command")"
+    ) > "$scratch/out.txt" 2> "$scratch/err.txt"
+    local status=$?
+    Check "$case: exit status $STATUS ($status)" [ "$status" -eq "$STATUS" ]
+    local differences
+    differences="$(Differences "$block.txt" "$scratch/out.txt")"
+    [ -n "$differences" ] && echo "$differences"
+    Check "$case: the block on line $(cat "$block.line") of $(basename "$GUIDE") is what zuna-check printed" \
+        [ -z "$differences" ]
+}
+
+trap Finish EXIT
+problems="$(ExtractBlocks)"
+[ -n "$problems" ] && echo "$problems"
+Check "every check-output block names a case and starts with its command, and every check comment has a block" \
+    [ -z "$problems" ]
+QUOTED=()
+for block in "$WORK"/blocks/*.txt; do
+    [ -f "$block" ] && QUOTED+=("$(basename "$block" .txt)")
+done
+Check "the guide quotes zuna-check" [ "${#QUOTED[@]}" -gt 0 ]
+for file in "$CASES_DIR"/*.sh; do
+    name="$(basename "$file" .sh)"
+    Check "check case $name is quoted in the guide" [ -f "$WORK/blocks/$name.txt" ]
+done
+
+StartTestXvfb
+if [ $# -gt 0 ]; then
+    CASES=("$@")
+else
+    CASES=("${QUOTED[@]}")
+fi
+for CASE in "${CASES[@]}"; do
+    RunCase "$CASE"
+done

@@ -1,0 +1,1 @@
+# data/ as shipped: no finding, and the summary of its first frames
