@@ -1,5 +1,9 @@
 # Shared steps of the end-to-end tests. Waits poll a condition with a generous
-# limit; nothing here judges how fast the program is.
+# limit; nothing here judges how fast the program is. Sourcing it first sets the
+# trap of tools/xvfb.sh, which ends the program, the X servers and the Wine prefix's
+# wineserver however the script ends.
+
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/xvfb.sh"
 
 PASSED=0
 FAILED=0
@@ -38,8 +42,6 @@ WaitFor()
     done
 }
 
-source "$(dirname "${BASH_SOURCE[0]}")/../../tools/xvfb.sh"
-
 StartTestXvfb()
 {
     StartXvfb 1920x1080x24 || { echo "FAIL: Xvfb did not start"; exit 1; }
@@ -52,6 +54,7 @@ StartTestXvfb()
 WinePrefix()
 {
     export WINEPREFIX="$WORK_DIR/wineprefix$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    StartedPrefix "$WINEPREFIX"
     wineboot -i > /dev/null 2>&1
     wineserver -w
 }
@@ -79,6 +82,7 @@ StartProgram()
         (cd "$RUN_DIR" && exec "$PROGRAM" > out.txt 2> err.txt) &
     fi
     PID=$!
+    Started "$PID"
 }
 
 StillRunning()
@@ -236,15 +240,9 @@ SendAltF4()
     xdotool key alt+F4
 }
 
+# The trap ends what is still running
 Finish()
 {
-    if [ -n "$PID" ] && kill -0 "$PID" 2> /dev/null; then
-        kill "$PID" 2> /dev/null
-    fi
-    if [ "$KIND" = wine ]; then
-        wineserver -k 2> /dev/null
-    fi
-    StopXvfb
     echo "$PASSED passed, $FAILED failed"
     [ "$FAILED" -eq 0 ]
     exit $?

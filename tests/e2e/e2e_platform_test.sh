@@ -57,6 +57,7 @@ StartRun "$WORK/taps" "taps"
 if [ "$KIND" = native ]; then
     "$HOLD_FOCUS" > "$WORK/holder.txt" 2> "$WORK/holder_err.txt" &
     HOLDER_PID=$!
+    Started "$HOLDER_PID"
     Check "another program's window takes the focus" WaitFor 60 HolderHasFocus
 else
     # Wine learns key state only from the keys that reach its own windows

@@ -1,0 +1,142 @@
+#!/bin/bash
+# A killed end-to-end script leaves nothing running: e2e_test.sh is started, and
+# once its program's window is up it is killed, each of three ways:
+#   tree  as ctest's timeout does: the script stopped, then each child's tree
+#         likewise, each process killed with SIGKILL after its children
+#   TERM  SIGTERM to the script alone, as kill(1) sends it
+#   INT   SIGINT to the script alone
+# Then none of the processes it had started (its X server, the program, under Wine
+# the wineserver of its prefix and every process there) may be left.
+#   kill_test.sh native PATH_TO_zuna
+#   kill_test.sh wine PATH_TO_zuna.exe
+# Needs SEND_CLOSE, DATA_DIR and WORK_DIR in the environment (ctest sets them).
+set -uo pipefail
+
+KIND="$1"
+PROGRAM="$2"
+HERE="$(cd "$(dirname "$0")" && pwd)"
+source "$HERE/e2e_lib.sh"
+
+KILLED_WORK="$WORK_DIR/killed$KIND"
+mkdir -p "$KILLED_WORK"
+
+# ParentOf PID and StartTimeOf PID, from /proc/PID/stat (the name in it may hold spaces)
+ParentOf()
+{
+    awk '{ sub(/^.*\) /, ""); print $2 }' "/proc/$1/stat" 2> /dev/null
+}
+
+StartTimeOf()
+{
+    awk '{ sub(/^.*\) /, ""); print $20 }' "/proc/$1/stat" 2> /dev/null
+}
+
+ChildrenOf()
+{
+    local entry
+    for entry in /proc/[0-9]*; do
+        [ "$(ParentOf "${entry#/proc/}")" = "$1" ] && echo "${entry#/proc/}"
+    done
+}
+
+# Every process below PID, PID itself not included
+Descendants()
+{
+    local child
+    for child in $(ChildrenOf "$1"); do
+        echo "$child"
+        Descendants "$child"
+    done
+}
+
+# The processes of a Wine prefix, wineserver among them, found by their environment
+InPrefix()
+{
+    local entry
+    for entry in /proc/[0-9]*; do
+        tr '\0' '\n' 2> /dev/null < "$entry/environ" | grep -qxF "WINEPREFIX=$1" && echo "${entry#/proc/}"
+    done
+}
+
+# As ctest ends a test that ran past its timeout
+KillTree()
+{
+    kill -STOP "$1" 2> /dev/null
+    local child
+    for child in $(ChildrenOf "$1"); do
+        KillTree "$child"
+    done
+    kill -KILL "$1" 2> /dev/null
+}
+
+# Alive: the process recorded as "PID START NAME" still runs (a zombie has ended)
+Alive()
+{
+    local pid="$1" start="$2" state
+    [ "$(StartTimeOf "$pid")" = "$start" ] || return 1
+    state="$(awk '{ sub(/^.*\) /, ""); print $1 }' "/proc/$pid/stat" 2> /dev/null)"
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Left LIST: prints the recorded processes still running; true if there are none
+NoneLeft()
+{
+    local pid start name left=0
+    while read -r pid start name; do
+        if Alive "$pid" "$start"; then
+            echo "  still running: $pid $name"
+            left=1
+        fi
+    done < "$1"
+    [ "$left" = 0 ]
+}
+
+Listed()
+{
+    grep -q -E " $2$" "$1"
+}
+
+for way in tree TERM INT; do
+    echo "=== killed by $way"
+    log="$KILLED_WORK/$way.log"
+    list="$KILLED_WORK/$way.processes"
+    # An asynchronous command of a script ignores SIGINT; the script under test gets it as ctest gives it
+    WORK_DIR="$KILLED_WORK" env --default-signal=INT "$HERE/e2e_test.sh" "$KIND" "$PROGRAM" > "$log" 2>&1 &
+    script=$!
+    Started "$script"
+    Check "$way: the script's program shows its window" WaitFor 300 grep -q "^PASS: window named ZUNA appears$" "$log"
+
+    {
+        Descendants "$script"
+        if [ "$KIND" = wine ]; then
+            InPrefix "$KILLED_WORK/wineprefix"
+        fi
+    } | sort -u | while read -r pid; do
+        start="$(StartTimeOf "$pid")"
+        [ -n "$start" ] && echo "$pid $start $(cat "/proc/$pid/comm" 2> /dev/null)"
+    done > "$list"
+    echo "its processes:"
+    sed 's/^/  /' "$list"
+    Check "$way: among them its X server" Listed "$list" Xvfb
+    Check "$way: and the program" Listed "$list" "zuna(\.exe)?"
+    if [ "$KIND" = wine ]; then
+        Check "$way: and the wineserver of its prefix" Listed "$list" "wineserver(64)?"
+    fi
+
+    case "$way" in
+    tree) KillTree "$script" ;;
+    *) kill -s "$way" "$script" ;;
+    esac
+    wait "$script" 2> /dev/null
+    echo "the script ended with status $?; its output's last lines:"
+    tail -n 3 "$log" | sed 's/^/  /'
+    if [ "$way" = tree ]; then
+        # SIGKILL has been sent to each; a wineserver ends once its last client has
+        Check "$way: none of them is left" WaitFor 60 NoneLeft "$list"
+    else
+        # The trap has ended them before the script exits
+        Check "$way: none of them is left once the script has ended" NoneLeft "$list"
+    fi
+done
+
+Finish
