@@ -190,23 +190,15 @@ DiffersFrom()
     [ "${differing:-0}" -gt 1000 ]
 }
 
-# FramesKeepComing WINDOW SECONDS DIR: the program stays alive for SECONDS and its
-# picture changes between shots at least three times meanwhile, so frames really
-# keep coming (a process that merely exists passes StillRunning at once)
+# FramesKeepComing WINDOW: three more frames, each a picture other than the one
+# before, and the program still running after them (a process that merely exists
+# passes StillRunning at once)
 FramesKeepComing()
 {
-    local limit=$(($(date +%s) + $2))
-    local shots=0 changes=0 differing
-    Shot "$1" "$3/keep_0.png" || return 1
-    while [ "$(date +%s)" -lt "$limit" ]; do
-        StillRunning || return 1
-        shots=$((shots + 1))
-        Shot "$1" "$3/keep_$shots.png" || return 1
-        differing="$(compare -metric AE "$3/keep_$((shots - 1)).png" "$3/keep_$shots.png" null: 2>&1 | awk '{print int($1)}')"
-        [ "${differing:-0}" -gt 1000 ] && changes=$((changes + 1))
-    done
-    echo "pictures changed in $changes of $shots shots over $2 s"
-    StillRunning && [ "$changes" -ge 3 ]
+    local frames
+    frames="$("$COUNT_FRAMES" "$1" 3 300)"
+    echo "frames seen: ${frames:-0}"
+    StillRunning && [ "${frames:-0}" -ge 3 ]
 }
 
 ShowsOnlyGreen()

@@ -9,7 +9,7 @@
 # the wineserver of its prefix and every process there) may be left.
 #   kill_test.sh native PATH_TO_zuna
 #   kill_test.sh wine PATH_TO_zuna.exe
-# Needs SEND_CLOSE, DATA_DIR and WORK_DIR in the environment (ctest sets them).
+# Needs what e2e_test.sh needs in the environment (ctest sets it).
 set -uo pipefail
 
 KIND="$1"

@@ -192,8 +192,8 @@ ShowsColouredPoints()
     TakeShot && [ "$COLOURS" -gt 50 ] && Above "$LIT_SHARE" 0.01
 }
 
-# CountPictures MAX ENOUGH: shots 0.4 s apart, up to MAX of them, until ENOUGH
-# different pictures have shown; sets PICTURES and TAKEN
+# CountPictures MAX ENOUGH: shots a presented frame apart, up to MAX of them, until
+# ENOUGH different pictures have shown; sets PICTURES and TAKEN
 CountPictures()
 {
     SHOTS=$((SHOTS + 1))
@@ -206,7 +206,7 @@ CountPictures()
         echo >> "$list"
         PICTURES="$(sort -u "$list" | wc -l)"
         [ "$PICTURES" -ge "$2" ] && return
-        sleep 0.4
+        FramesPresented 1
     done
     TAKEN=$1
 }
