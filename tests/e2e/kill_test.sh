@@ -20,42 +20,53 @@ source "$HERE/e2e_lib.sh"
 KILLED_WORK="$WORK_DIR/killed$KIND"
 mkdir -p "$KILLED_WORK"
 
-# ParentOf PID and StartTimeOf PID, from /proc/PID/stat (the name in it may hold spaces)
-ParentOf()
+# StatOf FILE: sets PARENT, START, STATE and NAME from a /proc/PID/stat (the name,
+# in parentheses, may hold spaces); false for a process gone
+StatOf()
 {
-    awk '{ sub(/^.*\) /, ""); print $2 }' "/proc/$1/stat" 2> /dev/null
+    local line
+    { read -r line < "$1"; } 2> /dev/null || return 1
+    NAME="${line#*(}"
+    NAME="${NAME%)*}"
+    set -- ${line##*) }
+    STATE="$1" PARENT="$2" START="${20}"
 }
 
-StartTimeOf()
+# Every process as "PID PARENT START STATE NAME", in one pass
+ProcessTable()
 {
-    awk '{ sub(/^.*\) /, ""); print $20 }' "/proc/$1/stat" 2> /dev/null
-}
-
-ChildrenOf()
-{
-    local entry
-    for entry in /proc/[0-9]*; do
-        [ "$(ParentOf "${entry#/proc/}")" = "$1" ] && echo "${entry#/proc/}"
+    local file
+    for file in /proc/[0-9]*/stat; do
+        StatOf "$file" && echo "${file//[^0-9]/} $PARENT $START $STATE $NAME"
     done
 }
 
-# Every process below PID, PID itself not included
+# Descendants TABLE PID: every process below PID in TABLE
 Descendants()
 {
-    local child
-    for child in $(ChildrenOf "$1"); do
-        echo "$child"
-        Descendants "$child"
-    done
+    awk -v top="$2" '
+        { parent[$1] = $2; order[NR] = $1 }
+        END {
+            below[top] = 1
+            do {
+                grew = 0
+                for (i = 1; i <= NR; i++)
+                    if (!(order[i] in below) && (parent[order[i]] in below)) { below[order[i]] = 1; grew = 1 }
+            } while (grew)
+            for (i = 1; i <= NR; i++)
+                if (order[i] != top && (order[i] in below)) print order[i]
+        }' "$1"
 }
 
 # The processes of a Wine prefix, wineserver among them, found by their environment
 InPrefix()
 {
-    local entry
-    for entry in /proc/[0-9]*; do
-        tr '\0' '\n' 2> /dev/null < "$entry/environ" | grep -qxF "WINEPREFIX=$1" && echo "${entry#/proc/}"
-    done
+    grep -l -z -x -F "WINEPREFIX=$1" /proc/[0-9]*/environ 2> /dev/null | sed -E 's|^/proc/([0-9]+)/environ$|\1|'
+}
+
+ChildrenOf()
+{
+    awk -v parent="$1" '$2 == parent { print $1 }' <(ProcessTable)
 }
 
 # As ctest ends a test that ran past its timeout
@@ -69,13 +80,10 @@ KillTree()
     kill -KILL "$1" 2> /dev/null
 }
 
-# Alive: the process recorded as "PID START NAME" still runs (a zombie has ended)
+# Alive PID START: the process recorded with that start still runs (a zombie has ended)
 Alive()
 {
-    local pid="$1" start="$2" state
-    [ "$(StartTimeOf "$pid")" = "$start" ] || return 1
-    state="$(awk '{ sub(/^.*\) /, ""); print $1 }' "/proc/$pid/stat" 2> /dev/null)"
-    [ -n "$state" ] && [ "$state" != Z ]
+    StatOf "/proc/$1/stat" && [ "$START" = "$2" ] && [ "$STATE" != Z ]
 }
 
 # Left LIST: prints the recorded processes still running; true if there are none
@@ -106,14 +114,17 @@ for way in tree TERM INT; do
     Started "$script"
     Check "$way: the script's program shows its window" WaitFor 300 grep -q "^PASS: window named ZUNA appears$" "$log"
 
+    # Held still while its processes are listed, so that it cannot move on meanwhile;
+    # a signal sent while it is stopped arrives as it goes on
+    kill -STOP "$script"
+    ProcessTable > "$KILLED_WORK/table"
     {
-        Descendants "$script"
+        Descendants "$KILLED_WORK/table" "$script"
         if [ "$KIND" = wine ]; then
             InPrefix "$KILLED_WORK/wineprefix"
         fi
     } | sort -u | while read -r pid; do
-        start="$(StartTimeOf "$pid")"
-        [ -n "$start" ] && echo "$pid $start $(cat "/proc/$pid/comm" 2> /dev/null)"
+        awk -v pid="$pid" '$1 == pid { print $1, $3, $5 }' "$KILLED_WORK/table"
     done > "$list"
     echo "its processes:"
     sed 's/^/  /' "$list"
@@ -125,7 +136,10 @@ for way in tree TERM INT; do
 
     case "$way" in
     tree) KillTree "$script" ;;
-    *) kill -s "$way" "$script" ;;
+    *)
+        kill -s "$way" "$script"
+        kill -CONT "$script"
+        ;;
     esac
     wait "$script" 2> /dev/null
     echo "the script ended with status $?; its output's last lines:"
