@@ -231,15 +231,6 @@ NoWindow()
     ! HasWindow
 }
 
-# FramesPresented N: N more frames, whatever they show (a broken set may show a
-# black or unmoving picture). Three after F5 went up: the last polled the keyboard
-# after the release had reached the program, under Wine too, where the key state
-# follows the events it has read; so every build F5 caused is printed by then.
-FramesPresented()
-{
-    "$COUNT_PRESENTS" "$1" 300 > /dev/null
-}
-
 # Three more frames bring no build: F5 is up for good, so the files can change under no build
 NoBuildOverFrames()
 {

@@ -190,6 +190,15 @@ DiffersFrom()
     [ "${differing:-0}" -gt 1000 ]
 }
 
+# FramesPresented N: N more frames, whatever they show (a broken set may show a
+# black or unmoving picture). Three after F5 went up: the last polled the keyboard
+# after the release had reached the program, under Wine too, where the key state
+# follows the events it has read; so every build F5 caused is printed by then.
+FramesPresented()
+{
+    "$COUNT_PRESENTS" "$1" 300 > /dev/null
+}
+
 # FramesKeepComing WINDOW: three more frames, each a picture other than the one
 # before, and the program still running after them (a process that merely exists
 # passes StillRunning at once)

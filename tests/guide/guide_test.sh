@@ -137,14 +137,6 @@ BlockFound()
 
 # --- What a case's Run may call ---
 
-# FramesPresented N: N more frames, whatever they show. Three once F5 is up: the
-# last polled the keyboard after the release had reached the program, so every
-# build F5 caused is printed by then.
-FramesPresented()
-{
-    "$COUNT_PRESENTS" "$1" 300 > /dev/null
-}
-
 # Holds F5 until the next build has printed, then lets frames pass until F5 is up for the program
 Rebuild()
 {
