@@ -4,9 +4,56 @@
 # LAUNCHED_DISPLAY without touching DISPLAY. The server's own messages go to
 # $XVFB_LOG when it is set.
 #
+# Sourcing sets one trap for EXIT, INT and TERM that ends whatever the script has
+# handed to Started (a process id) or StartedPrefix (a Wine prefix, whose
+# wineserver is ended with everything of the prefix). SIGKILL runs no trap: ctest's
+# timeout stops and kills the whole process tree instead, which takes all of these.
+#
 # NOTE: -noreset, because a server that resets when its last client leaves closes
 # the connection of a client still in its setup at that instant: a program started
 # just as a test's xdotool disconnects would find no display.
+
+STARTED_PIDS=()
+STARTED_PREFIXES=()
+
+Started()
+{
+    STARTED_PIDS+=("$1")
+}
+
+StartedPrefix()
+{
+    STARTED_PREFIXES+=("$1")
+}
+
+# Only a child of this shell is ended: the id of one reaped long ago may be another's now
+IsOurChild()
+{
+    [ "$(awk '{ sub(/^.*\) /, ""); print $2 }' "/proc/$1/stat" 2> /dev/null)" = "$$" ]
+}
+
+EndStarted()
+{
+    local prefix pid i
+    for prefix in "${STARTED_PREFIXES[@]}"; do
+        WINEPREFIX="$prefix" wineserver -k 2> /dev/null || true
+        WINEPREFIX="$prefix" wineserver -w 2> /dev/null || true
+    done
+    STARTED_PREFIXES=()
+    # The last started first: the program before the X server it draws on
+    for ((i = ${#STARTED_PIDS[@]} - 1; i >= 0; i--)); do
+        pid="${STARTED_PIDS[$i]}"
+        if IsOurChild "$pid"; then
+            kill "$pid" 2> /dev/null || true
+            wait "$pid" 2> /dev/null || true
+        fi
+    done
+    STARTED_PIDS=()
+}
+
+trap EndStarted EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 LaunchXvfb()
 {
@@ -16,6 +63,7 @@ LaunchXvfb()
     fd_file="$(mktemp)"
     Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset "$@" 3> "$fd_file" > /dev/null 2> "${XVFB_LOG:-/dev/null}" &
     LAUNCHED_PID=$!
+    Started "$LAUNCHED_PID"
     local i
     for i in $(seq 1 240); do
         [ -s "$fd_file" ] && break

@@ -3,13 +3,17 @@
 # scratch working directory holding the shipped set with one thing wrong, checks
 # the fixed lines the first build prints, that the run goes on, then puts the good
 # files back and presses F5, checks the picture is back, and ends with Esc.
-#   bad_input_test.sh native PATH_TO_zuna     (over our Linux layer)
-#   bad_input_test.sh wine PATH_TO_zuna.exe   (the Windows build under Wine)
-# Needs DATA_DIR, WORK_DIR and COUNT_FRAMES in the environment (ctest sets them).
+#   bad_input_test.sh native PATH_TO_zuna [ROW...]     (over our Linux layer)
+#   bad_input_test.sh wine PATH_TO_zuna.exe [ROW...]   (the Windows build under Wine)
+#   bad_input_test.sh --rows                           (prints how many rows there are)
+# ROW numbers pick rows (from 1), every row without them; ctest runs them apart.
+# Needs DATA_DIR, WORK_DIR, COUNT_FRAMES and COUNT_PRESENTS in the environment (ctest sets them).
 set -uo pipefail
 
 KIND="$1"
-PROGRAM="$2"
+PROGRAM="${2:-}"
+shift 2 2> /dev/null || shift
+SELECTED=("$@")
 HERE="$(cd "$(dirname "$0")" && pwd)"
 source "$HERE/e2e_lib.sh"
 
@@ -227,17 +231,12 @@ NoWindow()
     ! HasWindow
 }
 
-# Waits until no build has come for two seconds: F5 is up and the last build it
-# caused is over, so the files can change under no build
-Settle()
+# Three more frames bring no build: F5 is up for good, so the files can change under no build
+NoBuildOverFrames()
 {
-    local before i
-    for i in $(seq 1 60); do
-        before="$(Builds)"
-        sleep 2
-        [ "$(Builds)" = "$before" ] && return 0
-    done
-    return 1
+    local before
+    before="$(Builds)"
+    FramesPresented 3 && [ "$(Builds)" = "$before" ]
 }
 
 # NOTE: Mesa's shader cache skips compiling and linking what it has built before,
@@ -245,11 +244,23 @@ Settle()
 # on the machine. Off, every build prints its whole log.
 export MESA_SHADER_CACHE_DISABLE=true
 
-StartTest bad_input_
+if [ "$KIND" = --rows ]; then
+    echo "${#ROWS[@]}"
+    exit 0
+fi
+if [ ${#SELECTED[@]} -eq 0 ]; then
+    SELECTED=($(seq 1 ${#ROWS[@]}))
+fi
 
-row_number=0
-for row in "${ROWS[@]}"; do
-    row_number=$((row_number + 1))
+# Each selection has its work folder and Wine prefix, so that ctest may run them side by side
+StartTest "bad_input_$(IFS=-; echo "${SELECTED[*]}")_"
+
+for row_number in "${SELECTED[@]}"; do
+    if ! [ "$row_number" -ge 1 ] 2> /dev/null || [ "$row_number" -gt ${#ROWS[@]} ]; then
+        Check "row $row_number is in the table of ${#ROWS[@]}" false
+        continue
+    fi
+    row="${ROWS[$((row_number - 1))]}"
     IFS='|' read -r name action native_lines wine_lines <<< "$row"
     name="$(Trim "$name")"
     action="$(Trim "$action")"
@@ -282,7 +293,8 @@ for row in "${ROWS[@]}"; do
     Check "$name: still running" StillRunning
 
     # The good files back, then F5: a clean build, and the picture returns
-    Check "$name: builds stop once F5 is up" Settle
+    Check "$name: frames go on once F5 is up" FramesPresented 3
+    Check "$name: builds stop once F5 is up" NoBuildOverFrames
     rm -rf "${DIR:?}"/*.fx
     cp "$DATA_DIR"/*.fx "$DIR/"
     settled="$(Builds)"
@@ -298,7 +310,7 @@ for row in "${ROWS[@]}"; do
     SendKey "$WINDOW" Escape
     Check "$name: Esc ends the run" WaitFor 120 Exited
     Check "$name: Esc exits 0" [ "$(ExitStatus)" = 0 ]
-    WaitFor 60 NoWindow
+    Check "$name: its window is gone" WaitFor 60 NoWindow
 done
 
 Finish

@@ -1,5 +1,9 @@
 # Shared steps of the end-to-end tests. Waits poll a condition with a generous
-# limit; nothing here judges how fast the program is.
+# limit; nothing here judges how fast the program is. Sourcing it first sets the
+# trap of tools/xvfb.sh, which ends the program, the X servers and the Wine prefix's
+# wineserver however the script ends.
+
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/xvfb.sh"
 
 PASSED=0
 FAILED=0
@@ -38,8 +42,6 @@ WaitFor()
     done
 }
 
-source "$(dirname "${BASH_SOURCE[0]}")/../../tools/xvfb.sh"
-
 StartTestXvfb()
 {
     StartXvfb 1920x1080x24 || { echo "FAIL: Xvfb did not start"; exit 1; }
@@ -52,6 +54,7 @@ StartTestXvfb()
 WinePrefix()
 {
     export WINEPREFIX="$WORK_DIR/wineprefix$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    StartedPrefix "$WINEPREFIX"
     wineboot -i > /dev/null 2>&1
     wineserver -w
 }
@@ -79,6 +82,7 @@ StartProgram()
         (cd "$RUN_DIR" && exec "$PROGRAM" > out.txt 2> err.txt) &
     fi
     PID=$!
+    Started "$PID"
 }
 
 StillRunning()
@@ -186,23 +190,24 @@ DiffersFrom()
     [ "${differing:-0}" -gt 1000 ]
 }
 
-# FramesKeepComing WINDOW SECONDS DIR: the program stays alive for SECONDS and its
-# picture changes between shots at least three times meanwhile, so frames really
-# keep coming (a process that merely exists passes StillRunning at once)
+# FramesPresented N: N more frames, whatever they show (a broken set may show a
+# black or unmoving picture). Three after F5 went up: the last polled the keyboard
+# after the release had reached the program, under Wine too, where the key state
+# follows the events it has read; so every build F5 caused is printed by then.
+FramesPresented()
+{
+    "$COUNT_PRESENTS" "$1" 300 > /dev/null
+}
+
+# FramesKeepComing WINDOW: three more frames, each a picture other than the one
+# before, and the program still running after them (a process that merely exists
+# passes StillRunning at once)
 FramesKeepComing()
 {
-    local limit=$(($(date +%s) + $2))
-    local shots=0 changes=0 differing
-    Shot "$1" "$3/keep_0.png" || return 1
-    while [ "$(date +%s)" -lt "$limit" ]; do
-        StillRunning || return 1
-        shots=$((shots + 1))
-        Shot "$1" "$3/keep_$shots.png" || return 1
-        differing="$(compare -metric AE "$3/keep_$((shots - 1)).png" "$3/keep_$shots.png" null: 2>&1 | awk '{print int($1)}')"
-        [ "${differing:-0}" -gt 1000 ] && changes=$((changes + 1))
-    done
-    echo "pictures changed in $changes of $shots shots over $2 s"
-    StillRunning && [ "$changes" -ge 3 ]
+    local frames
+    frames="$("$COUNT_FRAMES" "$1" 3 300)"
+    echo "frames seen: ${frames:-0}"
+    StillRunning && [ "${frames:-0}" -ge 3 ]
 }
 
 ShowsOnlyGreen()
@@ -236,15 +241,9 @@ SendAltF4()
     xdotool key alt+F4
 }
 
+# The trap ends what is still running
 Finish()
 {
-    if [ -n "$PID" ] && kill -0 "$PID" 2> /dev/null; then
-        kill "$PID" 2> /dev/null
-    fi
-    if [ "$KIND" = wine ]; then
-        wineserver -k 2> /dev/null
-    fi
-    StopXvfb
     echo "$PASSED passed, $FAILED failed"
     [ "$FAILED" -eq 0 ]
     exit $?

@@ -38,6 +38,16 @@ FocusIs()
     [ -n "$1" ] && [ "$(xdotool getwindowfocus 2> /dev/null)" = "$1" ]
 }
 
+HolderPresses()
+{
+    grep -c '^press F5$' "$WORK/holder.txt"
+}
+
+HolderPressesAtLeast()
+{
+    [ "$(HolderPresses)" -ge "$1" ]
+}
+
 HolderHasFocus()
 {
     FocusIs "$(HolderWindow)"
@@ -57,6 +67,7 @@ StartRun "$WORK/taps" "taps"
 if [ "$KIND" = native ]; then
     "$HOLD_FOCUS" > "$WORK/holder.txt" 2> "$WORK/holder_err.txt" &
     HOLDER_PID=$!
+    Started "$HOLDER_PID"
     Check "another program's window takes the focus" WaitFor 60 HolderHasFocus
 else
     # Wine learns key state only from the keys that reach its own windows
@@ -83,7 +94,9 @@ Check "$TAPS taps, $TAPS rebuilds" [ "$(Builds)" -eq $((TAPS + 1)) ]
 Check "every rebuild compiles cleanly" CleanBuild $((TAPS + 1))
 if [ "$KIND" = native ]; then
     Check "the other window still has the focus" HolderHasFocus
-    Check "and it got every press of F5" [ "$(grep -c '^press F5$' "$WORK/holder.txt")" -eq "$TAPS" ]
+    # The holder reads its events in its own time: its count may still be coming
+    Check "and it got every press of F5" WaitFor 120 HolderPressesAtLeast "$TAPS"
+    Check "and no more" [ "$(HolderPresses)" -eq "$TAPS" ]
     kill "$HOLDER_PID" 2> /dev/null
     wait "$HOLDER_PID" 2> /dev/null
 fi

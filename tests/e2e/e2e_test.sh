@@ -2,7 +2,7 @@
 # The real program end to end, on an X server of its own, driven as a user would:
 #   e2e_test.sh native PATH_TO_zuna     (over our Linux layer)
 #   e2e_test.sh wine PATH_TO_zuna.exe   (the Windows build under Wine)
-# Needs SEND_CLOSE, DATA_DIR and WORK_DIR in the environment (ctest sets them).
+# Needs SEND_CLOSE, COUNT_FRAMES, DATA_DIR and WORK_DIR in the environment (ctest sets them).
 set -uo pipefail
 
 KIND="$1"
@@ -62,8 +62,7 @@ BUILDS_BEFORE="$(Builds)"
 PressF5UntilBuilds $((BUILDS_BEFORE + 1)) "$WINDOW"
 Check "broken update stage prints its compile log" grep -q "^\[name=VertexShader\]" "$RUN/out.txt"
 Check "and the link log" grep -q "^\[glGetProgramInfoLog\]" "$RUN/out.txt"
-mkdir -p "$WORK/keep"
-Check "the run goes on" FramesKeepComing "$WINDOW" 15 "$WORK/keep"
+Check "the run goes on" FramesKeepComing "$WINDOW"
 Check "frames still come after the broken build" WaitFor 300 DiffersFrom "$WINDOW" "$WORK/green.png" "$WORK/after_broken.png"
 
 SendKey "$WINDOW" Escape

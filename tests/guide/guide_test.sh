@@ -3,7 +3,11 @@
 # docs/shaders.md quotes and checks each of its ```output blocks against what that
 # run printed.
 #   guide_test.sh PATH_TO_zuna [CASE...]
-# GUIDE (default docs/shaders.md) and WORK_DIR (default build/guide) may be set.
+#   guide_test.sh PATH_TO_zuna --blocks
+# Named cases run by themselves, --blocks checks only that the guide's blocks and
+# the cases agree, and without either it does both for every case (ctest runs each
+# apart). COUNT_PRESENTS is needed; GUIDE (default docs/shaders.md) and WORK_DIR
+# (default build/guide) may be set.
 #
 # In the guide, an output block belongs to the case named by the comment right
 # above it (only blank lines between):
@@ -32,7 +36,9 @@ ROOT="$(cd "$HERE/../.." && pwd)"
 PROGRAM="$(realpath "$1")"
 shift
 GUIDE="${GUIDE:-$ROOT/docs/shaders.md}"
-WORK="${WORK_DIR:-$ROOT/build/guide}"
+# A folder for each run, named after its first case, so that runs may go side by side
+WORK_NAME="${1:-all}"
+WORK="${WORK_DIR:-$ROOT/build/guide}/${WORK_NAME#--}"
 DATA_DIR="$ROOT/data"
 CASES_DIR="$HERE/cases"
 SHADER_FILES=(tfvs.fx rendervs.fx rendergs.fx renderfs.fx)
@@ -132,23 +138,23 @@ BlockFound()
 
 # --- What a case's Run may call ---
 
-# Holds F5 until the next build has printed, then lets a few frames pass
+# Holds F5 until the next build has printed, then lets frames pass until F5 is up for the program
 Rebuild()
 {
     PressF5UntilBuilds $(($(Builds) + 1)) "$WINDOW" 2> /dev/null
-    sleep 1
+    Check "$CASE: frames go on after F5" FramesPresented 3
     SETTLED_BUILDS="$(Builds)"
 }
 
-# Taps F5 once, waits for the build it makes, lets a few frames pass, and checks
-# that the tap made one build and no more
+# Taps F5 once, waits for the build it makes, lets the frames pass in which the tap
+# could still build, and checks that the tap made one build and no more
 Tap()
 {
     local before
     before="$(Builds)"
     xdotool key F5 2> /dev/null
     Check "$CASE: a tap of F5 rebuilds" WaitFor 300 BuildsAtLeast $((before + 1))
-    sleep 2
+    Check "$CASE: frames go on after the tap" FramesPresented 3
     Check "$CASE: one tap, one build" [ "$(Builds)" = $((before + 1)) ]
     SETTLED_BUILDS="$(Builds)"
 }
@@ -179,8 +185,8 @@ ShowsColouredPoints()
     TakeShot && [ "$COLOURS" -gt 50 ] && Above "$LIT_SHARE" 0.01
 }
 
-# CountPictures MAX ENOUGH: shots 0.4 s apart, up to MAX of them, until ENOUGH
-# different pictures have shown; sets PICTURES and TAKEN
+# CountPictures MAX ENOUGH: shots a presented frame apart, up to MAX of them, until
+# ENOUGH different pictures have shown; sets PICTURES and TAKEN
 CountPictures()
 {
     SHOTS=$((SHOTS + 1))
@@ -193,7 +199,7 @@ CountPictures()
         echo >> "$list"
         PICTURES="$(sort -u "$list" | wc -l)"
         [ "$PICTURES" -ge "$2" ] && return
-        sleep 0.4
+        FramesPresented 1
     done
     TAKEN=$1
 }
@@ -309,7 +315,7 @@ RunCase()
         fi
         # Nothing builds again by itself, a failed build no more than a good one:
         # frames go on, and the count stays where the last F5 left it
-        sleep 2
+        Check "$CASE: frames go on without F5" FramesPresented 10
         Check "$CASE: no build without F5" [ "$(Builds)" = "$SETTLED_BUILDS" ]
         SendKey "$WINDOW" Escape 2> /dev/null
         Check "$CASE: Esc ends the run" WaitFor 120 Exited
@@ -336,20 +342,29 @@ RunCase()
 
 # --- The guide's blocks and cases agree ---
 problems="$(ExtractBlocks)"
-[ -n "$problems" ] && echo "$problems"
-Check "every output block of the guide names a case and every case comment has a block" [ -z "$problems" ]
 QUOTED=($(cat "$WORK"/blocks/*.case 2> /dev/null | sort -u))
-Check "the guide quotes output" [ "${#QUOTED[@]}" -gt 0 ]
-for file in "$CASES_DIR"/*.sh; do
-    name="$(basename "$file" .sh)"
-    Check "case $name is quoted in the guide" grep -qx "$name" <(printf "%s\n" "${QUOTED[@]}")
-done
+if [ $# -eq 0 ] || [ "$1" = --blocks ]; then
+    [ -n "$problems" ] && echo "$problems"
+    Check "every output block of the guide names a case and every case comment has a block" [ -z "$problems" ]
+    Check "the guide quotes output" [ "${#QUOTED[@]}" -gt 0 ]
+    for file in "$CASES_DIR"/*.sh; do
+        name="$(basename "$file" .sh)"
+        Check "case $name is quoted in the guide" grep -qx "$name" <(printf "%s\n" "${QUOTED[@]}")
+    done
+    for name in "${QUOTED[@]}"; do
+        Check "$name: the case exists in tests/guide/cases" [ -f "$CASES_DIR/$name.sh" ]
+    done
+fi
 
-StartTestXvfb
 if [ $# -gt 0 ]; then
     CASES=("$@")
 else
     CASES=("${QUOTED[@]}")
+fi
+if [ "${CASES[0]:-}" = --blocks ]; then
+    CASES=()
+else
+    StartTestXvfb
 fi
 for CASE in "${CASES[@]}"; do
     RunCase "$CASE"

@@ -72,6 +72,7 @@ WindowOrExit()
 StartTestXvfb
 if [ "$KIND" = wine ]; then
     export WINEPREFIX="$WORK/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    StartedPrefix "$WINEPREFIX"
     # A new prefix takes a while to set up; do it before the run is watched
     wineboot -i > /dev/null 2>&1
     wineserver -w

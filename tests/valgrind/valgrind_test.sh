@@ -27,6 +27,7 @@ cp "$DATA_DIR"/*.fx "$RUN/"
     --errors-for-leak-kinds=definite,indirect,possible --num-callers=40 --suppressions="$HERE/known.supp" \
     --xml=yes --xml-file=memcheck.xml --log-file=memcheck.log "$PROGRAM" > out.txt 2> err.txt) &
 PID=$!
+Started "$PID"
 
 # Under memcheck a frame of llvmpipe takes seconds: every wait is long
 Check "window named ZUNA appears" WaitFor 900 HasWindow
