@@ -214,7 +214,8 @@ ArgumentCases()
     done
 }
 
-trap Finish EXIT
+# The shared trap ends the X server and Wine prefix; Finish then gives the count
+trap 'EndStarted; Finish' EXIT
 StartTest "check-$CASE-$(basename "$SET_DIR")"
 DIR="$WORK/set"
 mkdir -p "$DIR"

@@ -135,7 +135,8 @@ RunCase()
         [ -z "$differences" ]
 }
 
-trap Finish EXIT
+# The shared trap ends the X server and Wine prefix; Finish then gives the count
+trap 'EndStarted; Finish' EXIT
 problems="$(ExtractBlocks)"
 [ -n "$problems" ] && echo "$problems"
 Check "every check-output block names a case and starts with its command, and every check comment has a block" \
