@@ -93,10 +93,7 @@ static void RenderCheckedFrame(int frame_index, GLuint primitives_query)
     int destination_set = frame_index % 2;
     int source_set = (frame_index - 1) % 2;
 
-    glViewport(0, 0, window_width, window_height);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
+    ClearFrame();
     RunSimulationPass(source_set, destination_set);
     glBeginQuery(GL_PRIMITIVES_GENERATED, primitives_query);
     RunDrawPass(destination_set);

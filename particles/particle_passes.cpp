@@ -17,12 +17,16 @@ void RenderFrame(int frame_index)
     int destination_set = frame_index % 2;
     int source_set = (frame_index - 1) % 2;
 
+    ClearFrame();
+    RunSimulationPass(source_set, destination_set);
+    RunDrawPass(destination_set);
+}
+
+void ClearFrame()
+{
     glViewport(0, 0, window_width, window_height);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-    RunSimulationPass(source_set, destination_set);
-    RunDrawPass(destination_set);
 }
 
 // Stream i of `set` becomes vertex attribute i, and with a capture set, its buffer
