@@ -2,7 +2,7 @@
 # (a free display number, no TCP), exports DISPLAY and sets XVFB_PID; StopXvfb ends
 # it. LaunchXvfb SIZE [ARGS...] starts one more beside it, setting LAUNCHED_PID and
 # LAUNCHED_DISPLAY without touching DISPLAY. The server's own messages go to
-# $XVFB_LOG when it is set.
+# $XVFB_LOG when it is set; a server that does not start has them shown.
 #
 # Sourcing sets one trap for EXIT, INT and TERM that ends whatever the script has
 # handed to Started (a process id) or StartedPrefix (a Wine prefix, whose
@@ -29,7 +29,7 @@ StartedPrefix()
 # Only a child of this shell is ended: the id of one reaped long ago may be another's now
 IsOurChild()
 {
-    [ "$(awk '{ sub(/^.*\) /, ""); print $2 }' "/proc/$1/stat" 2> /dev/null)" = "$$" ]
+    [ "$(awk '{ sub(/^.*\) /, ""); print $2 }' "/proc/$1/stat" 2> /dev/null)" = "$BASHPID" ]
 }
 
 EndStarted()
@@ -55,29 +55,65 @@ trap EndStarted EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# NOTE: a server that ends before it offers a display is started again, up to
+# XVFB_ATTEMPTS times, each failure shown with the server's messages: Xvfb can lose
+# a display number to another server starting or ending at the same instant, and
+# a test's X server failing is not a fault of what the test runs on it. One that
+# never offers a display in 60 s is not started again.
+XVFB_ATTEMPTS=3
+
 LaunchXvfb()
+{
+    local attempt
+    for ((attempt = 1; attempt <= XVFB_ATTEMPTS; attempt++)); do
+        LaunchXvfbOnce "$@" && return 0
+        [ "$LAUNCH_ENDED" = 1 ] || return 1
+        if [ "$attempt" -lt "$XVFB_ATTEMPTS" ]; then
+            echo "Xvfb: starting it again (attempt $((attempt + 1)) of $XVFB_ATTEMPTS)" >&2
+        fi
+    done
+    return 1
+}
+
+# One start; LAUNCH_ENDED is 1 when the server ended by itself before its display came
+LaunchXvfbOnce()
 {
     local size="${1:-1920x1080x24}"
     shift || true
-    local fd_file
+    local fd_file log
     fd_file="$(mktemp)"
-    Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset "$@" 3> "$fd_file" > /dev/null 2> "${XVFB_LOG:-/dev/null}" &
+    log="${XVFB_LOG:-$(mktemp)}"
+    Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset "$@" 3> "$fd_file" > /dev/null 2> "$log" &
     LAUNCHED_PID=$!
     Started "$LAUNCHED_PID"
-    local i
+    LAUNCH_ENDED=0
+    local i status=""
     for i in $(seq 1 240); do
         [ -s "$fd_file" ] && break
-        kill -0 "$LAUNCHED_PID" 2> /dev/null || break
+        if ! kill -0 "$LAUNCHED_PID" 2> /dev/null; then
+            wait "$LAUNCHED_PID" 2> /dev/null
+            status=$?
+            break
+        fi
         sleep 0.25
     done
     if [ ! -s "$fd_file" ]; then
         rm -f "$fd_file"
-        kill "$LAUNCHED_PID" 2> /dev/null
-        wait "$LAUNCHED_PID" 2> /dev/null
+        if [ -z "$status" ]; then
+            kill "$LAUNCHED_PID" 2> /dev/null
+            wait "$LAUNCHED_PID" 2> /dev/null
+            echo "Xvfb did not start: no display number after 60 s; its messages:" >&2
+        else
+            LAUNCH_ENDED=1
+            echo "Xvfb did not start: it ended with status $status; its messages:" >&2
+        fi
+        sed 's/^/  /' "$log" >&2
+        [ -n "${XVFB_LOG:-}" ] || rm -f "$log"
         LAUNCHED_PID=""
-        echo "Xvfb did not start" >&2
         return 1
     fi
+    # The server keeps writing to the open file; only the name goes
+    [ -n "${XVFB_LOG:-}" ] || rm -f "$log"
     LAUNCHED_DISPLAY=":$(head -n 1 "$fd_file")"
     rm -f "$fd_file"
 }

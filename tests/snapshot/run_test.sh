@@ -16,13 +16,33 @@ source "$HERE/../e2e/e2e_lib.sh"
 
 SCRATCH="$(mktemp -d)"
 RUN_PID=""
+# StatOf PID: sets STATE and START (when it began, in clock ticks since boot) from
+# /proc/PID/stat; false for a process gone
+StatOf()
+{
+    local line
+    { read -r line < "/proc/$1/stat"; } 2> /dev/null || return 1
+    set -- ${line##*) }
+    STATE="$1" START="${20}"
+}
+
+# Running PID START: the process recorded with that start still runs (its id may
+# be another's by now, and a zombie has ended)
+Running()
+{
+    StatOf "$1" && [ "$START" = "$2" ] && [ "$STATE" != Z ]
+}
+
 # Ends what a failing tools/run may have left, so the test itself leaves nothing
 CleanUp()
 {
-    local pid
-    for pid in $RUN_PID $(awk '{ print $1 }' "$SCRATCH/seen" 2> /dev/null); do
-        kill "$pid" 2> /dev/null
-    done
+    local pid start name
+    [ -z "$RUN_PID" ] || kill "$RUN_PID" 2> /dev/null
+    if [ -f "$SCRATCH/seen" ]; then
+        while read -r pid start name; do
+            Running "$pid" "$start" && kill "$pid" 2> /dev/null
+        done < "$SCRATCH/seen"
+    fi
     rm -rf "$SCRATCH"
 }
 trap CleanUp EXIT
@@ -48,7 +68,12 @@ add_custom_target(zuna)
 EOF
     cat > "$TREE/build/native/zuna" << EOF
 #!/bin/bash
-ps -o pid=,comm= --ppid "\$PPID" > "$SCRATCH/record.part"
+for pid in \$(ps -o pid= --ppid "\$PPID"); do
+    read -r line < "/proc/\$pid/stat" 2> /dev/null || continue
+    name="\${line#*(}"
+    set -- \${line##*) }
+    echo "\$pid \${20} \${name%)*}"
+done > "$SCRATCH/record.part"
 cat "$SCRATCH/record.part" >> "$SCRATCH/seen"
 mv "$SCRATCH/record.part" "$SCRATCH/record"
 case "\$STAND_IN" in
@@ -64,16 +89,11 @@ Recorded()
     [ -s "$SCRATCH/record" ]
 }
 
-RecordedIds()
-{
-    awk '{ print $1 }' "$SCRATCH/record" 2> /dev/null
-}
-
 # StartedBoth: the record holds the X server and the stand-in, so that none left means something
 StartedBoth()
 {
     cat "$SCRATCH/record"
-    awk '$2 == "Xvfb" { x = 1 } $2 == "zuna" { z = 1 } END { exit !(x && z) }' "$SCRATCH/record"
+    awk '$3 == "Xvfb" { x = 1 } $3 == "zuna" { z = 1 } END { exit !(x && z) }' "$SCRATCH/record"
 }
 
 # Lacks TEXT FILE...: none of the files holds the text
@@ -90,16 +110,16 @@ Increasing()
     [ $# -ge 2 ] && awk 'BEGIN { for (i = 2; i < ARGC; i++) if (!(ARGV[i] + 0 > ARGV[i - 1] + 0)) exit 1 }' "$@"
 }
 
-# NoneLeft: none of the recorded processes runs any more
+# NoneLeft: none of the recorded processes runs any more (a zombie has ended)
 NoneLeft()
 {
-    local pid
-    for pid in $(RecordedIds); do
-        if kill -0 "$pid" 2> /dev/null; then
+    local pid start name
+    while read -r pid start name; do
+        if Running "$pid" "$start"; then
             echo "still running: $(ps -o pid=,args= -p "$pid")"
             return 1
         fi
-    done
+    done < "$SCRATCH/record"
 }
 
 case "$CASE" in
