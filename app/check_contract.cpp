@@ -17,8 +17,6 @@ static const int NEEDED_GL_MAJOR = 3;
 static const int NEEDED_GL_MINOR = 2;
 static const int NEEDED_GLSL_MAJOR = 3;
 static const int NEEDED_GLSL_MINOR = 30;
-static const char* const CAPTURES[] = {"nextpos", "nextacc", "nextstate"};
-static const int CAPTURE_COUNT = 3;
 // The streams sit at attribute locations 0 to 2
 static const int STREAM_LOCATIONS = 3;
 static const GLsizei NAME_BYTES = 256;
@@ -214,6 +212,21 @@ static int StageOrder(GLint type)
     return type == GL_VERTEX_SHADER ? 0 : type == GL_GEOMETRY_SHADER ? 1 : 2;
 }
 
+// A shader's or a program's whole log, "" when it has none
+template <typename GetParameter, typename GetLog>
+static std::string InfoLog(GLuint name, GetParameter get_parameter, GetLog get_log)
+{
+    GLint log_length = 0;
+    get_parameter(name, GL_INFO_LOG_LENGTH, &log_length);
+    if (log_length <= 1)
+        return "";
+    std::vector<GLchar> text(log_length, 0);
+    get_log(name, log_length, NULL, text.data());
+    // The last byte stays zero even if the driver fills the whole buffer
+    text[log_length - 1] = 0;
+    return text.data();
+}
+
 // The compile logs of the program's stages, vertex first, and then whether it linked, with its log.
 // The shaders, deleted once attached, live on while the program holds them.
 static bool CheckProgramBuild(GLuint program, const char* program_name, const ProgramFiles& names,
@@ -238,31 +251,17 @@ static bool CheckProgramBuild(GLuint program, const char* program_name, const Pr
             *has_geometry = true;
         std::string path = SetFilePath(dir, StageFile(names, type));
         files += (files.empty() ? "" : ", ") + path;
-        GLint compiled = GL_FALSE, log_length = 0;
+        GLint compiled = GL_FALSE;
         glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &log_length);
-        std::string log;
-        if (log_length > 1) {
-            std::vector<GLchar> text(log_length, 0);
-            glGetShaderInfoLog(shader, log_length, NULL, text.data());
-            text[log_length - 1] = 0;
-            log = text.data();
-        }
+        std::string log = InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
         TranslateCompileLog(path, StageText(names, type), log, compiled == GL_TRUE);
         if (compiled != GL_TRUE && log.empty())
             AddFinding(path, NO_LINE, NO_LINE, "error", "did not compile, and the driver says no more");
     }
 
-    GLint linked = GL_FALSE, log_length = 0;
+    GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &log_length);
-    std::string log;
-    if (log_length > 1) {
-        std::vector<GLchar> text(log_length, 0);
-        glGetProgramInfoLog(program, log_length, NULL, text.data());
-        text[log_length - 1] = 0;
-        log = text.data();
-    }
+    std::string log = InfoLog(program, glGetProgramiv, glGetProgramInfoLog);
     std::string what = std::string(program_name) + " (" + (files.empty() ? "no stages" : files) + ")";
     // The update's findings go on its one file; the draw's on the set
     std::string location = names.geometry == NULL ? SetFilePath(dir, names.vertex) : dir;
@@ -294,7 +293,7 @@ static bool CheckCaptures(const SetFiles& files, CheckSummary* summary)
             summary->captures.push_back(std::string(name) + " " + type_name);
             captured += (captured.empty() ? "" : ", ") + summary->captures.back();
         }
-        bool in_place = i < CAPTURE_COUNT && strcmp(name, CAPTURES[i]) == 0;
+        bool in_place = i < CAPTURE_COUNT && strcmp(name, CAPTURE_NAMES[i]) == 0;
         right = right && in_place;
         names_right = names_right && in_place;
         if (in_place && (type != GL_FLOAT_VEC4 || size != 1)) {

@@ -28,7 +28,7 @@ static const double BLACK_SHARE = 0.0001;
 // The picture stands still when no more pixels than this share change from the
 // frame before the last: GL draws the same frame bit for bit, so any change counts
 static const double STILL_SHARE = 0.0;
-static const char* const STREAM_CAPTURES[STREAM_COUNT] = {"nextpos", "nextacc", "nextstate"};
+static_assert(CAPTURE_COUNT == STREAM_COUNT, "one capture a stream");
 static const int FLOATS_A_PARTICLE = 4;
 static const size_t STREAM_BYTES = (size_t)PARTICLE_COUNT * FLOATS_A_PARTICLE * sizeof(float);
 static const int PIXELS = window_width * window_height;
@@ -113,7 +113,7 @@ static void ReportFindings(const CheckSummary& summary, const StreamWatch& watch
         if (watch.first_bad_frame[stream] == 0)
             continue;
         AddFinding(update, NO_LINE, NO_LINE, "error",
-                   std::string(STREAM_CAPTURES[stream]) + " holds NaN or infinity: first seen at frame " +
+                   std::string(CAPTURE_NAMES[stream]) + " holds NaN or infinity: first seen at frame " +
                        std::to_string(watch.first_bad_frame[stream]) + " in " + Grouped(watch.bad_then[stream]) +
                        " particles, " + Grouped(watch.bad_now[stream]) + " at frame " + std::to_string(frames) +
                        " (the streams are read every " + std::to_string(READ_BACK_EVERY) + " frames)");
@@ -193,8 +193,8 @@ void RunCheckedFrames(GlWindow* gl_window, CheckSummary* summary)
     summary->update_changed = watch.changed;
     for (int stream = 0; stream < STREAM_COUNT; stream++)
         if (watch.first_bad_frame[stream] != 0)
-            summary->non_finite.push_back({STREAM_CAPTURES[stream], watch.first_bad_frame[stream],
-                                           watch.bad_then[stream], watch.bad_now[stream]});
+            summary->non_finite.push_back(
+                {CAPTURE_NAMES[stream], watch.first_bad_frame[stream], watch.bad_then[stream], watch.bad_now[stream]});
 
     int lit = 0, changed = 0;
     for (int pixel = 0; pixel < PIXELS; pixel++) {

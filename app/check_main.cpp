@@ -115,8 +115,7 @@ int main(int argc, char** argv)
             start_lines.pop_back();
         AddFinding(request.dir, NO_LINE, NO_LINE, "error", "zuna cannot start here: " + start_lines);
         summary.dynamics_skipped = "zuna did not start";
-        Finish(request, summary);
-        return 1;
+        return Finish(request, summary);
     }
     const char* missing = LoadCheckGlFunctions();
     if (missing != NULL) {

@@ -18,8 +18,7 @@ GLuint render_prog = 0;
 static const int CAPTURE_LINE_NUMBER = 83;
 static const int LINK_LINE_NUMBER = 97;
 static const GLsizei PROGRAM_LOG_BYTES = 4096;
-static const char* const CAPTURE_NAMES[] = {"nextpos", "nextacc", "nextstate"};
-static const GLsizei CAPTURE_COUNT = 3;
+const char* const CAPTURE_NAMES[CAPTURE_COUNT] = {"nextpos", "nextacc", "nextstate"};
 
 static void CompileStage(GLuint program, GLenum stage_type, const char* text, const char* label)
 {

@@ -6,7 +6,8 @@
 #
 # Sourcing sets one trap for EXIT, INT and TERM that ends whatever the script has
 # handed to Started (a process id) or StartedPrefix (a Wine prefix, whose
-# wineserver is ended with everything of the prefix). SIGKILL runs no trap: ctest's
+# wineserver is ended with everything of the prefix), and then removes what it has
+# handed to StartedPath (a scratch file or folder). SIGKILL runs no trap: ctest's
 # timeout stops and kills the whole process tree instead, which takes all of these.
 #
 # NOTE: -noreset, because a server that resets when its last client leaves closes
@@ -15,6 +16,7 @@
 
 STARTED_PIDS=()
 STARTED_PREFIXES=()
+STARTED_PATHS=()
 
 Started()
 {
@@ -26,6 +28,11 @@ StartedPrefix()
     STARTED_PREFIXES+=("$1")
 }
 
+StartedPath()
+{
+    STARTED_PATHS+=("$1")
+}
+
 # Only a child of this shell is ended: the id of one reaped long ago may be another's now
 IsOurChild()
 {
@@ -34,7 +41,7 @@ IsOurChild()
 
 EndStarted()
 {
-    local prefix pid i
+    local prefix pid i path
     for prefix in "${STARTED_PREFIXES[@]}"; do
         WINEPREFIX="$prefix" wineserver -k 2> /dev/null || true
         WINEPREFIX="$prefix" wineserver -w 2> /dev/null || true
@@ -49,6 +56,11 @@ EndStarted()
         fi
     done
     STARTED_PIDS=()
+    # Once nothing writes to them
+    for path in "${STARTED_PATHS[@]}"; do
+        rm -rf "$path"
+    done
+    STARTED_PATHS=()
 }
 
 trap EndStarted EXIT

@@ -8,7 +8,7 @@
 set -uo pipefail
 source "$(dirname "$0")/../../tools/xvfb.sh"
 SCRATCH="$(mktemp -d)"
-trap 'EndStarted; rm -rf "$SCRATCH"' EXIT
+StartedPath "$SCRATCH"
 export TMPDIR="$SCRATCH"
 StartXvfb 1920x1080x24 || exit 1
 # In the background, so that a signal finds the script waiting and the trap runs at once

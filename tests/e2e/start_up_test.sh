@@ -115,12 +115,11 @@ done
 EndOwn
 
 # --- The same on a server that resets: the fault is real, and no longer silent ---
-fd_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -audit 4 3> "$fd_file" > /dev/null 2> "$WORK/reset_audit.log" &
-OWN_PIDS+=("$!")
-Check "a resetting server starts" WaitFor 60 test -s "$fd_file"
-RESETTING_DISPLAY=":$(head -n 1 "$fd_file")"
-rm -f "$fd_file"
+# -reset after the tools' -noreset: the last one given holds
+XVFB_LOG="$WORK/reset_audit.log" LaunchXvfb 1920x1080x24 -audit 4 -reset ||
+    { Check "a resetting server starts" false; Finish; }
+OWN_PIDS+=("$LAUNCHED_PID")
+RESETTING_DISPLAY="$LAUNCHED_DISPLAY"
 export DISPLAY="$RESETTING_DISPLAY"
 HeldStart "$WORK/reset_audit.log" "$WORK/reset"
 Check "resetting server: the program ends by itself" WaitFor 120 Exited

@@ -33,50 +33,29 @@ source "$ROOT/tests/e2e/e2e_lib.sh"
 export MESA_SHADER_CACHE_DISABLE=true
 
 rm -rf "$WORK"
-mkdir -p "$WORK/blocks"
+mkdir -p "$WORK/blocks" "$WORK/numbered"
 
 # Writes blocks/NAME.line, NAME.command and NAME.txt for each block; prints a line
 # for every block without a case or a command, a case quoted twice, and every case
 # comment without a block
 ExtractBlocks()
 {
-    awk -v dir="$WORK/blocks" '
-        function Orphan() {
-            if (pending != "")
-                printf "the check comment on line %d (%s) has no check-output block right below it\n", pending_line, pending
-            pending = ""
-        }
-        fence == "check" && /^```$/ { fence = ""; close(file ".txt"); next }
-        fence == "check" && first {
-            first = 0
-            if ($0 !~ /^\$ zuna-check /)
-                printf "the check-output block on line %d does not start with a line \"$ zuna-check ...\"\n", start
-            print substr($0, 3) > (file ".command"); close(file ".command")
-            next
-        }
-        fence == "check" { print > (file ".txt"); next }
-        fence == "other" && /^```/ { fence = ""; next }
-        fence == "other" { next }
-        /^<!-- check: [a-z0-9-]+ -->$/ { Orphan(); pending = $3; pending_line = NR; next }
-        /^```check-output$/ {
-            if (pending == "") {
-                printf "the check-output block on line %d names no case\n", NR
-                pending = sprintf("unnamed-%d", NR)
-            }
-            if (pending in seen)
-                printf "the case %s is quoted twice (line %d)\n", pending, NR
-            seen[pending] = 1
-            file = dir "/" pending
-            print NR > (file ".line"); close(file ".line")
-            printf "" > (file ".txt")
-            fence = "check"; first = 1; start = NR; pending = ""
-            next
-        }
-        /^```/ { Orphan(); fence = "other"; next }
-        /^[[:space:]]*$/ { next }
-        { Orphan() }
-        END { Orphan(); if (fence != "") printf "a code block is still open at the end\n" }
-    ' "$GUIDE"
+    awk -v dir="$WORK/numbered" -v marker=check -v kind=check-output -f "$HERE/guide_blocks.awk" "$GUIDE"
+    local numbered name line
+    for numbered in "$WORK"/numbered/*.case; do
+        [ -f "$numbered" ] || continue
+        numbered="${numbered%.case}"
+        name="$(cat "$numbered.case")"
+        line="$(cat "$numbered.line")"
+        [ -n "$name" ] || name="unnamed-$line"
+        [ -f "$WORK/blocks/$name.line" ] && echo "the case $name is quoted twice (line $line)"
+        cp "$numbered.line" "$WORK/blocks/$name.line"
+        # The first line is the command, after its "$ "; the rest what it prints
+        head -n 1 "$numbered.txt" | grep -q '^\$ zuna-check ' ||
+            echo "the check-output block on line $line does not start with a line \"\$ zuna-check ...\""
+        head -n 1 "$numbered.txt" | cut -c 3- > "$WORK/blocks/$name.command"
+        tail -n +2 "$numbered.txt" > "$WORK/blocks/$name.txt"
+    done
 }
 
 # Changed DIR: whether the case changed any of the four files of data/

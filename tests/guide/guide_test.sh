@@ -53,39 +53,7 @@ mkdir -p "$WORK/blocks"
 # without a case or without a quoted line, and every case comment without a block.
 ExtractBlocks()
 {
-    awk -v dir="$WORK/blocks" '
-        function Orphan() {
-            if (pending != "")
-                printf "the case comment on line %d (%s) has no output block right below it\n", pending_line, pending
-            pending = ""
-        }
-        fence == "output" && /^```$/ {
-            fence = ""
-            close(file ".txt")
-            if (lines == 0)
-                printf "the output block on line %d quotes no line\n", start
-            next
-        }
-        fence == "output" { print > (file ".txt"); if ($0 != "...") lines++; next }
-        fence == "other" && /^```/ { fence = ""; next }
-        fence == "other" { next }
-        /^<!-- case: [a-z0-9-]+ -->$/ { Orphan(); pending = $3; pending_line = NR; next }
-        /^```output$/ {
-            if (pending == "")
-                printf "the output block on line %d names no case\n", NR
-            count++
-            file = sprintf("%s/%03d", dir, count)
-            print pending > (file ".case"); close(file ".case")
-            print NR > (file ".line"); close(file ".line")
-            printf "" > (file ".txt")
-            fence = "output"; start = NR; lines = 0; pending = ""
-            next
-        }
-        /^```/ { Orphan(); fence = "other"; next }
-        /^[[:space:]]*$/ { next }
-        { Orphan() }
-        END { Orphan(); if (fence != "") printf "a code block is still open at the end\n" }
-    ' "$GUIDE"
+    awk -v dir="$WORK/blocks" -v marker=case -v kind=output -f "$HERE/guide_blocks.awk" "$GUIDE"
 }
 
 # BlockFound BLOCK OUTPUT: the block's lines run together in the output, "..." aside;

@@ -32,20 +32,11 @@ rm -rf "$WORK"
 mkdir -p "$WORK/zink"
 cd "$WORK"
 
-# Vulkan keeps its sockets and locks under XDG_RUNTIME_DIR: one of the test's own
+# Vulkan keeps its sockets and locks under XDG_RUNTIME_DIR: one of the test's own,
+# removed by the shared trap with the X server and the Wine prefix
 RUNTIME_DIR="$(mktemp -d)"
+StartedPath "$RUNTIME_DIR"
 export XDG_RUNTIME_DIR="$RUNTIME_DIR"
-
-CleanUp()
-{
-    if [ "$KIND" = wine ] && [ -n "${WINEPREFIX:-}" ]; then
-        wineserver -k 2> /dev/null
-    fi
-    StopXvfb
-    rm -rf "$RUNTIME_DIR"
-}
-trap CleanUp EXIT
-trap 'exit 1' INT TERM HUP
 
 # What each set's frame 30 must show on zink, measured on both drivers with room to
 # spare: lit pixels over area / LIT, more than COLOURS colours, and pixels changed

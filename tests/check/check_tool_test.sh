@@ -1,0 +1,85 @@
+#!/bin/bash
+# tools/check as an author runs it, without a display, on a copy of data/ given by
+# a relative path: the checker's findings and summary on standard output, its
+# progress as tools/check's own lines, its exit status; and its bad arguments.
+#   check_tool_test.sh native    the Linux build
+#   check_tool_test.sh wine      the Windows build under Wine (--windows)
+# Needs DATA_DIR, ROOT_DIR and WORK_DIR in the environment (ctest sets them).
+set -uo pipefail
+
+KIND="$1"
+HERE="$(cd "$(dirname "$0")" && pwd)"
+source "$HERE/../e2e/e2e_lib.sh"
+
+WORK="$WORK_DIR/tool-$KIND"
+rm -rf "$WORK"
+mkdir -p "$WORK/set" "$WORK/typo"
+cp "$DATA_DIR"/*.fx "$WORK/set/"
+cp "$DATA_DIR"/*.fx "$WORK/typo/"
+sed -i '73s/    if (clock/    iff (clock/' "$WORK/typo/tfvs.fx"
+cd "$WORK"
+TOOL=("$ROOT_DIR/tools/check")
+if [ "$KIND" = wine ]; then
+    TOOL+=(--windows)
+fi
+
+# RunTool ARGS...: tools/check without a display; its status in STATUS
+RunTool()
+{
+    env -u DISPLAY "${TOOL[@]}" "$@" > out.txt 2> err.txt
+    STATUS=$?
+    cat out.txt err.txt
+}
+
+# Where the checker names the set: as given natively, in Wine's form under Wine
+SetName()
+{
+    if [ "$KIND" = wine ]; then
+        winepath -w "$WORK/$1" 2> /dev/null
+    else
+        echo "$1"
+    fi
+}
+
+Progress()
+{
+    [ "$(grep -v "^Setting up the Wine prefix " err.txt)" = "tools/check: 1 of 3 frames
+tools/check: 2 of 3 frames
+tools/check: 3 of 3 frames" ]
+}
+
+RunTool set --frames 3
+Check "a clean set: exit 0 (got $STATUS)" [ "$STATUS" -eq 0 ]
+Check "its summary first on standard output" \
+    [ "$(head -n 1 out.txt | tr -d '\r')" = "zuna-check: $(SetName set): 0 errors, 0 warnings, 3 of 3 frames run" ]
+Check "its progress as tools/check's lines, one a tenth of the frames" Progress
+
+RunTool typo --frames 3
+Check "a typo: exit 1 (got $STATUS)" [ "$STATUS" -eq 1 ]
+Check "the finding names the file, line and column" \
+    grep -qF "$(SetName typo)$([ "$KIND" = wine ] && echo '\' || echo /)tfvs.fx:73:24: error: syntax error" out.txt
+
+RunTool typo --frames 3 --json
+Check "--json: exit 1 (got $STATUS)" [ "$STATUS" -eq 1 ]
+Check "--json: one JSON object with the errors counted" \
+    python3 -c 'import json, sys; sys.exit(json.load(open("out.txt"))["errors"] < 1)'
+
+# ARGS|reason
+ARGUMENT_CASES=(
+    "|DIR is needed"
+    "--frames|--frames needs N"
+    "--bogus set|unknown option --bogus"
+    "set set|one DIR only"
+    "no-such-set|DIR is not a directory: no-such-set"
+)
+for row in "${ARGUMENT_CASES[@]}"; do
+    IFS='|' read -r args reason <<< "$row"
+    # shellcheck disable=SC2086
+    RunTool $args
+    Check "'$args': exit 2 (got $STATUS)" [ "$STATUS" -eq 2 ]
+    Check "'$args': nothing on standard output" [ ! -s out.txt ]
+    Check "'$args': one line with the reason and the usage" \
+        [ "$(cat err.txt)" = "tools/check: $reason; usage: tools/check [--windows] DIR [--frames N] [--json]" ]
+done
+
+Finish
