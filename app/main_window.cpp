@@ -81,3 +81,8 @@ bool DrainMessageQueue()
     }
     return true;
 }
+
+bool KeyDownOrPressed(int virtual_key)
+{
+    return (GetAsyncKeyState(virtual_key) & (KEY_DOWN_BIT | KEY_PRESSED_SINCE_BIT)) != 0;
+}

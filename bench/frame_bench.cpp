@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/stdout_capture.h"
 #include "bench/bench_clock.h"
 #include "particles/particle_buffers.h"
 #include "particles/particle_passes.h"
@@ -51,13 +52,10 @@ static int frame_index = 1;
 static void Rebuild()
 {
     // The build lines go to standard output; keep them out of the figures
-    fflush(stdout);
-    FILE* saved = stdout;
-    stdout = fopen("/dev/null", "w");
+    BeginStdoutCapture();
     DeletePrograms();
     LoadPrograms();
-    fclose(stdout);
-    stdout = saved;
+    EndStdoutCapture();
 }
 
 // What the frame loop does for each frame, F5 poll included.
@@ -65,7 +63,7 @@ static double LoopFrames(GlWindow& gl_window, int frames)
 {
     double start = NowMs();
     for (int i = 0; i < frames; i++) {
-        if ((GetAsyncKeyState(VK_F5) & 0x8001) != 0)
+        if (KeyDownOrPressed(VK_F5))
             Rebuild();
         RenderFrame(frame_index);
         frame_index = NextFrameIndex(frame_index);

@@ -18,7 +18,6 @@ GLuint render_prog = 0;
 static const int CAPTURE_LINE_NUMBER = 83;
 static const int LINK_LINE_NUMBER = 97;
 static const GLsizei PROGRAM_LOG_BYTES = 4096;
-const char* const CAPTURE_NAMES[CAPTURE_COUNT] = {"nextpos", "nextacc", "nextstate"};
 
 static void CompileStage(GLuint program, GLenum stage_type, const char* text, const char* label)
 {
@@ -76,10 +75,10 @@ static GLuint CreateProgram(const char* vertex_text, const char* geometry_text, 
 void LoadPrograms()
 {
     // Every file is read before the first compile, so open failures print first
-    ShaderText update_vertex = ReadShaderFile("tfvs.fx");
-    ShaderText render_vertex = ReadShaderFile("rendervs.fx");
-    ShaderText render_geometry = ReadShaderFile("rendergs.fx");
-    ShaderText render_fragment = ReadShaderFile("renderfs.fx");
+    ShaderText update_vertex = ReadShaderFile(SET_FILE_NAMES[FILE_UPDATE_VERTEX]);
+    ShaderText render_vertex = ReadShaderFile(SET_FILE_NAMES[FILE_RENDER_VERTEX]);
+    ShaderText render_geometry = ReadShaderFile(SET_FILE_NAMES[FILE_RENDER_GEOMETRY]);
+    ShaderText render_fragment = ReadShaderFile(SET_FILE_NAMES[FILE_RENDER_FRAGMENT]);
 
     ctrl_prog = CreateProgram(update_vertex.Text(), NULL, NULL, CAPTURE_NAMES, CAPTURE_COUNT);
     render_prog = CreateProgram(render_vertex.Text(), render_geometry.Text(), render_fragment.Text(), NULL, 0);

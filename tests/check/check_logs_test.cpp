@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/check_findings.h"
-#include "app/check_logs.h"
+#include "app/driver_logs.h"
+#include "app/findings.h"
+
+static Findings findings;
 
 static std::vector<std::string> Lines()
 {
@@ -57,7 +59,7 @@ TEST(CompileLogForms, EachFormGivesFileLineAndColumnWhereTheDriverGivesThem)
     };
     for (const LogCase& log_case : cases) {
         findings.clear();
-        TranslateCompileLog("dir/tfvs.fx", SOURCE, log_case.log, log_case.compiled);
+        TranslateCompileLog(&findings, "dir/tfvs.fx", SOURCE, log_case.log, log_case.compiled);
         EXPECT_EQ(Lines(), std::vector<std::string>{log_case.finding}) << log_case.form;
     }
 }
@@ -65,7 +67,8 @@ TEST(CompileLogForms, EachFormGivesFileLineAndColumnWhereTheDriverGivesThem)
 TEST(CompileLogForms, EveryLineIsAFindingAndBlankLinesAreNone)
 {
     findings.clear();
-    TranslateCompileLog("d/renderfs.fx", SOURCE, "0:4(2): error: one\n\n0:5(1): warning: two\nthree\n", false);
+    TranslateCompileLog(&findings, "d/renderfs.fx", SOURCE, "0:4(2): error: one\n\n0:5(1): warning: two\nthree\n",
+                        false);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"d/renderfs.fx:4:5: error: one", "d/renderfs.fx:5:1: warning: two",
                                                  "d/renderfs.fx: error: three"}));
 }
@@ -75,7 +78,7 @@ TEST(CompileLogForms, LineNumbersAreTheFilesOwnWithCrLf)
     // The column is found on the right line however the lines end
     const char crlf_source[] = "#version 330\r\nvoid main()\r\n{\r\n    gl_Position = vec4(x);\r\n}\r\n";
     findings.clear();
-    TranslateCompileLog("d/tfvs.fx", crlf_source, "0:4(21): error: `x' undeclared\n", false);
+    TranslateCompileLog(&findings, "d/tfvs.fx", crlf_source, "0:4(21): error: `x' undeclared\n", false);
     EXPECT_EQ(Lines(), std::vector<std::string>{"d/tfvs.fx:4:24: error: `x' undeclared"});
 }
 
@@ -83,7 +86,7 @@ TEST(LinkLogForms, EachMessageNamesTheProgramAndItsFiles)
 {
     findings.clear();
     // Mesa runs messages together without a line break
-    TranslateLinkLog("d", "render_prog (d/rendervs.fx, d/renderfs.fx) link",
+    TranslateLinkLog(&findings, "d", "render_prog (d/rendervs.fx, d/renderfs.fx) link",
                      "error: linking with uncompiled shadererror: linking with uncompiled shader\n"
                      "warning: `g_colour' not written\n.\nwarning: `g_colour' not written\n.\nsome other line\n",
                      false);

@@ -3,14 +3,18 @@
 
 #include <string>
 
+#include "app/findings.h"
+
 // Each line of a shader's compile log as a finding on file, at the line and
 // column the driver names; a line of no known form is kept whole. A line that
 // gives no severity takes error when the stage did not compile, else warning.
 // text is the stage's source, for the columns.
-void TranslateCompileLog(const std::string& file, const char* text, const std::string& log, bool compiled);
+void TranslateCompileLog(Findings* findings, const std::string& file, const char* text, const std::string& log,
+                         bool compiled);
 // Mesa counts columns after its preprocessor has made each run of blanks and
 // comments one space: the column in the file's own line that such a column is at.
 int FileColumn(const char* text, int line, int preprocessed_column);
 // Each line of a program's link log as a finding on location, the text prefixed
 // with what (the program and its files).
-void TranslateLinkLog(const std::string& location, const std::string& what, const std::string& log, bool linked);
+void TranslateLinkLog(Findings* findings, const std::string& location, const std::string& what, const std::string& log,
+                      bool linked);

@@ -5,10 +5,6 @@
 #include "particles/particle_passes.h"
 #include "shaders/program_builder.h"
 
-// What GetAsyncKeyState tells of a key: down now, and pressed since the last poll
-static const int KEY_DOWN_BIT = 0x8000;
-static const int KEY_PRESSED_SINCE_BIT = 0x0001;
-
 int main(int, char**)
 {
     // Window, GL context, entry points, seeded particles and the query
@@ -22,7 +18,7 @@ int main(int, char**)
     while (running) {
         // Build on the first frame, then in every frame with F5 down, and once for a
         // tap that came and went since the last poll: a slow frame must not lose it
-        if (ctrl_prog == 0 || (GetAsyncKeyState(VK_F5) & (KEY_DOWN_BIT | KEY_PRESSED_SINCE_BIT)) != 0) {
+        if (ctrl_prog == 0 || KeyDownOrPressed(VK_F5)) {
             DeletePrograms();
             LoadPrograms();
         }

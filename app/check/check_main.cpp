@@ -1,24 +1,23 @@
 // zuna-check: builds a shader set in DIR as zuna does, checks the programs
 // against what zuna needs, runs zuna's first N frames watching the particles and
 // the picture, and prints what is wrong as FILE:LINE:COL: SEVERITY: text.
-#include <limits.h>
 #include <stdio.h>
-#include <string.h>
 
-#include <charconv>
 #include <filesystem>
 #include <string>
 
-#include "app/check_capture.h"
-#include "app/check_contract.h"
-#include "app/check_dynamics.h"
-#include "app/check_findings.h"
-#include "app/check_gl.h"
+#include "app/check/check_frames.h"
+#include "app/check/check_report.h"
+#include "app/check/check_summary.h"
+#include "app/command_line.h"
+#include "app/companion_gl.h"
+#include "app/findings.h"
+#include "app/set_build.h"
 #include "app/start_up.h"
+#include "app/stdout_capture.h"
 #include "gl/gl_window.h"
 #include "shaders/program_builder.h"
 
-static const int BAD_ARGUMENTS_STATUS = 2;
 // Ten seconds of zuna's frames at 60 a second
 static const int DEFAULT_FRAMES = 600;
 static const char USAGE[] = "usage: zuna-check DIR [--frames N] [--json]";
@@ -28,23 +27,6 @@ struct CheckRequest {
     int frames = DEFAULT_FRAMES;
     bool json = false;
 };
-
-// A whole number from 1 to INT_MAX, or why the text is not one
-static std::string ParseFrames(const char* text, int* count)
-{
-    const char* end = text + strlen(text);
-    long long value = 0;
-    std::from_chars_result result = std::from_chars(text, end, value);
-    if (result.ptr == text || result.ptr != end)
-        return std::string("N is not a whole number: '") + text + "'";
-    bool beyond_long_long = result.ec == std::errc::result_out_of_range;
-    if (text[0] == '-' || (!beyond_long_long && value < 1))
-        return std::string("N is less than 1: ") + text;
-    if (beyond_long_long || value > INT_MAX)
-        return std::string("N is too large for an int: ") + text;
-    *count = (int)value;
-    return "";
-}
 
 static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
 {
@@ -56,7 +38,7 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
         } else if (argument == "--frames") {
             if (i + 1 >= argc)
                 return "--frames needs N";
-            std::string problem = ParseFrames(argv[++i], &request->frames);
+            std::string problem = ParseWholeNumber("N", argv[++i], &request->frames);
             if (!problem.empty())
                 return problem;
         } else if (argument.size() > 1 && argument[0] == '-') {
@@ -76,13 +58,13 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
     return "";
 }
 
-static int Finish(const CheckRequest& request, const CheckSummary& summary)
+static int Finish(const CheckRequest& request, const CheckSummary& summary, const Findings& findings)
 {
     if (request.json)
-        PrintJson(summary);
+        PrintJson(summary, findings);
     else
-        PrintText(summary);
-    return ErrorCount() == 0 ? 0 : 1;
+        PrintText(summary, findings);
+    return ErrorCount(findings) == 0 ? 0 : FAILURE_STATUS;
 }
 
 int main(int argc, char** argv)
@@ -95,6 +77,7 @@ int main(int argc, char** argv)
         return BAD_ARGUMENTS_STATUS;
     }
     CheckSummary summary;
+    Findings findings;
     summary.dir = request.dir;
     summary.frames_asked = request.frames;
     std::error_code error;
@@ -113,30 +96,27 @@ int main(int argc, char** argv)
     if (start_status != 0) {
         while (!start_lines.empty() && start_lines.back() == '\n')
             start_lines.pop_back();
-        AddFinding(request.dir, NO_LINE, NO_LINE, "error", "zuna cannot start here: " + start_lines);
-        summary.dynamics_skipped = "zuna did not start";
-        return Finish(request, summary);
+        AddFinding(&findings, request.dir, NO_LINE, NO_LINE, "error", "zuna cannot start here: " + start_lines);
+        summary.frames_skipped = "zuna did not start";
+        return Finish(request, summary, findings);
     }
-    const char* missing = LoadCheckGlFunctions();
+    const char* missing = LoadCompanionGlEntryPoints();
     if (missing != NULL) {
-        AddFinding(request.dir, NO_LINE, NO_LINE, "error", std::string("the GL offers no ") + missing);
-        summary.dynamics_skipped = "the checker's GL functions are missing";
+        AddFinding(&findings, request.dir, NO_LINE, NO_LINE, "error", std::string("the GL offers no ") + missing);
+        summary.frames_skipped = "the checker's GL functions are missing";
         ShutDown(&gl_window);
-        return Finish(request, summary);
+        return Finish(request, summary, findings);
     }
-    CheckGlRequirement(&summary);
+    CheckGlRequirement(request.dir, &summary.build, &findings);
 
-    // The files, then the two programs built as zuna builds them on its first frame
-    SetFiles files;
-    files.dir = request.dir;
-    ReadSetFiles(&files, absolute_dir);
-    BeginStdoutCapture();
+    // The two programs built as zuna builds them on its first frame, then its frames
+    ShaderSetTexts set;
+    set.dir = request.dir;
     DeletePrograms();
-    LoadPrograms();
-    EndStdoutCapture();
-    if (CheckPrograms(files, &summary))
-        RunCheckedFrames(&gl_window, &summary);
+    summary.frames_skipped = BuildShaderSet(absolute_dir, &set, &summary.build, &findings);
+    if (summary.frames_skipped.empty())
+        RunCheckedFrames(&gl_window, &summary, &findings);
 
     ShutDown(&gl_window);
-    return Finish(request, summary);
+    return Finish(request, summary, findings);
 }

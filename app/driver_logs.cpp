@@ -1,11 +1,11 @@
-#include "app/check_logs.h"
+#include "app/driver_logs.h"
 
 #include <string.h>
 
 #include <regex>
 #include <vector>
 
-#include "app/check_findings.h"
+#include "app/glsl_text.h"
 
 static std::vector<std::string> LogLines(const std::string& log)
 {
@@ -44,25 +44,6 @@ static const char* Severity(const std::string& word, const char* fallback)
     return fallback;
 }
 
-// The file's line number line (from 1), without its line break, or "" past the end
-static std::string SourceLine(const char* text, int line)
-{
-    if (text == NULL || line < 1)
-        return "";
-    const char* start = text;
-    for (int number = 1; number < line; number++) {
-        start = strchr(start, '\n');
-        if (start == NULL)
-            return "";
-        start++;
-    }
-    const char* end = strchr(start, '\n');
-    std::string found = end == NULL ? std::string(start) : std::string(start, end - start);
-    if (!found.empty() && found.back() == '\r')
-        found.pop_back();
-    return found;
-}
-
 int FileColumn(const char* text, int line, int preprocessed_column)
 {
     std::string source = SourceLine(text, line);
@@ -91,7 +72,8 @@ int FileColumn(const char* text, int line, int preprocessed_column)
     return preprocessed_column;
 }
 
-void TranslateCompileLog(const std::string& file, const char* text, const std::string& log, bool compiled)
+void TranslateCompileLog(Findings* findings, const std::string& file, const char* text, const std::string& log,
+                         bool compiled)
 {
     const char* fallback = compiled ? "warning" : "error";
     // Mesa: "0:12(5): error: text", also "preprocessor error:"
@@ -108,20 +90,22 @@ void TranslateCompileLog(const std::string& file, const char* text, const std::s
             if (match[3].matched)
                 message = match[3].str() + ": " + message;
             int line_number = Number(match[1].str());
-            AddFinding(file, line_number, FileColumn(text, line_number, Number(match[2].str())),
+            AddFinding(findings, file, line_number, FileColumn(text, line_number, Number(match[2].str())),
                        Severity(match[4].str(), fallback), message);
         } else if (std::regex_match(line, match, PREFIXED)) {
-            AddFinding(file, Number(match[2].str()), NO_LINE, Severity(match[1].str(), fallback), match[3].str());
+            AddFinding(findings, file, Number(match[2].str()), NO_LINE, Severity(match[1].str(), fallback),
+                       match[3].str());
         } else if (std::regex_match(line, match, CODED)) {
-            AddFinding(file, Number(match[1].str()), NO_LINE, Severity(match[2].str(), fallback),
+            AddFinding(findings, file, Number(match[1].str()), NO_LINE, Severity(match[2].str(), fallback),
                        match[3].str() + ": " + match[4].str());
         } else {
-            AddFinding(file, NO_LINE, NO_LINE, fallback, line);
+            AddFinding(findings, file, NO_LINE, NO_LINE, fallback, line);
         }
     }
 }
 
-void TranslateLinkLog(const std::string& location, const std::string& what, const std::string& log, bool linked)
+void TranslateLinkLog(Findings* findings, const std::string& location, const std::string& what, const std::string& log,
+                      bool linked)
 {
     const char* fallback = linked ? "warning" : "error";
     static const std::regex SEVERED(R"(^\s*(error|warning)\s*:\s*(.*)$)", std::regex::icase);
@@ -144,6 +128,6 @@ void TranslateLinkLog(const std::string& location, const std::string& what, cons
         for (size_t j = 0; j < i; j++)
             repeated = repeated || messages[j] == messages[i];
         if (!repeated)
-            AddFinding(location, NO_LINE, NO_LINE, messages[i].first, what + ": " + messages[i].second);
+            AddFinding(findings, location, NO_LINE, NO_LINE, messages[i].first, what + ": " + messages[i].second);
     }
 }

@@ -1,4 +1,4 @@
-#include "app/check_capture.h"
+#include "app/stdout_capture.h"
 
 #include <stdio.h>
 #include <unistd.h>

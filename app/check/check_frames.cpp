@@ -1,4 +1,4 @@
-#include "app/check_dynamics.h"
+#include "app/check/check_frames.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/check_capture.h"
-#include "app/check_contract.h"
-#include "app/check_gl.h"
+#include "app/command_line.h"
+#include "app/companion_gl.h"
 #include "app/main_window.h"
+#include "app/set_reading.h"
+#include "app/stdout_capture.h"
 #include "gl/back_buffer.h"
 #include "particles/particle_buffers.h"
 #include "particles/particle_passes.h"
@@ -105,21 +106,21 @@ static bool IsLit(const unsigned char* pixel)
     return pixel[0] >= LIT_LEVEL || pixel[1] >= LIT_LEVEL || pixel[2] >= LIT_LEVEL;
 }
 
-static void ReportFindings(const CheckSummary& summary, const StreamWatch& watch)
+static void ReportFindings(const CheckSummary& summary, const StreamWatch& watch, Findings* findings)
 {
-    std::string update = SetFilePath(summary.dir, "tfvs.fx");
+    std::string update = PathInSet(summary.dir, FILE_UPDATE_VERTEX);
     int frames = summary.frames_run;
     for (int stream = 0; stream < STREAM_COUNT; stream++) {
         if (watch.first_bad_frame[stream] == 0)
             continue;
-        AddFinding(update, NO_LINE, NO_LINE, "error",
+        AddFinding(findings, update, NO_LINE, NO_LINE, "error",
                    std::string(CAPTURE_NAMES[stream]) + " holds NaN or infinity: first seen at frame " +
                        std::to_string(watch.first_bad_frame[stream]) + " in " + Grouped(watch.bad_then[stream]) +
                        " particles, " + Grouped(watch.bad_now[stream]) + " at frame " + std::to_string(frames) +
                        " (the streams are read every " + std::to_string(READ_BACK_EVERY) + " frames)");
     }
     if (summary.never_moved_share >= 1.0)
-        AddFinding(update, NO_LINE, NO_LINE, "warning",
+        AddFinding(findings, update, NO_LINE, NO_LINE, "warning",
                    "no particle moved in " + std::to_string(frames) + " frames: every nextpos.xyz is as seeded" +
                        (watch.changed ? "" : ", and the update changed nothing in any stream"));
 
@@ -128,22 +129,23 @@ static void ReportFindings(const CheckSummary& summary, const StreamWatch& watch
         any_primitive = any_primitive || count != 0;
     if (!any_primitive)
         AddFinding(
-            SetFilePath(summary.dir, summary.has_geometry ? "rendergs.fx" : "rendervs.fx"), NO_LINE, NO_LINE, "error",
-            std::string(summary.has_geometry ? "the geometry stage" : "the draw") +
+            findings, PathInSet(summary.dir, summary.build.has_geometry ? FILE_RENDER_GEOMETRY : FILE_RENDER_VERTEX),
+            NO_LINE, NO_LINE, "error",
+            std::string(summary.build.has_geometry ? "the geometry stage" : "the draw") +
                 " emitted no primitive in any of the " + std::to_string(frames) + " frames, so nothing is drawn");
 
     long long lit = (long long)(summary.lit_share * PIXELS + 0.5);
     if (summary.lit_share < BLACK_SHARE)
-        AddFinding(summary.dir, NO_LINE, NO_LINE, "error",
+        AddFinding(findings, summary.dir, NO_LINE, NO_LINE, "error",
                    "the picture at frame " + std::to_string(frames) + " is black: " + Grouped(lit) + " of " +
                        Grouped(PIXELS) + " pixels lit");
     else if (summary.changed_share >= 0 && summary.changed_share <= STILL_SHARE)
-        AddFinding(summary.dir, NO_LINE, NO_LINE, "warning",
+        AddFinding(findings, summary.dir, NO_LINE, NO_LINE, "warning",
                    "the picture does not change: frame " + std::to_string(frames) + " is frame " +
                        std::to_string(frames - 1) + " pixel for pixel");
 }
 
-void RunCheckedFrames(GlWindow* gl_window, CheckSummary* summary)
+void RunCheckedFrames(GlWindow* gl_window, CheckSummary* summary, Findings* findings)
 {
     const int frames = summary->frames_asked;
     StreamWatch watch;
@@ -182,7 +184,7 @@ void RunCheckedFrames(GlWindow* gl_window, CheckSummary* summary)
         if (frame % READ_BACK_EVERY == 0 || frame == frames)
             WatchStreams(written_set, frame, &watch);
         summary->frames_run = frame;
-        fprintf(stderr, "frame %d of %d\n", frame, frames);
+        PrintFrameProgress(frame, frames);
     }
     glDeleteQueries(1, &primitives_query);
 
@@ -205,5 +207,5 @@ void RunCheckedFrames(GlWindow* gl_window, CheckSummary* summary)
     summary->picture_frame = frames;
     summary->lit_share = (double)lit / PIXELS;
     summary->changed_share = frames >= 2 ? (double)changed / PIXELS : -1;
-    ReportFindings(*summary, watch);
+    ReportFindings(*summary, watch, findings);
 }

@@ -1,15 +1,14 @@
 // zuna-snapshot: zuna's start-up and first N frames from the shader files in DIR,
 // then frame N's picture as a PNG; or, given K, every K-th frame into numbered files.
 #include <ctype.h>
-#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 
-#include <charconv>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/png_file.h"
 #include "app/start_up.h"
@@ -20,7 +19,6 @@
 #include "particles/particle_passes.h"
 #include "shaders/program_builder.h"
 
-static const int BAD_ARGUMENTS_STATUS = 2;
 static const int NO_NUMBER = -1;
 static const char USAGE[] =
     "usage: zuna-snapshot DIR N OUT.png, or zuna-snapshot DIR N PATTERN K for frames K, 2K, ... "
@@ -45,23 +43,6 @@ static std::string FramePath(const SnapshotRequest& request, int frame)
     char number[16];
     snprintf(number, sizeof(number), "%0*d", request.number_width, frame);
     return request.before + number + request.after;
-}
-
-// A whole number from 1 to INT_MAX, or why the text is not one
-static std::string ParseCount(const char* name, const char* text, int* count)
-{
-    const char* end = text + strlen(text);
-    long long value = 0;
-    std::from_chars_result result = std::from_chars(text, end, value);
-    if (result.ptr == text || result.ptr != end)
-        return std::string(name) + " is not a whole number: '" + text + "'";
-    bool beyond_long_long = result.ec == std::errc::result_out_of_range;
-    if (text[0] == '-' || (!beyond_long_long && value < 1))
-        return std::string(name) + " is less than 1: " + text;
-    if (beyond_long_long || value > INT_MAX)
-        return std::string(name) + " is too large for an int: " + text;
-    *count = (int)value;
-    return "";
 }
 
 // Splits PATTERN around its one "%d" or "%0Wd" (W from 1 to 9), or says why it cannot
@@ -124,12 +105,12 @@ static std::string TakeArguments(int argc, char** argv, SnapshotRequest* request
         return "too few arguments";
     if (argc > 5)
         return "too many arguments";
-    std::string problem = ParseCount("N", argv[2], &request->frames);
+    std::string problem = ParseWholeNumber("N", argv[2], &request->frames);
     if (!problem.empty())
         return problem;
     request->every = request->frames;
     if (argc == 5) {
-        problem = ParseCount("K", argv[4], &request->every);
+        problem = ParseWholeNumber("K", argv[4], &request->every);
         if (!problem.empty())
             return problem;
         if (request->every > request->frames)
@@ -169,16 +150,15 @@ static std::string TakeArguments(int argc, char** argv, SnapshotRequest* request
 // zuna never asks, so a set that does not link draws a black or a stale screen.
 static std::string UnlinkedPrograms()
 {
-    const GLuint programs[] = {ctrl_prog, render_prog};
-    const char* const names[] = {"ctrl_prog (tfvs.fx)", "render_prog (rendervs.fx, rendergs.fx, renderfs.fx)"};
+    const GLuint programs[SET_PROGRAM_COUNT] = {ctrl_prog, render_prog};
     std::string unlinked;
-    for (int i = 0; i < 2; i++) {
+    for (int i = 0; i < SET_PROGRAM_COUNT; i++) {
         GLint linked = GL_FALSE;
         // Name 0 is no program: GL made none
         if (programs[i] != 0)
             glGetProgramiv(programs[i], GL_LINK_STATUS, &linked);
         if (linked != GL_TRUE)
-            unlinked += std::string(unlinked.empty() ? "" : " and ") + names[i];
+            unlinked += std::string(unlinked.empty() ? "" : " and ") + SET_PROGRAMS[i].label;
     }
     return unlinked;
 }
@@ -219,7 +199,7 @@ int main(int argc, char** argv)
                 // Frames written while GL gave no update program show no set
                 for (int written = request.every; written < frame; written += request.every)
                     remove(FramePath(request, written).c_str());
-                status = 1;
+                status = FAILURE_STATUS;
                 break;
             }
         }
@@ -232,12 +212,12 @@ int main(int argc, char** argv)
             std::string path = FramePath(request, frame);
             if (!WriteRgbPng(path.c_str(), window_width, window_height, pixels.data())) {
                 printf("Cant Write PNG -> %s\n", path.c_str());
-                status = 1;
+                status = FAILURE_STATUS;
             }
         }
         gl_window.Present();
         DrainMessageQueue();
-        fprintf(stderr, "frame %d of %d\n", frame, request.frames);
+        PrintFrameProgress(frame, request.frames);
     }
 
     ShutDown(&gl_window);

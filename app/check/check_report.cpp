@@ -1,62 +1,25 @@
-#include "app/check_findings.h"
+#include "app/check/check_report.h"
 
 #include <stdio.h>
 
-std::vector<Finding> findings;
+// What the summary can say of the geometry stage
+enum GeometryShown { GEOMETRY_NONE, GEOMETRY_UNLINKED, GEOMETRY_LAYOUT };
 
-void AddFinding(const std::string& file, int line, int column, const char* severity, const std::string& text)
+static GeometryShown ShownGeometry(const SetBuild& build)
 {
-    Finding finding;
-    finding.file = file;
-    finding.line = line;
-    finding.column = line == NO_LINE ? NO_LINE : column;
-    finding.severity = severity;
-    finding.text = text;
-    findings.push_back(finding);
+    if (!build.has_geometry)
+        return GEOMETRY_NONE;
+    return build.geometry_in.empty() ? GEOMETRY_UNLINKED : GEOMETRY_LAYOUT;
 }
 
-static int CountOf(const char* severity)
+static void PrimitiveRange(const std::vector<unsigned>& primitives, unsigned* least, unsigned* most)
 {
-    int count = 0;
-    for (const Finding& finding : findings)
-        count += finding.severity == severity;
-    return count;
-}
-
-int ErrorCount()
-{
-    return CountOf("error");
-}
-
-int WarningCount()
-{
-    return CountOf("warning");
-}
-
-std::string FindingLine(const Finding& finding)
-{
-    std::string line = finding.file;
-    if (finding.line != NO_LINE) {
-        line += ':';
-        line += std::to_string(finding.line);
-        if (finding.column != NO_LINE) {
-            line += ':';
-            line += std::to_string(finding.column);
-        }
+    *least = primitives[0];
+    *most = primitives[0];
+    for (unsigned count : primitives) {
+        *least = count < *least ? count : *least;
+        *most = count > *most ? count : *most;
     }
-    return line + ": " + finding.severity + ": " + finding.text;
-}
-
-std::string Grouped(long long count)
-{
-    std::string digits = std::to_string(count);
-    std::string grouped;
-    for (size_t i = 0; i < digits.size(); i++) {
-        if (i > 0 && digits[i - 1] != '-' && (digits.size() - i) % 3 == 0)
-            grouped += ',';
-        grouped += digits[i];
-    }
-    return grouped;
 }
 
 static std::string Percent(double share)
@@ -71,31 +34,32 @@ static std::string Plural(int count, const char* one, const char* many)
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-void PrintText(const CheckSummary& summary)
+void PrintText(const CheckSummary& summary, const Findings& findings)
 {
     for (const Finding& finding : findings)
         printf("%s\n", FindingLine(finding).c_str());
 
     printf("zuna-check: %s: %s, %s, %d of %d frames run\n", summary.dir.c_str(),
-           Plural(ErrorCount(), "error", "errors").c_str(), Plural(WarningCount(), "warning", "warnings").c_str(),
-           summary.frames_run, summary.frames_asked);
-    printf("  GL: %s; %s; GLSL %s\n", summary.renderer.c_str(), summary.gl_version.c_str(),
-           summary.glsl_version.c_str());
-    printf("  programs: ctrl_prog %s, render_prog %s\n", summary.ctrl_linked ? "linked" : "did not link",
-           summary.render_linked ? "linked" : "did not link");
+           Plural(ErrorCount(findings), "error", "errors").c_str(),
+           Plural(WarningCount(findings), "warning", "warnings").c_str(), summary.frames_run, summary.frames_asked);
+    printf("  GL: %s; %s; GLSL %s\n", summary.build.renderer.c_str(), summary.build.gl_version.c_str(),
+           summary.build.glsl_version.c_str());
+    printf("  programs: ctrl_prog %s, render_prog %s\n", summary.build.ctrl_linked ? "linked" : "did not link",
+           summary.build.render_linked ? "linked" : "did not link");
     std::string captures;
-    for (const std::string& capture : summary.captures)
+    for (const std::string& capture : summary.build.captures)
         captures += (captures.empty() ? "" : ", ") + capture;
     printf("  captures: %s\n", captures.empty() ? "none" : captures.c_str());
-    if (summary.has_geometry && summary.geometry_in.empty())
+    GeometryShown geometry = ShownGeometry(summary.build);
+    if (geometry == GEOMETRY_UNLINKED)
         printf("  geometry stage: in a draw program that did not link\n");
-    else if (summary.has_geometry)
-        printf("  geometry stage: %s in, %s out, max_vertices %d\n", summary.geometry_in.c_str(),
-               summary.geometry_out.c_str(), summary.max_vertices);
+    else if (geometry == GEOMETRY_LAYOUT)
+        printf("  geometry stage: %s in, %s out, max_vertices %d\n", summary.build.geometry_in.c_str(),
+               summary.build.geometry_out.c_str(), summary.build.max_vertices);
     else
         printf("  geometry stage: none\n");
-    if (!summary.dynamics_skipped.empty()) {
-        printf("  frames: not run: %s\n", summary.dynamics_skipped.c_str());
+    if (!summary.frames_skipped.empty()) {
+        printf("  frames: not run: %s\n", summary.frames_skipped.c_str());
         return;
     }
     printf("  particles: %s never moved; the update %s\n", Percent(summary.never_moved_share).c_str(),
@@ -106,11 +70,8 @@ void PrintText(const CheckSummary& summary)
         printf("  non-finite values: %s from frame %d (%s particles then, %s at the end)\n", stream.stream.c_str(),
                stream.first_frame, Grouped(stream.particles_then).c_str(), Grouped(stream.particles_at_end).c_str());
     if (!summary.primitives.empty()) {
-        unsigned least = summary.primitives[0], most = summary.primitives[0];
-        for (unsigned count : summary.primitives) {
-            least = count < least ? count : least;
-            most = count > most ? count : most;
-        }
+        unsigned least = 0, most = 0;
+        PrimitiveRange(summary.primitives, &least, &most);
         printf("  primitives drawn a frame: %s at frame %d, least %s, most %s\n",
                Grouped(summary.primitives.back()).c_str(), summary.picture_frame, Grouped(least).c_str(),
                Grouped(most).c_str());
@@ -151,10 +112,11 @@ static std::string JsonNumber(double value)
     return text;
 }
 
-void PrintJson(const CheckSummary& summary)
+void PrintJson(const CheckSummary& summary, const Findings& findings)
 {
     std::string json = "{\"dir\":" + JsonString(summary.dir);
-    json += ",\"errors\":" + std::to_string(ErrorCount()) + ",\"warnings\":" + std::to_string(WarningCount());
+    json += ",\"errors\":" + std::to_string(ErrorCount(findings)) +
+            ",\"warnings\":" + std::to_string(WarningCount(findings));
     json += ",\"findings\":[";
     for (size_t i = 0; i < findings.size(); i++) {
         const Finding& finding = findings[i];
@@ -165,30 +127,32 @@ void PrintJson(const CheckSummary& summary)
         json += ",\"severity\":" + JsonString(finding.severity);
         json += ",\"text\":" + JsonString(finding.text) + "}";
     }
-    json += "],\"gl\":{\"renderer\":" + JsonString(summary.renderer) +
-            ",\"version\":" + JsonString(summary.gl_version) + ",\"glsl_version\":" + JsonString(summary.glsl_version) +
-            "}";
+    json += "],\"gl\":{\"renderer\":" + JsonString(summary.build.renderer) +
+            ",\"version\":" + JsonString(summary.build.gl_version) +
+            ",\"glsl_version\":" + JsonString(summary.build.glsl_version) + "}";
     json += ",\"frames_asked\":" + std::to_string(summary.frames_asked);
     json += ",\"frames_run\":" + std::to_string(summary.frames_run);
-    json += std::string(",\"ctrl_prog_linked\":") + (summary.ctrl_linked ? "true" : "false");
-    json += std::string(",\"render_prog_linked\":") + (summary.render_linked ? "true" : "false");
+    json += std::string(",\"ctrl_prog_linked\":") + (summary.build.ctrl_linked ? "true" : "false");
+    json += std::string(",\"render_prog_linked\":") + (summary.build.render_linked ? "true" : "false");
     json += ",\"captures\":[";
-    for (size_t i = 0; i < summary.captures.size(); i++) {
+    for (size_t i = 0; i < summary.build.captures.size(); i++) {
         if (i > 0)
             json += ',';
-        json += JsonString(summary.captures[i]);
+        json += JsonString(summary.build.captures[i]);
     }
     json += "],\"geometry\":";
-    if (summary.has_geometry && summary.geometry_in.empty())
+    GeometryShown geometry = ShownGeometry(summary.build);
+    if (geometry == GEOMETRY_UNLINKED)
         json += "{\"input\":null,\"output\":null,\"max_vertices\":null}";
-    else if (summary.has_geometry)
-        json += "{\"input\":" + JsonString(summary.geometry_in) + ",\"output\":" + JsonString(summary.geometry_out) +
-                ",\"max_vertices\":" + std::to_string(summary.max_vertices) + "}";
+    else if (geometry == GEOMETRY_LAYOUT)
+        json += "{\"input\":" + JsonString(summary.build.geometry_in) +
+                ",\"output\":" + JsonString(summary.build.geometry_out) +
+                ",\"max_vertices\":" + std::to_string(summary.build.max_vertices) + "}";
     else
         json += "null";
     json += ",\"dynamics\":";
-    if (!summary.dynamics_skipped.empty()) {
-        json += "{\"skipped\":" + JsonString(summary.dynamics_skipped) + "}}";
+    if (!summary.frames_skipped.empty()) {
+        json += "{\"skipped\":" + JsonString(summary.frames_skipped) + "}}";
         printf("%s\n", json.c_str());
         return;
     }
@@ -203,8 +167,11 @@ void PrintJson(const CheckSummary& summary)
                 ",\"particles_at_end\":" + std::to_string(stream.particles_at_end) + "}";
     }
     json += "],\"primitives_per_frame\":[";
-    for (size_t i = 0; i < summary.primitives.size(); i++)
-        json += (i == 0 ? "" : ",") + std::to_string(summary.primitives[i]);
+    for (size_t i = 0; i < summary.primitives.size(); i++) {
+        if (i > 0)
+            json += ',';
+        json += std::to_string(summary.primitives[i]);
+    }
     json += "],\"picture_frame\":" + std::to_string(summary.picture_frame);
     json += ",\"lit_share\":" + JsonNumber(summary.lit_share);
     json +=

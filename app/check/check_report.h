@@ -1,0 +1,8 @@
+// zuna-check's report: the findings and the summary, as lines or as one JSON object.
+#pragma once
+
+#include "app/check/check_summary.h"
+#include "app/findings.h"
+
+void PrintText(const CheckSummary& summary, const Findings& findings);
+void PrintJson(const CheckSummary& summary, const Findings& findings);

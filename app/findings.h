@@ -1,0 +1,31 @@
+// Findings on a shader set, each printed in the form compilers use:
+// FILE:LINE:COL: SEVERITY: text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+const int NO_LINE = 0;
+
+struct Finding {
+    std::string file;
+    int line = NO_LINE;
+    // Zero where the driver gives no column
+    int column = NO_LINE;
+    // "error" or "warning"
+    std::string severity;
+    std::string text;
+};
+
+// A run's findings, in the order they were found
+typedef std::vector<Finding> Findings;
+
+void AddFinding(Findings* findings, const std::string& file, int line, int column, const char* severity,
+                const std::string& text);
+int ErrorCount(const Findings& findings);
+int WarningCount(const Findings& findings);
+
+// 1234567 as "1,234,567"
+std::string Grouped(long long count);
+// One finding as a line, without its line break
+std::string FindingLine(const Finding& finding);

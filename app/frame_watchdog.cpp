@@ -1,0 +1,73 @@
+#include "app/frame_watchdog.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// How often the watchdog looks: a tenth of a second is nothing beside a limit of seconds
+static const std::chrono::milliseconds LOOK_EVERY(100);
+
+static std::thread watchdog_thread;
+static std::mutex watchdog_mutex;
+static std::condition_variable watchdog_stop;
+static bool stopping = false;
+static std::atomic<const char*> doing_now(nullptr);
+// Bumped at each piece of work, so that one piece is reported once
+static std::atomic<unsigned> work_number(0);
+static std::atomic<long long> work_started_ns(0);
+
+static long long NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+static void Watch(double limit_seconds, WatchdogOverrun on_overrun)
+{
+    unsigned reported = 0;
+    bool reported_any = false;
+    std::unique_lock<std::mutex> lock(watchdog_mutex);
+    while (!watchdog_stop.wait_for(lock, LOOK_EVERY, [] { return stopping; })) {
+        const char* doing = doing_now.load();
+        unsigned number = work_number.load();
+        if (doing == nullptr || (reported_any && number == reported))
+            continue;
+        double seconds = (NowNs() - work_started_ns.load()) / 1e9;
+        if (seconds < limit_seconds)
+            continue;
+        reported = number;
+        reported_any = true;
+        lock.unlock();
+        on_overrun(doing, seconds);
+        lock.lock();
+    }
+}
+
+void StartWatchdog(double limit_seconds, WatchdogOverrun on_overrun)
+{
+    stopping = false;
+    watchdog_thread = std::thread(Watch, limit_seconds, on_overrun);
+}
+
+void WatchdogDoing(const char* doing)
+{
+    // The start time first, so the watchdog never pairs new work with an old clock
+    work_started_ns.store(NowNs());
+    work_number.fetch_add(1);
+    doing_now.store(doing);
+}
+
+void StopWatchdog()
+{
+    if (!watchdog_thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(watchdog_mutex);
+        stopping = true;
+    }
+    watchdog_stop.notify_one();
+    watchdog_thread.join();
+}

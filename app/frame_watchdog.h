@@ -1,0 +1,18 @@
+// A watchdog over the GL work of the thread that draws: a piece of work (a build,
+// a frame's pass) that runs past the limit is reported, once, on the watchdog's
+// own thread, while the drawing thread is still stuck in the driver. Until then
+// it does nothing a driver or a window could see.
+#pragma once
+
+// Called on the watchdog's thread with what was being done and for how long.
+// It may print and end the process; if it returns, the same piece of work is
+// not reported again.
+typedef void (*WatchdogOverrun)(const char* doing, double seconds);
+
+// Starts the watchdog's thread; at most one watchdog a process
+void StartWatchdog(double limit_seconds, WatchdogOverrun on_overrun);
+// The drawing thread starts a piece of work: doing names it and must outlive it
+// (a string literal, or a buffer the caller keeps). Null: nothing is running.
+void WatchdogDoing(const char* doing);
+// Ends the watchdog's thread; it reports nothing after
+void StopWatchdog();

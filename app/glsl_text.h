@@ -1,0 +1,23 @@
+// Looking things up in a shader file's own text, by the file's own line numbers
+// (from 1, CR LF or not).
+#pragma once
+
+#include <string>
+
+// The text's line number line, without its line break, or "" past the end
+std::string SourceLine(const char* text, int line);
+
+// Where a whole word starts in line at or after from, or npos
+size_t FindWord(const std::string& line, const std::string& word, size_t from = 0);
+
+struct Declaration {
+    // 0 when nothing declares the name
+    int line = 0;
+    int column = 0;
+    // The declaration's text before the name
+    std::string before;
+};
+
+// The first line that declares name with the qualifier ("in", "out", "uniform")
+// before it, comments after "//" left out
+Declaration FindDeclaration(const char* text, const char* qualifier, const std::string& name);

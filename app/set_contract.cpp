@@ -1,0 +1,181 @@
+#include "app/set_contract.h"
+
+#include <stdio.h>
+
+#include "app/driver_logs.h"
+#include "app/glsl_text.h"
+#include "app/program_introspection.h"
+#include "shaders/program_builder.h"
+
+// zuna's geometry stages and its sets' "#version 330"
+static const int NEEDED_GL_MAJOR = 3;
+static const int NEEDED_GL_MINOR = 2;
+static const int NEEDED_GLSL_MAJOR = 3;
+static const int NEEDED_GLSL_MINOR = 30;
+// GL keeps one error flag per kind; more than this many means a lost context
+static const int MAX_ERROR_FLAGS = 16;
+
+// "4.5 (Compatibility Profile) Mesa ..." or "1.40 NVIDIA ..." as major and minor
+static bool ParseVersion(const std::string& text, int* major, int* minor)
+{
+    return sscanf(text.c_str(), "%d.%d", major, minor) == 2;
+}
+
+void CheckGlRequirement(const std::string& dir, SetBuild* build, Findings* findings)
+{
+    build->renderer = GlString(GL_RENDERER);
+    build->gl_version = GlString(GL_VERSION);
+    build->glsl_version = GlString(GL_SHADING_LANGUAGE_VERSION);
+    int major = 0, minor = 0;
+    if (!ParseVersion(build->gl_version, &major, &minor) ||
+        major * 100 + minor < NEEDED_GL_MAJOR * 100 + NEEDED_GL_MINOR)
+        AddFinding(findings, dir, NO_LINE, NO_LINE, "error",
+                   "the GL context is version '" + build->gl_version + "' on '" + build->renderer +
+                       "': zuna needs GL 3.2 or later, for its geometry stage");
+    // GLSL 3.30 goes with GL 3.3, and a context offers every version up to its own
+    if (!ParseVersion(build->glsl_version, &major, &minor) ||
+        major * 100 + minor < NEEDED_GLSL_MAJOR * 100 + NEEDED_GLSL_MINOR)
+        AddFinding(findings, dir, NO_LINE, NO_LINE, "error",
+                   "the GL context offers GLSL '" + build->glsl_version + "' on '" + build->renderer +
+                       "': zuna's sets need GLSL 3.30 (#version 330)");
+}
+
+// The set's file for a GL stage of the program
+static int StageFile(const SetProgram& program, GLint type)
+{
+    if (type == GL_VERTEX_SHADER)
+        return program.vertex;
+    if (type == GL_GEOMETRY_SHADER)
+        return program.geometry;
+    return program.fragment;
+}
+
+// The compile logs of the program's stages, vertex first, and then whether it linked, with its log
+static bool CheckProgramBuild(GLuint name, const SetProgram& program, const ShaderSetTexts& set, bool* has_geometry,
+                              Findings* findings)
+{
+    std::string files;
+    for (const AttachedStage& stage : AttachedStages(name)) {
+        if (stage.type == GL_GEOMETRY_SHADER)
+            *has_geometry = true;
+        int file = StageFile(program, stage.type);
+        if (file == NO_FILE)
+            continue;
+        std::string path = PathInSet(set.dir, file);
+        files += (files.empty() ? "" : ", ") + path;
+        bool compiled = ShaderCompiled(stage.shader);
+        std::string log = ShaderInfoLog(stage.shader);
+        TranslateCompileLog(findings, path, set.Text(file), log, compiled);
+        if (!compiled && log.empty())
+            AddFinding(findings, path, NO_LINE, NO_LINE, "error", "did not compile, and the driver says no more");
+    }
+
+    bool linked = ProgramLinked(name);
+    std::string log = ProgramInfoLog(name);
+    std::string what = std::string(program.name) + " (" + (files.empty() ? "no stages" : files) + ")";
+    // The update's findings go on its one file; the draw's on the set
+    std::string location = program.geometry == NO_FILE ? PathInSet(set.dir, program.vertex) : set.dir;
+    TranslateLinkLog(findings, location, what + " link", log, linked);
+    if (!linked)
+        AddFinding(findings, location, NO_LINE, NO_LINE, "error", what + " did not link");
+    return linked;
+}
+
+// Exactly nextpos, nextacc and nextstate, each a vec4, in that order
+static bool CheckCaptures(const ShaderSetTexts& set, SetBuild* build, Findings* findings)
+{
+    std::string path = PathInSet(set.dir, FILE_UPDATE_VERTEX);
+    std::vector<ProgramVariable> outputs = CapturedOutputs(ctrl_prog);
+    int count = (int)outputs.size();
+    bool right = count == CAPTURE_COUNT;
+    bool names_right = count == CAPTURE_COUNT;
+    std::string captured;
+    for (int i = 0; i < count; i++) {
+        const ProgramVariable& output = outputs[i];
+        std::string type_name = TypeName(output.type);
+        if (output.size > 1)
+            type_name += '[' + std::to_string(output.size) + ']';
+        // Without a vertex stage GL still lists the names asked for, empty and typeless
+        if (!output.name.empty()) {
+            build->captures.push_back(output.name + " " + type_name);
+            captured += (captured.empty() ? "" : ", ") + build->captures.back();
+        }
+        bool in_place = i < CAPTURE_COUNT && output.name == CAPTURE_NAMES[i];
+        right = right && in_place;
+        names_right = names_right && in_place;
+        if (in_place && (output.type != GL_FLOAT_VEC4 || output.size != 1)) {
+            right = false;
+            Declaration declaration = FindDeclaration(set.Text(FILE_UPDATE_VERTEX), "out", output.name);
+            AddFinding(findings, path, declaration.line, declaration.column, "error",
+                       "'" + output.name + "' is captured as " + type_name + "; the update must write vec4 " +
+                           output.name + ": the next frame reads four floats a particle from its buffer");
+        }
+    }
+    if (!names_right)
+        AddFinding(findings, path, NO_LINE, NO_LINE, "error",
+                   "the update captures " + (captured.empty() ? std::string("nothing") : captured) +
+                       "; it must capture exactly " + CAPTURE_LIST + ", each a vec4");
+    return right;
+}
+
+// Active inputs at the streams' locations only, each placed by its own layout
+static void CheckInputs(GLuint program, int file, const ShaderSetTexts& set, Findings* findings)
+{
+    std::string path = PathInSet(set.dir, file);
+    for (const ProgramVariable& input : ActiveInputs(program)) {
+        Declaration declaration = FindDeclaration(set.Text(file), "in", input.name);
+        bool placed_by_layout =
+            declaration.line != NO_LINE && FindWord(declaration.before, "location") != std::string::npos;
+        std::string quoted = "input '" + input.name + "'";
+        if (input.location < 0 || input.location >= STREAM_LOCATION_COUNT)
+            AddFinding(findings, path, declaration.line, declaration.column, "warning",
+                       quoted + " is at location " + std::to_string(input.location) +
+                           ", where no stream is: the streams are at 0 (position), 1 (acceleration) and 2 (state)");
+        else if (!placed_by_layout)
+            AddFinding(findings, path, declaration.line, declaration.column, "warning",
+                       quoted + " has no layout(location = ...): GL placed it at location " +
+                           std::to_string(input.location) + ", and another driver may place it elsewhere");
+    }
+}
+
+static void CheckGeometry(const ShaderSetTexts& set, SetBuild* build, Findings* findings)
+{
+    GeometryLayout layout = ReadGeometryLayout(render_prog);
+    build->geometry_in = PrimitiveName(layout.input);
+    build->geometry_out = PrimitiveName(layout.output);
+    build->max_vertices = layout.max_vertices;
+    if (layout.input != GL_POINTS) {
+        Declaration declaration = FindDeclaration(set.Text(FILE_RENDER_GEOMETRY), "layout", "in");
+        AddFinding(findings, PathInSet(set.dir, FILE_RENDER_GEOMETRY), declaration.line, NO_LINE, "error",
+                   "the geometry stage takes " + build->geometry_in +
+                       " in, but the draw sends points, so nothing is drawn: write layout(points) in;");
+    }
+}
+
+std::string CheckPrograms(const ShaderSetTexts& set, SetBuild* build, Findings* findings)
+{
+    bool update_geometry = false;
+    build->ctrl_linked = CheckProgramBuild(ctrl_prog, SET_PROGRAMS[PROGRAM_UPDATE], set, &update_geometry, findings);
+    build->render_linked =
+        CheckProgramBuild(render_prog, SET_PROGRAMS[PROGRAM_RENDER], set, &build->has_geometry, findings);
+    bool captures_right = false;
+    if (build->ctrl_linked) {
+        captures_right = CheckCaptures(set, build, findings);
+        CheckInputs(ctrl_prog, FILE_UPDATE_VERTEX, set, findings);
+    }
+    if (build->render_linked) {
+        CheckInputs(render_prog, FILE_RENDER_VERTEX, set, findings);
+        if (build->has_geometry)
+            CheckGeometry(set, build, findings);
+    }
+    // The queries leave no error behind for zuna's next build line to report
+    for (int i = 0; i < MAX_ERROR_FLAGS && glGetError() != GL_NO_ERROR; i++) {
+    }
+    if (!build->ctrl_linked)
+        return "ctrl_prog did not link";
+    if (!build->render_linked)
+        return "render_prog did not link";
+    if (!captures_right)
+        return "the update does not capture the three vec4 streams the next frame reads";
+    return "";
+}

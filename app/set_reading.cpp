@@ -1,0 +1,39 @@
+#include "app/set_reading.h"
+
+#include <filesystem>
+
+#include "app/stdout_capture.h"
+
+std::string PathInSet(const std::string& dir, int file)
+{
+    return (std::filesystem::path(dir) / SET_FILE_NAMES[file]).string();
+}
+
+static void ReadSetFile(ShaderSetTexts* set, int file, const std::string& absolute_dir, Findings* findings)
+{
+    const char* name = SET_FILE_NAMES[file];
+    BeginStdoutCapture();
+    set->files[file] = ReadShaderFile(name);
+    std::string printed = EndStdoutCapture();
+    while (!printed.empty() && printed.back() == '\n')
+        printed.pop_back();
+    std::string path = PathInSet(set->dir, file);
+    std::filesystem::path searched = std::filesystem::path(absolute_dir) / name;
+    std::error_code error;
+    if (!std::filesystem::exists(searched, error))
+        AddFinding(findings, path, NO_LINE, NO_LINE, "error",
+                   "missing: no file at " + searched.string() + "; its stage is left out");
+    else if (!printed.empty())
+        AddFinding(findings, path, NO_LINE, NO_LINE, "error",
+                   "cannot be read as a shader file (zuna prints '" + printed + "'): " + searched.string() +
+                       "; its stage is left out");
+    else if (set->files[file].Text() == NULL)
+        AddFinding(findings, path, NO_LINE, NO_LINE, "warning",
+                   "empty: " + searched.string() + " holds no text; its stage is left out");
+}
+
+void ReadShaderSet(ShaderSetTexts* set, const std::string& absolute_dir, Findings* findings)
+{
+    for (int file = 0; file < SET_FILE_COUNT; file++)
+        ReadSetFile(set, file, absolute_dir, findings);
+}
