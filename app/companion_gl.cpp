@@ -19,6 +19,8 @@ const char* LoadCompanionGlEntryPoints()
     return NULL;
 }
 #undef COMPANION_GL_ENTRY_POINT_LOAD
+#undef COMPANION_GL_NEEDED
+#undef COMPANION_GL_OPTIONAL
 
 const char* GlString(GLenum name)
 {

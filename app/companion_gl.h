@@ -2,6 +2,8 @@
 // them so that zuna's own table and the order it loads it in stay as they are.
 #pragma once
 
+#include <stdint.h>
+
 #include "gl/gl_entry_points.h"
 
 #define GL_VENDOR 0x1F00
@@ -24,6 +26,8 @@
 #define GL_TRIANGLE_STRIP 0x0005
 #define GL_LINES_ADJACENCY 0x000A
 #define GL_TRIANGLES_ADJACENCY 0x000C
+#define GL_ACTIVE_UNIFORMS 0x8B86
+#define GL_TIME_ELAPSED 0x88BF
 
 // The one list of these entries, in load order: result, GL name, parameter types
 #define COMPANION_GL_ENTRY_POINT_LIST(X)                                                                               \
@@ -39,8 +43,9 @@ struct CompanionGlEntryPoints {
 
 extern CompanionGlEntryPoints companion_gl_entry_points;
 
-// Loads the list with the context current; the GL name of the first entry
-// missing (zuna's own that only companions call included), or null.
+// Loads the list with the context current; the GL name of the first NEEDED entry
+// missing (zuna's own that only companions call included), or null. An OPTIONAL
+// one missing stays null.
 const char* LoadCompanionGlEntryPoints();
 
 // A GL string (GL_RENDERER, GL_VERSION, ...), "" when GL gives none.
@@ -50,3 +55,5 @@ const char* GlString(GLenum name);
 #define glGetAttachedShaders companion_gl_entry_points.glGetAttachedShaders
 #define glGetTransformFeedbackVarying companion_gl_entry_points.glGetTransformFeedbackVarying
 #define glGetActiveAttrib companion_gl_entry_points.glGetActiveAttrib
+#define glGetActiveUniform companion_gl_entry_points.glGetActiveUniform
+#define glGetQueryObjectui64v companion_gl_entry_points.glGetQueryObjectui64v
