@@ -3,9 +3,11 @@
 CompanionGlEntryPoints companion_gl_entry_points;
 
 // `name` expands to the entry itself, as in zuna's loader
-#define COMPANION_GL_ENTRY_POINT_LOAD(result, name, params)                                                            \
+#define COMPANION_GL_NEEDED true
+#define COMPANION_GL_OPTIONAL false
+#define COMPANION_GL_ENTRY_POINT_LOAD(result, name, params, need)                                                      \
     (name) = reinterpret_cast<decltype(name)>(reinterpret_cast<void (*)(void)>(wglGetProcAddress(#name)));             \
-    if ((name) == NULL)                                                                                                \
+    if (COMPANION_GL_##need && (name) == NULL)                                                                         \
         return #name;
 
 const char* LoadCompanionGlEntryPoints()

@@ -29,13 +29,17 @@
 #define GL_ACTIVE_UNIFORMS 0x8B86
 #define GL_TIME_ELAPSED 0x88BF
 
-// The one list of these entries, in load order: result, GL name, parameter types
+// The one list of these entries, in load order: result, GL name, parameter types,
+// and whether the companions cannot go on without it (NEEDED) or ask first (OPTIONAL:
+// the timer queries are GL 3.3's, and zuna needs only 3.2)
 #define COMPANION_GL_ENTRY_POINT_LIST(X)                                                                               \
-    X(void, glGetAttachedShaders, (GLuint, GLsizei, GLsizei*, GLuint*))                                                \
-    X(void, glGetTransformFeedbackVarying, (GLuint, GLuint, GLsizei, GLsizei*, GLsizei*, GLenum*, GLchar*))            \
-    X(void, glGetActiveAttrib, (GLuint, GLuint, GLsizei, GLsizei*, GLint*, GLenum*, GLchar*))
+    X(void, glGetAttachedShaders, (GLuint, GLsizei, GLsizei*, GLuint*), NEEDED)                                        \
+    X(void, glGetTransformFeedbackVarying, (GLuint, GLuint, GLsizei, GLsizei*, GLsizei*, GLenum*, GLchar*), NEEDED)    \
+    X(void, glGetActiveAttrib, (GLuint, GLuint, GLsizei, GLsizei*, GLint*, GLenum*, GLchar*), NEEDED)                  \
+    X(void, glGetActiveUniform, (GLuint, GLuint, GLsizei, GLsizei*, GLint*, GLenum*, GLchar*), NEEDED)                 \
+    X(void, glGetQueryObjectui64v, (GLuint, GLenum, uint64_t*), OPTIONAL)
 
-#define COMPANION_GL_ENTRY_POINT_FIELD(result, name, params) result(APIENTRY* name) params;
+#define COMPANION_GL_ENTRY_POINT_FIELD(result, name, params, need) result(APIENTRY* name) params;
 struct CompanionGlEntryPoints {
     COMPANION_GL_ENTRY_POINT_LIST(COMPANION_GL_ENTRY_POINT_FIELD)
 };
