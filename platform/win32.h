@@ -2,8 +2,8 @@
 // Windows SDK. Names, layouts and values are the published Win32 ones; the Linux
 // layer in this folder and the test fake both implement these functions.
 //
-// The Linux layer (x11_window.cpp, x11_messages.cpp, x11_keyboard.cpp over Xlib,
-// wgl_glx.cpp over GLX 1.3) keeps these semantics:
+// The Linux layer (x11_display.cpp, x11_window.cpp, x11_messages.cpp,
+// x11_keyboard.cpp over Xlib, wgl_glx.cpp over GLX 1.3) keeps these semantics:
 // - One X display, opened by the first CreateWindowExA; one thread. Top-level
 //   windows only; the X window is the client area (AdjustWindowRectEx adds no
 //   frame), fixed in size. ShowWindow returns once the window is mapped (or

@@ -1,11 +1,10 @@
-// Win32 window classes, windows and their DCs over Xlib, and the one display they
-// live on with its X error handling.
+// Win32 window classes, windows and their DCs over Xlib, on the display that
+// x11_display.cpp opens.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <errno.h>
 #include <poll.h>
-#include <stdio.h>
 #include <strings.h>
 #include <time.h>
 
@@ -27,15 +26,6 @@ struct ClassRecord {
 static const ATOM FIRST_CLASS_ATOM = 0xC000;
 static const int STOCK_RESOURCE_ID = 32512;
 
-static Display* display = nullptr;
-static int screen = 0;
-static Visual* window_visual = nullptr;
-static int window_depth = 0;
-static Colormap window_colormap = 0;
-static Atom wm_protocols_atom = 0;
-static Atom wm_delete_window_atom = 0;
-static Atom net_wm_name_atom = 0;
-static Atom utf8_string_atom = 0;
 static Cursor blank_cursor = 0;
 
 static std::deque<ClassRecord> classes;
@@ -54,77 +44,6 @@ static HBRUSH__ black_brush_record;
 // Windows' ShowWindow never waits on one, so start-up waits this long at most and
 // then carries on with a window that is not yet visible.
 static const int MAP_WAIT_LIMIT_MS = 2000;
-
-static XErrorHandler default_error_handler = nullptr;
-static bool trapping_errors = false;
-static XErrorEvent trapped_error{};
-
-static bool IsGoneWindowError(const XErrorEvent& error)
-{
-    return error.error_code == BadWindow || error.error_code == BadDrawable || GlxIsGoneDrawableError(error);
-}
-
-// Installed for the whole run when the display opens.
-static int OnXError(Display* failed, XErrorEvent* error)
-{
-    if (trapping_errors) {
-        if (trapped_error.error_code == 0)
-            trapped_error = *error;
-        return 0;
-    }
-    // NOTE: on Windows only its owner destroys a window, but here any X client
-    // may; requests on it fail until its DestroyNotify is read, and that failure
-    // must not end the run.
-    if (IsGoneWindowError(*error))
-        return 0;
-    // Any other error ends the run with Xlib's own message, as it did before.
-    return default_error_handler ? default_error_handler(failed, error) : 0;
-}
-
-void X11BeginErrorTrap()
-{
-    XSync(display, False);
-    trapped_error = XErrorEvent{};
-    trapping_errors = true;
-}
-
-int X11EndErrorTrap()
-{
-    XSync(display, False);
-    trapping_errors = false;
-    return trapped_error.error_code;
-}
-
-// One line on standard error, so that a start that opens no window is never
-// silent; standard output is the program's own.
-static void SayWhy(const char* what)
-{
-    fprintf(stderr, "%s: %s\n", program_invocation_short_name, what);
-}
-
-void X11SayTrappedError(const char* request_name)
-{
-    char error_text[128] = "";
-    XGetErrorText(display, trapped_error.error_code, error_text, sizeof error_text);
-    char why[512];
-    snprintf(why, sizeof why, "%s on display \"%s\" failed: X error %d (%s), request %d.%d", request_name,
-             DisplayString(display), trapped_error.error_code, error_text, trapped_error.request_code,
-             trapped_error.minor_code);
-    SayWhy(why);
-}
-
-Display* X11Display()
-{
-    return display;
-}
-int X11Screen()
-{
-    return screen;
-}
-VisualID X11WindowVisual()
-{
-    return window_visual ? XVisualIDFromVisual(window_visual) : 0;
-}
 
 static bool IsIntResource(LPCSTR name)
 {
@@ -181,49 +100,12 @@ LRESULT X11SendToProc(WindowRecord* window, UINT message, WPARAM wparam, LPARAM 
     return window->proc(X11HandleOf(window), message, wparam, lparam);
 }
 
-bool X11IsDeleteWindowRequest(const XClientMessageEvent& message)
-{
-    return message.message_type == wm_protocols_atom && (Atom)message.data.l[0] == wm_delete_window_atom;
-}
-
-static bool OpenDisplay()
-{
-    if (display)
-        return true;
-    Display* opened = XOpenDisplay(nullptr);
-    if (!opened) {
-        char why[512];
-        const char* name = XDisplayName(nullptr);
-        if (!name || !*name)
-            snprintf(why, sizeof why, "cannot open the X display: DISPLAY is not set");
-        else
-            snprintf(why, sizeof why, "cannot open X display \"%s\": the connection was refused or closed", name);
-        SayWhy(why);
-        return false;
-    }
-    display = opened;
-    default_error_handler = XSetErrorHandler(OnXError);
-    screen = DefaultScreen(display);
-    wm_protocols_atom = XInternAtom(display, "WM_PROTOCOLS", False);
-    wm_delete_window_atom = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    net_wm_name_atom = XInternAtom(display, "_NET_WM_NAME", False);
-    utf8_string_atom = XInternAtom(display, "UTF8_STRING", False);
-    X11OpenKeyboard(display);
-    GlxOpenDisplay(display);
-    window_visual = GlxPickWindowVisual(display, screen, &window_depth);
-    if (!window_visual) {
-        window_visual = DefaultVisual(display, screen);
-        window_depth = DefaultDepth(display, screen);
-    }
-    window_colormap = XCreateColormap(display, RootWindow(display, screen), window_visual, AllocNone);
-    return true;
-}
-
 static Cursor BlankCursor()
 {
     if (!blank_cursor) {
+        Display* display = X11Display();
         char bits[1] = {0};
-        Pixmap pixmap = XCreateBitmapFromData(display, RootWindow(display, screen), bits, 1, 1);
+        Pixmap pixmap = XCreateBitmapFromData(display, RootWindow(display, X11Screen()), bits, 1, 1);
         XColor black{};
         blank_cursor = XCreatePixmapCursor(display, pixmap, pixmap, &black, &black, 0, 0);
         XFreePixmap(display, pixmap);
@@ -233,6 +115,7 @@ static Cursor BlankCursor()
 
 static void ApplyCursor(WindowRecord* window)
 {
+    Display* display = X11Display();
     if (cursor_count < 0)
         XDefineCursor(display, window->xwindow, BlankCursor());
     else
@@ -248,6 +131,7 @@ void X11DestroyWindow(WindowRecord* window, bool xwindow_gone)
     X11SendToProc(window, WM_NCDESTROY, 0, 0);
     GlxReleaseWindow(window);
     if (!xwindow_gone) {
+        Display* display = X11Display();
         XDestroyWindow(display, window->xwindow);
         // Synchronous, as on Windows: other clients no longer see it on return.
         XSync(display, False);
@@ -289,11 +173,12 @@ BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom)
     return TRUE;
 }
 
-static void SetCaption(Window xwindow, LPCSTR caption)
+static void SetCaption(const X11WindowSetup* setup, Window xwindow, LPCSTR caption)
 {
+    Display* display = X11Display();
     const char* text = caption ? caption : "";
     XStoreName(display, xwindow, text);
-    XChangeProperty(display, xwindow, net_wm_name_atom, utf8_string_atom, 8, PropModeReplace,
+    XChangeProperty(display, xwindow, setup->net_wm_name, setup->utf8_string, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(text), (int)std::strlen(text));
 }
 
@@ -302,6 +187,7 @@ static void SetFixedPlacement(Window xwindow, int x, int y, unsigned width, unsi
     XSizeHints* hints = XAllocSizeHints();
     if (!hints)
         return;
+    Display* display = X11Display();
     hints->flags = USPosition | PPosition | USSize | PSize | PMinSize | PMaxSize;
     hints->x = x;
     hints->y = y;
@@ -320,26 +206,28 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
     // Only top-level windows exist in this layer.
     if (parent)
         return nullptr;
-    if (!OpenDisplay())
+    const X11WindowSetup* setup = X11OpenDisplay();
+    if (!setup)
         return nullptr;
+    Display* display = X11Display();
 
     unsigned client_width = width > 0 ? (unsigned)width : 1;
     unsigned client_height = height > 0 ? (unsigned)height : 1;
     XSetWindowAttributes attributes{};
     attributes.background_pixel = 0; // black in the TrueColor window visual
     attributes.border_pixel = 0;
-    attributes.colormap = window_colormap;
+    attributes.colormap = setup->colormap;
     attributes.event_mask = KeyPressMask | KeyReleaseMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
     X11BeginErrorTrap();
     Window xwindow =
-        XCreateWindow(display, RootWindow(display, screen), x, y, client_width, client_height, 0, window_depth,
-                      InputOutput, window_visual, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+        XCreateWindow(display, RootWindow(display, X11Screen()), x, y, client_width, client_height, 0, setup->depth,
+                      InputOutput, setup->visual, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
     if (X11EndErrorTrap() != 0 || !xwindow) {
         X11SayTrappedError("XCreateWindow");
         return nullptr;
     }
 
-    SetCaption(xwindow, window_name);
+    SetCaption(setup, xwindow, window_name);
     XClassHint class_hint{};
     class_hint.res_name = const_cast<char*>(window_class->name.c_str());
     class_hint.res_class = const_cast<char*>(window_class->name.c_str());
@@ -350,7 +238,8 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
     wm_hints.initial_state = NormalState;
     XSetWMHints(display, xwindow, &wm_hints);
     SetFixedPlacement(xwindow, x, y, client_width, client_height);
-    XSetWMProtocols(display, xwindow, &wm_delete_window_atom, 1);
+    Atom protocols = setup->wm_delete_window;
+    XSetWMProtocols(display, xwindow, &protocols, 1);
 
     windows.push_back(std::make_unique<WindowRecord>());
     WindowRecord* window = windows.back().get();
@@ -426,6 +315,7 @@ static void WaitForMapState(WindowRecord* window, int wanted_type)
 {
     MapWait wait{window->xwindow, wanted_type, false};
     long long deadline = MonotonicMs() + MAP_WAIT_LIMIT_MS;
+    Display* display = X11Display();
     XEvent event;
     while (!XCheckIfEvent(display, &event, IsMapWaitEnd, reinterpret_cast<XPointer>(&wait)) && !wait.destroyed) {
         long long remaining = deadline - MonotonicMs();
@@ -448,6 +338,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd_show)
         return was_visible;
     // A request on a window another client destroyed fails; nothing comes then
     X11BeginErrorTrap();
+    Display* display = X11Display();
     if (show)
         XMapWindow(display, window->xwindow);
     else
@@ -472,6 +363,7 @@ int WINAPI ShowCursor(BOOL show)
 {
     int previous = cursor_count;
     cursor_count += show ? 1 : -1;
+    Display* display = X11Display();
     if (display && (previous < 0) != (cursor_count < 0)) {
         for (const auto& window : windows) {
             if (window->alive)
