@@ -38,6 +38,21 @@ struct FakeGlState {
 
 extern const unsigned char FAKE_STORE_FILL;
 
+// An output, input or uniform as the fake reports it to the companions.
+struct FakeVariable {
+    std::string name;
+    GLenum type;
+    GLint size;
+    GLint location;
+};
+
+// A geometry stage's layout as glGetProgramiv reports it.
+struct FakeGeometryLayout {
+    GLint input;
+    GLint output;
+    GLint max_vertices;
+};
+
 // The byte glReadPixels gives for channel `channel` of the pixel at column x, row y (rows bottom first).
 unsigned char FakePixelByte(int x, int y, int channel);
 
@@ -86,6 +101,22 @@ struct FakeState {
     std::map<GLuint, std::vector<std::string>> varyings;
     FakeGlState gl = {};
 
+    // What GL tells the companions of shaders and programs.
+    // Script: glGetString's answers by name.
+    std::map<GLenum, std::string> gl_strings = {{0x1F01, "fake renderer"}, {0x1F02, "4.5 fake"}, {0x8B8C, "4.50 fake"}};
+    // Script: shaders whose GL_COMPILE_STATUS is GL_FALSE; every other one compiled.
+    std::set<GLuint> uncompiled_shaders;
+    // Script: what a program captures, where it is not what glTransformFeedbackVaryings
+    // asked for, each as a vec4.
+    std::map<GLuint, std::vector<FakeVariable>> captured;
+    // Script: a program's active inputs, uniforms and geometry stage.
+    std::map<GLuint, std::vector<FakeVariable>> inputs;
+    std::map<GLuint, std::vector<FakeVariable>> uniforms;
+    std::map<GLuint, FakeGeometryLayout> geometry_layouts;
+    // Kept from the calls: each shader's type and each program's shaders.
+    std::map<GLuint, GLenum> shader_types;
+    std::map<GLuint, std::vector<GLuint>> attached_shaders;
+
     // The fake's own bookkeeping.
     bool drain_open = false;
     WNDCLASSEXA registered_class = {};
@@ -101,6 +132,10 @@ MSG FakeMessage(UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
 
 // The fake's function for a GL entry name, or null.
 PROC FakeGlEntryPoint(const char* name);
+// The same for the entries only the companions load or call, or null.
+PROC FakeCompanionGlEntryPoint(const char* name);
+// What the program captures: the script, or what was asked for as vec4s.
+std::vector<FakeVariable> FakeCapturedOutputs(GLuint program);
 
 // Resets the fake and the system's own globals to their values at process start.
 void FakeReset();

@@ -5,6 +5,9 @@
 #include "particles/particle_buffers.h"
 
 void Record(const char* format, ...);
+void FakeCompanionProgramParameter(GLuint program, GLenum pname, GLint* params);
+// GL_SHADER_TYPE, which only the companions ask for
+static const GLenum FAKE_GL_SHADER_TYPE = 0x8B4F;
 
 const unsigned char FAKE_STORE_FILL = 0xA5;
 
@@ -128,6 +131,7 @@ void APIENTRY glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLen
 static void APIENTRY Fake_glAttachShader(GLuint program, GLuint shader)
 {
     Record("glAttachShader(%u, %u)", program, shader);
+    fake.attached_shaders[program].push_back(shader);
 }
 
 static void APIENTRY Fake_glBeginTransformFeedback(GLenum mode)
@@ -181,6 +185,7 @@ static GLuint APIENTRY Fake_glCreateShader(GLenum type)
 {
     GLuint shader = fake.next_name++;
     Record("glCreateShader(0x%X) = %u", type, shader);
+    fake.shader_types[shader] = type;
     return shader;
 }
 
@@ -336,6 +341,10 @@ static void APIENTRY Fake_glGetShaderiv(GLuint shader, GLenum pname, GLint* para
     Record("glGetShaderiv(%u, 0x%X)", shader, pname);
     if (pname == GL_INFO_LOG_LENGTH)
         *params = InfoLogLength(shader);
+    if (pname == GL_COMPILE_STATUS)
+        *params = fake.uncompiled_shaders.count(shader) != 0 ? GL_FALSE : GL_TRUE;
+    if (pname == FAKE_GL_SHADER_TYPE)
+        *params = (GLint)fake.shader_types[shader];
 }
 
 static void APIENTRY Fake_glGetProgramiv(GLuint program, GLenum pname, GLint* params)
@@ -345,6 +354,7 @@ static void APIENTRY Fake_glGetProgramiv(GLuint program, GLenum pname, GLint* pa
         *params = InfoLogLength(program);
     if (pname == GL_LINK_STATUS)
         *params = fake.unlinked_programs.count(program) != 0 ? GL_FALSE : GL_TRUE;
+    FakeCompanionProgramParameter(program, pname, params);
 }
 
 // The entries nothing calls only record that they were reached.
@@ -364,6 +374,10 @@ GL_ENTRY_POINT_LIST(FAKE_STUB)
 
 PROC FakeGlEntryPoint(const char* name)
 {
+    // The table's entries that only the companions call answer as the companions need
+    PROC companion_entry = FakeCompanionGlEntryPoint(name);
+    if (companion_entry != NULL)
+        return companion_entry;
     static const std::map<std::string, PROC> entries = {GL_ENTRY_POINT_LIST(FAKE_ENTRY)};
     auto found = entries.find(name);
     return found == entries.end() ? NULL : found->second;

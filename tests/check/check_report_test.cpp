@@ -1,0 +1,132 @@
+// zuna-check's two reports over the same summaries: every line of the text form
+// and every field of the JSON, for a run that stopped before the frames and one
+// that ran them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/check/check_report.h"
+
+namespace {
+
+CheckSummary Unlinked()
+{
+    CheckSummary summary;
+    summary.dir = "sets\\typo";
+    summary.build.renderer = "llvmpipe";
+    summary.build.gl_version = "4.5 Mesa";
+    summary.build.glsl_version = "4.50";
+    summary.build.render_linked = true;
+    summary.build.has_geometry = true;
+    summary.frames_asked = 600;
+    summary.frames_skipped = "ctrl_prog did not link";
+    return summary;
+}
+
+CheckSummary Ran()
+{
+    CheckSummary summary;
+    summary.dir = "data";
+    summary.build.renderer = "llvmpipe";
+    summary.build.gl_version = "4.5 Mesa";
+    summary.build.glsl_version = "4.50";
+    summary.build.ctrl_linked = true;
+    summary.build.render_linked = true;
+    summary.build.captures = {"nextpos vec4", "nextacc vec4", "nextstate vec4"};
+    summary.build.has_geometry = true;
+    summary.build.geometry_in = "points";
+    summary.build.geometry_out = "triangle_strip";
+    summary.build.max_vertices = 4;
+    summary.frames_asked = 3;
+    summary.frames_run = 3;
+    summary.never_moved_share = 0.25;
+    summary.update_changed = true;
+    summary.non_finite = {{"nextstate", 2, 1234567, 1048576}};
+    summary.primitives = {10, 30, 20};
+    summary.picture_frame = 3;
+    summary.lit_share = 0.5;
+    summary.changed_share = 0.125;
+    return summary;
+}
+
+Findings SomeFindings()
+{
+    Findings findings;
+    AddFinding(&findings, "sets\\typo\\tfvs.fx", 73, 24, "error", "syntax error, unexpected \"x\"\tthen");
+    AddFinding(&findings, "sets\\typo", NO_LINE, 5, "warning", "a set's own\nsecond line");
+    return findings;
+}
+
+std::string Printed(void (*print)(const CheckSummary&, const Findings&), const CheckSummary& summary,
+                    const Findings& findings)
+{
+    testing::internal::CaptureStdout();
+    print(summary, findings);
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(CheckReport, TextGivesTheFindingsThenTheSummaryOfARunThatStoppedBeforeTheFrames)
+{
+    EXPECT_EQ(Printed(PrintText, Unlinked(), SomeFindings()),
+              "sets\\typo\\tfvs.fx:73:24: error: syntax error, unexpected \"x\"\tthen\n"
+              "sets\\typo: warning: a set's own\nsecond line\n"
+              "zuna-check: sets\\typo: 1 error, 1 warning, 0 of 600 frames run\n"
+              "  GL: llvmpipe; 4.5 Mesa; GLSL 4.50\n"
+              "  programs: ctrl_prog did not link, render_prog linked\n"
+              "  captures: none\n"
+              "  geometry stage: in a draw program that did not link\n"
+              "  frames: not run: ctrl_prog did not link\n");
+}
+
+TEST(CheckReport, TextGivesEveryFigureOfARunThatRanItsFrames)
+{
+    EXPECT_EQ(Printed(PrintText, Ran(), Findings()),
+              "zuna-check: data: 0 errors, 0 warnings, 3 of 3 frames run\n"
+              "  GL: llvmpipe; 4.5 Mesa; GLSL 4.50\n"
+              "  programs: ctrl_prog linked, render_prog linked\n"
+              "  captures: nextpos vec4, nextacc vec4, nextstate vec4\n"
+              "  geometry stage: points in, triangle_strip out, max_vertices 4\n"
+              "  particles: 25.00 % never moved; the update changes the streams\n"
+              "  non-finite values: nextstate from frame 2 (1,234,567 particles then, 1,048,576 at the end)\n"
+              "  primitives drawn a frame: 20 at frame 3, least 10, most 30\n"
+              "  picture at frame 3: 50.00 % lit, 12.50 % changed since frame 2\n");
+}
+
+TEST(CheckReport, JsonIsOneObjectWithTheSameFactsEscaped)
+{
+    EXPECT_EQ(Printed(PrintJson, Unlinked(), SomeFindings()),
+              "{\"dir\":\"sets\\\\typo\",\"errors\":1,\"warnings\":1,\"findings\":["
+              "{\"file\":\"sets\\\\typo\\\\tfvs.fx\",\"line\":73,\"column\":24,\"severity\":\"error\","
+              "\"text\":\"syntax error, unexpected \\\"x\\\"\\tthen\"},"
+              "{\"file\":\"sets\\\\typo\",\"line\":null,\"column\":null,\"severity\":\"warning\","
+              "\"text\":\"a set's own\\nsecond line\"}],"
+              "\"gl\":{\"renderer\":\"llvmpipe\",\"version\":\"4.5 Mesa\",\"glsl_version\":\"4.50\"},"
+              "\"frames_asked\":600,\"frames_run\":0,\"ctrl_prog_linked\":false,\"render_prog_linked\":true,"
+              "\"captures\":[],\"geometry\":{\"input\":null,\"output\":null,\"max_vertices\":null},"
+              "\"dynamics\":{\"skipped\":\"ctrl_prog did not link\"}}\n");
+    EXPECT_EQ(Printed(PrintJson, Ran(), Findings()),
+              "{\"dir\":\"data\",\"errors\":0,\"warnings\":0,\"findings\":[],"
+              "\"gl\":{\"renderer\":\"llvmpipe\",\"version\":\"4.5 Mesa\",\"glsl_version\":\"4.50\"},"
+              "\"frames_asked\":3,\"frames_run\":3,\"ctrl_prog_linked\":true,\"render_prog_linked\":true,"
+              "\"captures\":[\"nextpos vec4\",\"nextacc vec4\",\"nextstate vec4\"],"
+              "\"geometry\":{\"input\":\"points\",\"output\":\"triangle_strip\",\"max_vertices\":4},"
+              "\"dynamics\":{\"never_moved_share\":0.250000,\"update_changed\":true,"
+              "\"non_finite\":[{\"stream\":\"nextstate\",\"first_frame\":2,\"particles_then\":1234567,"
+              "\"particles_at_end\":1048576}],\"primitives_per_frame\":[10,30,20],\"picture_frame\":3,"
+              "\"lit_share\":0.500000,\"changed_share\":0.125000}}\n");
+}
+
+TEST(CheckReport, AGeometryStageAbsentOrAFirstFrameWithoutOneBeforeReadsAsSuch)
+{
+    CheckSummary summary = Ran();
+    summary.build.has_geometry = false;
+    summary.changed_share = -1;
+    std::string text = Printed(PrintText, summary, Findings());
+    EXPECT_NE(text.find("  geometry stage: none\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  picture at frame 3: 50.00 % lit\n"), std::string::npos) << text;
+    std::string json = Printed(PrintJson, summary, Findings());
+    EXPECT_NE(json.find("\"geometry\":null,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"changed_share\":null}"), std::string::npos) << json;
+}
+
+} // namespace
