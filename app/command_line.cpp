@@ -22,6 +22,12 @@ std::string ParseWholeNumber(const char* name, const char* text, int* count)
     return "";
 }
 
+int RefuseArguments(const char* program, const std::string& problem, const char* usage)
+{
+    fprintf(stderr, "%s: %s; %s\n", program, problem.c_str(), usage);
+    return BAD_ARGUMENTS_STATUS;
+}
+
 void PrintFrameProgress(int frame, int frames)
 {
     fprintf(stderr, "frame %d of %d\n", frame, frames);

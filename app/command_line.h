@@ -12,5 +12,8 @@ const int BAD_ARGUMENTS_STATUS = 2;
 // argument by name ("N is less than 1: 0")
 std::string ParseWholeNumber(const char* name, const char* text, int* count);
 
+// "PROGRAM: problem; usage" on standard error; the status for bad arguments
+int RefuseArguments(const char* program, const std::string& problem, const char* usage);
+
 // "frame 3 of 60" on standard error, which tools/companion.sh reads for its progress
 void PrintFrameProgress(int frame, int frames);

@@ -1,7 +1,6 @@
 #include "app/program_introspection.h"
 
 #include <stdio.h>
-#include <string.h>
 
 #include <algorithm>
 
@@ -69,41 +68,51 @@ std::vector<AttachedStage> AttachedStages(GLuint program)
     return stages;
 }
 
-std::vector<ProgramVariable> CapturedOutputs(GLuint program)
+// Every variable GL lists under count_name, by index, through get (glGetActiveAttrib and its like)
+template <typename Size, typename Get>
+static std::vector<ProgramVariable> ListedVariables(GLuint program, GLenum count_name, Get get)
 {
     GLint count = 0;
-    glGetProgramiv(program, GL_TRANSFORM_FEEDBACK_VARYINGS, &count);
-    std::vector<ProgramVariable> outputs;
+    glGetProgramiv(program, count_name, &count);
+    std::vector<ProgramVariable> variables;
     for (GLint i = 0; i < count; i++) {
         GLchar name[NAME_BYTES] = {};
-        GLsizei size = 0;
+        Size size = 0;
         GLenum type = 0;
-        glGetTransformFeedbackVarying(program, i, NAME_BYTES, NULL, &size, &type, name);
-        ProgramVariable output;
-        output.name = name;
-        output.type = type;
-        output.size = size;
-        outputs.push_back(output);
+        get(program, i, NAME_BYTES, NULL, &size, &type, name);
+        ProgramVariable variable;
+        variable.name = name;
+        variable.type = type;
+        variable.size = (GLint)size;
+        variables.push_back(variable);
     }
-    return outputs;
+    return variables;
+}
+
+std::vector<ProgramVariable> CapturedOutputs(GLuint program)
+{
+    return ListedVariables<GLsizei>(program, GL_TRANSFORM_FEEDBACK_VARYINGS, glGetTransformFeedbackVarying);
 }
 
 std::vector<ProgramVariable> ActiveInputs(GLuint program)
 {
-    GLint count = 0;
-    glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
     std::vector<ProgramVariable> inputs;
-    for (GLint i = 0; i < count; i++) {
-        GLchar name[NAME_BYTES] = {};
-        ProgramVariable input;
-        glGetActiveAttrib(program, i, NAME_BYTES, NULL, &input.size, &input.type, name);
-        if (strncmp(name, "gl_", 3) == 0)
+    for (ProgramVariable& input : ListedVariables<GLint>(program, GL_ACTIVE_ATTRIBUTES, glGetActiveAttrib)) {
+        if (input.name.compare(0, 3, "gl_") == 0)
             continue;
-        input.name = name;
-        input.location = glGetAttribLocation(program, name);
+        input.location = glGetAttribLocation(program, input.name.c_str());
         inputs.push_back(input);
     }
     return inputs;
+}
+
+std::vector<ProgramVariable> ActiveUniforms(GLuint program)
+{
+    std::vector<ProgramVariable> uniforms;
+    for (ProgramVariable& uniform : ListedVariables<GLint>(program, GL_ACTIVE_UNIFORMS, glGetActiveUniform))
+        if (uniform.name.compare(0, 3, "gl_") != 0)
+            uniforms.push_back(uniform);
+    return uniforms;
 }
 
 GeometryLayout ReadGeometryLayout(GLuint program)
@@ -115,44 +124,38 @@ GeometryLayout ReadGeometryLayout(GLuint program)
     return layout;
 }
 
+struct GlName {
+    GLint value;
+    const char* name;
+};
+
+static const GlName TYPE_NAMES[] = {
+    {GL_FLOAT, "float"}, {GL_FLOAT_VEC2, "vec2"}, {GL_FLOAT_VEC3, "vec3"}, {GL_FLOAT_VEC4, "vec4"}};
+static const GlName PRIMITIVE_NAMES[] = {{GL_POINTS, "points"},
+                                         {GL_LINES, "lines"},
+                                         {GL_LINE_STRIP, "line_strip"},
+                                         {GL_TRIANGLES, "triangles"},
+                                         {GL_TRIANGLE_STRIP, "triangle_strip"},
+                                         {GL_LINES_ADJACENCY, "lines_adjacency"},
+                                         {GL_TRIANGLES_ADJACENCY, "triangles_adjacency"}};
+
+// value's name in the table, or what it is ("GL type") and its number
+template <size_t COUNT> static std::string NameIn(const GlName (&table)[COUNT], GLint value, const char* what)
+{
+    for (const GlName& entry : table)
+        if (entry.value == value)
+            return entry.name;
+    char name[32];
+    snprintf(name, sizeof(name), "%s 0x%04X", what, (unsigned)value);
+    return name;
+}
+
 std::string TypeName(GLenum type)
 {
-    switch (type) {
-    case GL_FLOAT:
-        return "float";
-    case GL_FLOAT_VEC2:
-        return "vec2";
-    case GL_FLOAT_VEC3:
-        return "vec3";
-    case GL_FLOAT_VEC4:
-        return "vec4";
-    default:
-        char name[32];
-        snprintf(name, sizeof(name), "GL type 0x%04X", type);
-        return name;
-    }
+    return NameIn(TYPE_NAMES, (GLint)type, "GL type");
 }
 
 std::string PrimitiveName(GLint primitive)
 {
-    switch (primitive) {
-    case GL_POINTS:
-        return "points";
-    case GL_LINES:
-        return "lines";
-    case GL_LINE_STRIP:
-        return "line_strip";
-    case GL_TRIANGLES:
-        return "triangles";
-    case GL_TRIANGLE_STRIP:
-        return "triangle_strip";
-    case GL_LINES_ADJACENCY:
-        return "lines_adjacency";
-    case GL_TRIANGLES_ADJACENCY:
-        return "triangles_adjacency";
-    default:
-        char name[32];
-        snprintf(name, sizeof(name), "GL primitive 0x%04X", primitive);
-        return name;
-    }
+    return NameIn(PRIMITIVE_NAMES, primitive, "GL primitive");
 }

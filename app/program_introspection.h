@@ -33,6 +33,8 @@ struct ProgramVariable {
 std::vector<ProgramVariable> CapturedOutputs(GLuint program);
 // The active inputs the set declares, GL's own (gl_VertexID, ...) left out
 std::vector<ProgramVariable> ActiveInputs(GLuint program);
+// The active uniforms the set declares, GL's own left out
+std::vector<ProgramVariable> ActiveUniforms(GLuint program);
 
 struct GeometryLayout {
     GLint input = 0;

@@ -72,10 +72,8 @@ int main(int argc, char** argv)
     // Check the arguments before any window or GL work
     CheckRequest request;
     std::string problem = TakeArguments(argc, argv, &request);
-    if (!problem.empty()) {
-        fprintf(stderr, "zuna-check: %s; %s\n", problem.c_str(), USAGE);
-        return BAD_ARGUMENTS_STATUS;
-    }
+    if (!problem.empty())
+        return RefuseArguments("zuna-check", problem, USAGE);
     CheckSummary summary;
     Findings findings;
     summary.dir = request.dir;
@@ -83,10 +81,8 @@ int main(int argc, char** argv)
     std::error_code error;
     std::string absolute_dir = std::filesystem::absolute(request.dir, error).string();
     std::filesystem::current_path(request.dir, error);
-    if (error) {
-        fprintf(stderr, "zuna-check: DIR cannot be made the working directory: %s; %s\n", request.dir.c_str(), USAGE);
-        return BAD_ARGUMENTS_STATUS;
-    }
+    if (error)
+        return RefuseArguments("zuna-check", "DIR cannot be made the working directory: " + request.dir, USAGE);
 
     // zuna's start-up; its one line on a failure becomes the finding
     GlWindow gl_window = {};

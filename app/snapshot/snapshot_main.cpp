@@ -168,10 +168,8 @@ int main(int argc, char** argv)
     // Check the arguments before any window or GL work
     SnapshotRequest request;
     std::string problem = TakeArguments(argc, argv, &request);
-    if (!problem.empty()) {
-        fprintf(stderr, "zuna-snapshot: %s; %s\n", problem.c_str(), USAGE);
-        return BAD_ARGUMENTS_STATUS;
-    }
+    if (!problem.empty())
+        return RefuseArguments("zuna-snapshot", problem, USAGE);
 
     // Start-up is main's, with the same failure lines
     GlWindow gl_window = {};
