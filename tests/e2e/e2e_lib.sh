@@ -1,9 +1,9 @@
 # Shared steps of the end-to-end tests. Waits poll a condition with a generous
 # limit; nothing here judges how fast the program is. Sourcing it first sets the
-# trap of tools/xvfb.sh, which ends the program, the X servers and the Wine prefix's
-# wineserver however the script ends.
+# trap of tools/lib.sh, which ends the program, the X servers and the Wine prefix's
+# wineserver however the script ends; a script's own clean-up goes to AtExit.
 
-source "$(dirname "${BASH_SOURCE[0]}")/../../tools/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib.sh"
 
 PASSED=0
 FAILED=0
@@ -48,15 +48,10 @@ StartTestXvfb()
     echo "X server on $DISPLAY"
 }
 
-# WinePrefix NAME: a prefix of its own under WORK_DIR, set up before any run is
-# watched (a new prefix takes a while); a wineserver is shared by everything in
-# its prefix, so tests that may run side by side each take their own
+# WinePrefix NAME: a prefix of its own under WORK_DIR, so that tests may run side by side
 WinePrefix()
 {
-    export WINEPREFIX="$WORK_DIR/wineprefix$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    StartedPrefix "$WINEPREFIX"
-    wineboot -i > /dev/null 2>&1
-    wineserver -w
+    UseWinePrefix "$WORK_DIR/wineprefix$1"
 }
 
 # StartTest NAME: the X server, an empty work folder WORK for this kind of run
@@ -76,11 +71,8 @@ StartProgram()
 {
     RUN_DIR="$1"
     EXIT_STATUS=""
-    if [ "$KIND" = wine ]; then
-        (cd "$RUN_DIR" && exec wine "$PROGRAM" > out.txt 2> err.txt) &
-    else
-        (cd "$RUN_DIR" && exec "$PROGRAM" > out.txt 2> err.txt) &
-    fi
+    ProgramCommand "$PROGRAM"
+    (cd "$RUN_DIR" && exec "${COMMAND[@]}" > out.txt 2> err.txt) &
     PID=$!
     Started "$PID"
 }

@@ -20,24 +20,13 @@ source "$HERE/e2e_lib.sh"
 KILLED_WORK="$WORK_DIR/killed$KIND"
 mkdir -p "$KILLED_WORK"
 
-# StatOf FILE: sets PARENT, START, STATE and NAME from a /proc/PID/stat (the name,
-# in parentheses, may hold spaces); false for a process gone
-StatOf()
-{
-    local line
-    { read -r line < "$1"; } 2> /dev/null || return 1
-    NAME="${line#*(}"
-    NAME="${NAME%)*}"
-    set -- ${line##*) }
-    STATE="$1" PARENT="$2" START="${20}"
-}
-
 # Every process as "PID PARENT START STATE NAME", in one pass
 ProcessTable()
 {
-    local file
+    local file pid
     for file in /proc/[0-9]*/stat; do
-        StatOf "$file" && echo "${file//[^0-9]/} $PARENT $START $STATE $NAME"
+        pid="${file//[^0-9]/}"
+        StatOf "$pid" && echo "$pid $STAT_PARENT $STAT_START $STAT_STATE $STAT_NAME"
     done
 }
 
@@ -80,18 +69,12 @@ KillTree()
     kill -KILL "$1" 2> /dev/null
 }
 
-# Alive PID START: the process recorded with that start still runs (a zombie has ended)
-Alive()
-{
-    StatOf "/proc/$1/stat" && [ "$START" = "$2" ] && [ "$STATE" != Z ]
-}
-
 # Left LIST: prints the recorded processes still running; true if there are none
 NoneLeft()
 {
     local pid start name left=0
     while read -r pid start name; do
-        if Alive "$pid" "$start"; then
+        if Running "$pid" "$start"; then
             echo "  still running: $pid $name"
             left=1
         fi

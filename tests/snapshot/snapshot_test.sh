@@ -59,11 +59,7 @@ USAGE_TEXT="usage: zuna-snapshot DIR N OUT.png"
 # standard error to run.err, both without CR; the exit status in STATUS
 Run()
 {
-    if [ "$KIND" = wine ]; then
-        wine "$PROGRAM" "$@" > run.crlf.out 2> run.crlf.err
-    else
-        "$PROGRAM" "$@" > run.crlf.out 2> run.crlf.err
-    fi
+    RunProgram "$PROGRAM" "$@" > run.crlf.out 2> run.crlf.err
     STATUS=$?
     tr -d '\r' < run.crlf.out > run.out
     tr -d '\r' < run.crlf.err > run.err
@@ -266,7 +262,7 @@ wine)
     DidNotLink "render_prog" mismatched mismatched 3 out.png
     "$NATIVE" "$DATA_DIR" 30 native.png > native.out 2> native.err
     Check "native frame 30 is written" [ $? -eq 0 ]
-    wine "$PROGRAM" "$(winepath -w "$DATA_DIR")" 30 "$(winepath -w "$WORK/windows.png")" > windows.out 2> windows.err
+    RunProgram "$PROGRAM" "$(ProgramPath "$DATA_DIR")" 30 "$(ProgramPath "$WORK/windows.png")" > windows.out 2> windows.err
     Check "Windows frame 30 is written under Wine" [ $? -eq 0 ]
     Check "the build lines are the same" cmp native.out <(tr -d '\r' < windows.out)
     DIFFERING="$(Differing native.png windows.png)"
