@@ -182,6 +182,41 @@ DiffersFrom()
     [ "${differing:-0}" -gt 1000 ]
 }
 
+# Snapshot NAME ARGS...: runs PROGRAM here (zuna-snapshot), standard output to NAME.out; true on exit 0
+Snapshot()
+{
+    local name="$1"
+    shift
+    "$PROGRAM" "$@" > "$name.out" 2> "$name.err"
+}
+
+# Differing A B: how many pixels of the two pictures differ, or "error" with the reason
+Differing()
+{
+    local text status
+    text="$(compare -metric AE "$1" "$2" null: 2>&1)"
+    status=$?
+    # compare exits 0 for the same pixels, 1 for different ones, 2 when it cannot compare
+    if [ "$status" -gt 1 ]; then
+        echo "error: $(head -n 1 <<< "$text")"
+        return
+    fi
+    awk -v text="$text" 'BEGIN { print int(text) }'
+}
+
+# UnlinkedSets: broken/ and mismatched/ here, copies of data/ whose update program and whose
+# draw program do not link
+UnlinkedSets()
+{
+    mkdir -p broken mismatched
+    cp "$DATA_DIR"/*.fx broken/
+    cp "$DATA_DIR"/*.fx mismatched/
+    echo "this is no GLSL" >> broken/tfvs.fx
+    # The fragment stage takes as a vec4 the colour the geometry stage gives as a vec3
+    sed -i 's/in vec3 g_colour;/in vec4 g_colour;/; s/vec4(g_colour, 1.0)/g_colour/' mismatched/renderfs.fx
+    Check "data/renderfs.fx still has the line the mismatch changes" grep -q "in vec4 g_colour;" mismatched/renderfs.fx
+}
+
 # FramesPresented N: N more frames, whatever they show (a broken set may show a
 # black or unmoving picture). Three after F5 went up: the last polled the keyboard
 # after the release had reached the program, under Wine too, where the key state

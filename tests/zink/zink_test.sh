@@ -89,19 +89,6 @@ Colours()
     convert "$1" -format "%k" info: 2> /dev/null
 }
 
-# Differing A B: how many pixels of the two pictures differ, or "error" with the reason
-Differing()
-{
-    local text status
-    text="$(compare -metric AE "$1" "$2" null: 2>&1)"
-    status=$?
-    if [ "$status" -gt 1 ]; then
-        echo "error: $(head -n 1 <<< "$text")"
-        return
-    fi
-    awk -v text="$text" 'BEGIN { print int(text) }'
-}
-
 # ShowsTheSet FRAME30 FRAME31 WHOSE: the row's thresholds
 ShowsTheSet()
 {
