@@ -13,11 +13,11 @@
 #                              each in the order given; one that exits (Finish) ends
 #                              the list and sets the script's status, so it goes last
 #
-# Building. Build BUILD_DIR [-DNAME=VALUE...] [TARGET...] configures BUILD_DIR (in
-# Release unless told) only when it needs it, that is when it has no CMakeCache.txt
-# or one of the options given has another value there, and then brings the targets
-# named (all without any) up to date. WINDOWS_TOOLCHAIN is the option of the MinGW
-# builds.
+# Building. Build BUILD_DIR [-DNAME=VALUE...] [TARGET...] configures BUILD_DIR, a build
+# of the project at ROOT (in Release unless told), only when it needs it: when it has
+# no CMakeCache.txt or one of the options given has another value there; then it
+# brings the targets named (all without any) up to date. WINDOWS_TOOLCHAIN is the
+# option of the MinGW builds.
 #
 # Programs. KIND is "wine" for the Windows build under Wine, anything else natively.
 #   ProgramCommand PROGRAM   sets COMMAND to what starts PROGRAM
