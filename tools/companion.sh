@@ -1,58 +1,31 @@
 # Sourced, not run, by the tools that run one of zuna's companion programs
-# (tools/snapshot, tools/check), after they have read their arguments into
-# WINDOWS (1 for the Windows build under Wine) and ROOT. Sourcing it sources
-# tools/xvfb.sh, whose trap ends the X server and the Wine prefix's wineserver.
+# (tools/snapshot, tools/check), after they have read their arguments into KIND
+# (wine for the Windows build under Wine, else native) and ROOT. Sourcing it sources
+# tools/lib.sh, whose trap ends the X server and the Wine prefix's wineserver.
 #   UseCompanion TARGET   builds TARGET where it is missing or old, finds a display or
-#                         starts a virtual X server, and sets RUN to start TARGET
-#   ProgramPath PATH      PATH as the program sees it
+#                         starts a virtual X server, and sets COMMAND to start TARGET
 #   RunShowingProgress TOOL ARGS...
 #                         runs it with ARGS, its progress on standard error shown as
 #                         TOOL's; sets STATUS
 
-source "$ROOT/tools/xvfb.sh"
+source "$ROOT/tools/lib.sh"
 
 UseCompanion()
 {
-    local target="$1" build program
-    local configure=()
-    # Configure only a build folder that has never been configured, then bring the one target up to date
-    if [ "$WINDOWS" = 1 ]; then
-        build="$ROOT/build/windows"
-        program="$build/$target.exe"
-        configure=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake")
+    local target="$1"
+    if [ "$KIND" = wine ]; then
+        Build "$ROOT/build/windows" "$WINDOWS_TOOLCHAIN" "$target" > /dev/null
+        ProgramCommand "$ROOT/build/windows/$target.exe"
     else
-        build="$ROOT/build/native"
-        program="$build/$target"
+        Build "$ROOT/build/native" "$target" > /dev/null
+        ProgramCommand "$ROOT/build/native/$target"
     fi
-    if [ ! -f "$build/CMakeCache.txt" ]; then
-        cmake -S "$ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release "${configure[@]}" > /dev/null
-    fi
-    cmake --build "$build" -j "$(nproc)" --target "$target" > /dev/null
 
     if ! { [ -n "${DISPLAY:-}" ] && xdpyinfo > /dev/null 2>&1; }; then
         StartXvfb 1920x1080x24
     fi
-
-    RUN=("$program")
-    if [ "$WINDOWS" = 1 ]; then
-        export WINEPREFIX="$ROOT/build/wineprefix-${target#zuna-}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-        StartedPrefix "$WINEPREFIX"
-        if [ ! -d "$WINEPREFIX" ]; then
-            echo "Setting up the Wine prefix $WINEPREFIX" >&2
-            wineboot -i > /dev/null 2>&1
-            wineserver -w
-        fi
-        RUN=(wine "$program")
-    fi
-}
-
-# As it is natively; under Wine made absolute, in Wine's own form
-ProgramPath()
-{
-    if [ "$WINDOWS" = 1 ]; then
-        winepath -w "$(realpath -m "$1")" 2> /dev/null
-    else
-        echo "$1"
+    if [ "$KIND" = wine ]; then
+        UseWinePrefix "$ROOT/build/wineprefix-${target#zuna-}"
     fi
 }
 
@@ -88,7 +61,7 @@ RunShowingProgress()
     shift
     set +e
     {
-        "${RUN[@]}" "$@" 2>&1 1>&3 3>&- | ShowProgress "$tool"
+        "${COMMAND[@]}" "$@" 2>&1 1>&3 3>&- | ShowProgress "$tool"
         STATUS=${PIPESTATUS[0]}
     } 3>&1
     set -e

@@ -2,70 +2,12 @@
 # (a free display number, no TCP), exports DISPLAY and sets XVFB_PID; StopXvfb ends
 # it. LaunchXvfb SIZE [ARGS...] starts one more beside it, setting LAUNCHED_PID and
 # LAUNCHED_DISPLAY without touching DISPLAY. The server's own messages go to
-# $XVFB_LOG when it is set; a server that does not start has them shown.
-#
-# Sourcing sets one trap for EXIT, INT and TERM that ends whatever the script has
-# handed to Started (a process id) or StartedPrefix (a Wine prefix, whose
-# wineserver is ended with everything of the prefix), and then removes what it has
-# handed to StartedPath (a scratch file or folder). SIGKILL runs no trap: ctest's
-# timeout stops and kills the whole process tree instead, which takes all of these.
+# $XVFB_LOG when it is set; a server that does not start has them shown. Sourced
+# by tools/lib.sh, whose trap ends every server started here.
 #
 # NOTE: -noreset, because a server that resets when its last client leaves closes
 # the connection of a client still in its setup at that instant: a program started
 # just as a test's xdotool disconnects would find no display.
-
-STARTED_PIDS=()
-STARTED_PREFIXES=()
-STARTED_PATHS=()
-
-Started()
-{
-    STARTED_PIDS+=("$1")
-}
-
-StartedPrefix()
-{
-    STARTED_PREFIXES+=("$1")
-}
-
-StartedPath()
-{
-    STARTED_PATHS+=("$1")
-}
-
-# Only a child of this shell is ended: the id of one reaped long ago may be another's now
-IsOurChild()
-{
-    [ "$(awk '{ sub(/^.*\) /, ""); print $2 }' "/proc/$1/stat" 2> /dev/null)" = "$BASHPID" ]
-}
-
-EndStarted()
-{
-    local prefix pid i path
-    for prefix in "${STARTED_PREFIXES[@]}"; do
-        WINEPREFIX="$prefix" wineserver -k 2> /dev/null || true
-        WINEPREFIX="$prefix" wineserver -w 2> /dev/null || true
-    done
-    STARTED_PREFIXES=()
-    # The last started first: the program before the X server it draws on
-    for ((i = ${#STARTED_PIDS[@]} - 1; i >= 0; i--)); do
-        pid="${STARTED_PIDS[$i]}"
-        if IsOurChild "$pid"; then
-            kill "$pid" 2> /dev/null || true
-            wait "$pid" 2> /dev/null || true
-        fi
-    done
-    STARTED_PIDS=()
-    # Once nothing writes to them
-    for path in "${STARTED_PATHS[@]}"; do
-        rm -rf "$path"
-    done
-    STARTED_PATHS=()
-}
-
-trap EndStarted EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
 
 # NOTE: a server that ends before it offers a display is started again, up to
 # XVFB_ATTEMPTS times, each failure shown with the server's messages: Xvfb can lose

@@ -135,23 +135,9 @@ Case()
     esac
 }
 
-# Paths as the program sees them: under Wine in Windows' form
-ProgramPath()
-{
-    if [ "$KIND" = wine ]; then
-        winepath -w "$1" 2> /dev/null
-    else
-        echo "$1"
-    fi
-}
-
 Run()
 {
-    if [ "$KIND" = wine ]; then
-        wine "$PROGRAM" "$@"
-    else
-        "$PROGRAM" "$@"
-    fi
+    RunProgram "$PROGRAM" "$@"
 }
 
 # The JSON holds the expected findings, and no others of severity error or
@@ -214,8 +200,8 @@ ArgumentCases()
     done
 }
 
-# The shared trap ends the X server and Wine prefix; Finish then gives the count
-trap 'EndStarted; Finish' EXIT
+# After the shared trap has ended the X server and Wine prefix, Finish gives the count
+AtExit Finish
 StartTest "check-$CASE-$(basename "$SET_DIR")"
 DIR="$WORK/set"
 mkdir -p "$DIR"

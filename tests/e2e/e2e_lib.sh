@@ -1,9 +1,9 @@
 # Shared steps of the end-to-end tests. Waits poll a condition with a generous
 # limit; nothing here judges how fast the program is. Sourcing it first sets the
-# trap of tools/xvfb.sh, which ends the program, the X servers and the Wine prefix's
-# wineserver however the script ends.
+# trap of tools/lib.sh, which ends the program, the X servers and the Wine prefix's
+# wineserver however the script ends; a script's own clean-up goes to AtExit.
 
-source "$(dirname "${BASH_SOURCE[0]}")/../../tools/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib.sh"
 
 PASSED=0
 FAILED=0
@@ -48,15 +48,10 @@ StartTestXvfb()
     echo "X server on $DISPLAY"
 }
 
-# WinePrefix NAME: a prefix of its own under WORK_DIR, set up before any run is
-# watched (a new prefix takes a while); a wineserver is shared by everything in
-# its prefix, so tests that may run side by side each take their own
+# WinePrefix NAME: a prefix of its own under WORK_DIR, so that tests may run side by side
 WinePrefix()
 {
-    export WINEPREFIX="$WORK_DIR/wineprefix$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    StartedPrefix "$WINEPREFIX"
-    wineboot -i > /dev/null 2>&1
-    wineserver -w
+    UseWinePrefix "$WORK_DIR/wineprefix$1"
 }
 
 # StartTest NAME: the X server, an empty work folder WORK for this kind of run
@@ -76,11 +71,8 @@ StartProgram()
 {
     RUN_DIR="$1"
     EXIT_STATUS=""
-    if [ "$KIND" = wine ]; then
-        (cd "$RUN_DIR" && exec wine "$PROGRAM" > out.txt 2> err.txt) &
-    else
-        (cd "$RUN_DIR" && exec "$PROGRAM" > out.txt 2> err.txt) &
-    fi
+    ProgramCommand "$PROGRAM"
+    (cd "$RUN_DIR" && exec "${COMMAND[@]}" > out.txt 2> err.txt) &
     PID=$!
     Started "$PID"
 }
@@ -188,6 +180,41 @@ DiffersFrom()
     local differing
     differing="$(compare -metric AE "$2" "$3" null: 2>&1 | awk '{print int($1)}')"
     [ "${differing:-0}" -gt 1000 ]
+}
+
+# Snapshot NAME ARGS...: runs PROGRAM here (zuna-snapshot), standard output to NAME.out; true on exit 0
+Snapshot()
+{
+    local name="$1"
+    shift
+    "$PROGRAM" "$@" > "$name.out" 2> "$name.err"
+}
+
+# Differing A B: how many pixels of the two pictures differ, or "error" with the reason
+Differing()
+{
+    local text status
+    text="$(compare -metric AE "$1" "$2" null: 2>&1)"
+    status=$?
+    # compare exits 0 for the same pixels, 1 for different ones, 2 when it cannot compare
+    if [ "$status" -gt 1 ]; then
+        echo "error: $(head -n 1 <<< "$text")"
+        return
+    fi
+    awk -v text="$text" 'BEGIN { print int(text) }'
+}
+
+# UnlinkedSets: broken/ and mismatched/ here, copies of data/ whose update program and whose
+# draw program do not link
+UnlinkedSets()
+{
+    mkdir -p broken mismatched
+    cp "$DATA_DIR"/*.fx broken/
+    cp "$DATA_DIR"/*.fx mismatched/
+    echo "this is no GLSL" >> broken/tfvs.fx
+    # The fragment stage takes as a vec4 the colour the geometry stage gives as a vec3
+    sed -i 's/in vec3 g_colour;/in vec4 g_colour;/; s/vec4(g_colour, 1.0)/g_colour/' mismatched/renderfs.fx
+    Check "data/renderfs.fx still has the line the mismatch changes" grep -q "in vec4 g_colour;" mismatched/renderfs.fx
 }
 
 # FramesPresented N: N more frames, whatever they show (a broken set may show a

@@ -6,7 +6,7 @@
 # Exits with the command's status; the server and the folder end with the script,
 # however it ends.
 set -uo pipefail
-source "$(dirname "$0")/../../tools/xvfb.sh"
+source "$(dirname "$0")/../../tools/lib.sh"
 SCRATCH="$(mktemp -d)"
 StartedPath "$SCRATCH"
 export TMPDIR="$SCRATCH"

@@ -3,6 +3,7 @@
 # compiler: the render program's three stages together, tfvs.fx alone. Arguments
 # are set directories, or directories holding sets (examples/). Fails on any error.
 set -uo pipefail
+source "$(dirname "$0")/../../tools/lib.sh"
 
 if ! command -v glslangValidator > /dev/null; then
     echo "glslangValidator is missing (tools/install-deps installs glslang-tools)"
@@ -25,7 +26,7 @@ if [ ${#SETS[@]} -eq 0 ]; then
 fi
 
 WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
+StartedPath "$WORK"
 
 # NOTE: glslangValidator's -S sets one stage for every file on its command line, so
 # each file goes in under a name whose extension gives its stage.

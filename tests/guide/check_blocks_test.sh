@@ -114,8 +114,8 @@ RunCase()
         [ -z "$differences" ]
 }
 
-# The shared trap ends the X server and Wine prefix; Finish then gives the count
-trap 'EndStarted; Finish' EXIT
+# After the shared trap has ended the X server and Wine prefix, Finish gives the count
+AtExit Finish
 problems="$(ExtractBlocks)"
 [ -n "$problems" ] && echo "$problems"
 Check "every check-output block names a case and starts with its command, and every check comment has a block" \

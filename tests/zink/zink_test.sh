@@ -89,19 +89,6 @@ Colours()
     convert "$1" -format "%k" info: 2> /dev/null
 }
 
-# Differing A B: how many pixels of the two pictures differ, or "error" with the reason
-Differing()
-{
-    local text status
-    text="$(compare -metric AE "$1" "$2" null: 2>&1)"
-    status=$?
-    if [ "$status" -gt 1 ]; then
-        echo "error: $(head -n 1 <<< "$text")"
-        return
-    fi
-    awk -v text="$text" 'BEGIN { print int(text) }'
-}
-
 # ShowsTheSet FRAME30 FRAME31 WHOSE: the row's thresholds
 ShowsTheSet()
 {
@@ -123,7 +110,7 @@ RunChecker()
     local dir="$1" out="$2" err="$3"
     shift 3
     if [ "$KIND" = wine ]; then
-        env MESA_SHADER_CACHE_DISABLE=true "$@" wine "$CHECKER" "$(winepath -w "$dir")" --frames "$CHECK_FRAMES" --json \
+        env MESA_SHADER_CACHE_DISABLE=true "$@" wine "$CHECKER" "$(ProgramPath "$dir")" --frames "$CHECK_FRAMES" --json \
             > "$out" 2> "$err"
     else
         env MESA_SHADER_CACHE_DISABLE=true "$@" "$CHECKER" "$dir" --frames "$CHECK_FRAMES" --json > "$out" 2> "$err"
@@ -220,7 +207,7 @@ Check "its JSON names zink, and finds no error and no warning in $CHECK_FRAMES f
 ZINK_DIR="$WORK/zink"
 RUN_DIR="$ZINK_DIR"
 if [ "$KIND" = wine ]; then
-    OnZink wine "$WINDOWS_PROGRAM" "$(winepath -w "$SET_DIR")" 31 "$(winepath -w "$RUN_DIR/f_%02d.png")" 1 \
+    OnZink wine "$WINDOWS_PROGRAM" "$(ProgramPath "$SET_DIR")" 31 "$(ProgramPath "$RUN_DIR/f_%02d.png")" 1 \
         > "$RUN_DIR/out.txt" 2> "$RUN_DIR/err.txt"
 else
     OnZink "$PROGRAM" "$SET_DIR" 31 "$RUN_DIR/f_%02d.png" 1 > "$RUN_DIR/out.txt" 2> "$RUN_DIR/err.txt"

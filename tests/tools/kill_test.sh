@@ -1,5 +1,5 @@
 #!/bin/bash
-# A killed end-to-end script leaves nothing running: e2e_test.sh is started, and
+# A killed end-to-end script leaves nothing running: tests/e2e/e2e_test.sh is started, and
 # once its program's window is up it is killed, each of three ways:
 #   tree  as ctest's timeout does: the script stopped, then each child's tree
 #         likewise, each process killed with SIGKILL after its children
@@ -15,29 +15,18 @@ set -uo pipefail
 KIND="$1"
 PROGRAM="$2"
 HERE="$(cd "$(dirname "$0")" && pwd)"
-source "$HERE/e2e_lib.sh"
+source "$HERE/../e2e/e2e_lib.sh"
 
 KILLED_WORK="$WORK_DIR/killed$KIND"
 mkdir -p "$KILLED_WORK"
 
-# StatOf FILE: sets PARENT, START, STATE and NAME from a /proc/PID/stat (the name,
-# in parentheses, may hold spaces); false for a process gone
-StatOf()
-{
-    local line
-    { read -r line < "$1"; } 2> /dev/null || return 1
-    NAME="${line#*(}"
-    NAME="${NAME%)*}"
-    set -- ${line##*) }
-    STATE="$1" PARENT="$2" START="${20}"
-}
-
 # Every process as "PID PARENT START STATE NAME", in one pass
 ProcessTable()
 {
-    local file
+    local file pid
     for file in /proc/[0-9]*/stat; do
-        StatOf "$file" && echo "${file//[^0-9]/} $PARENT $START $STATE $NAME"
+        pid="${file//[^0-9]/}"
+        StatOf "$pid" && echo "$pid $STAT_PARENT $STAT_START $STAT_STATE $STAT_NAME"
     done
 }
 
@@ -80,18 +69,12 @@ KillTree()
     kill -KILL "$1" 2> /dev/null
 }
 
-# Alive PID START: the process recorded with that start still runs (a zombie has ended)
-Alive()
-{
-    StatOf "/proc/$1/stat" && [ "$START" = "$2" ] && [ "$STATE" != Z ]
-}
-
 # Left LIST: prints the recorded processes still running; true if there are none
 NoneLeft()
 {
     local pid start name left=0
     while read -r pid start name; do
-        if Alive "$pid" "$start"; then
+        if Running "$pid" "$start"; then
             echo "  still running: $pid $name"
             left=1
         fi
@@ -109,7 +92,7 @@ for way in tree TERM INT; do
     log="$KILLED_WORK/$way.log"
     list="$KILLED_WORK/$way.processes"
     # An asynchronous command of a script ignores SIGINT; the script under test gets it as ctest gives it
-    WORK_DIR="$KILLED_WORK" env --default-signal=INT "$HERE/e2e_test.sh" "$KIND" "$PROGRAM" > "$log" 2>&1 &
+    WORK_DIR="$KILLED_WORK" env --default-signal=INT "$HERE/../e2e/e2e_test.sh" "$KIND" "$PROGRAM" > "$log" 2>&1 &
     script=$!
     Started "$script"
     Check "$way: the script's program shows its window" WaitFor 300 grep -q "^PASS: window named ZUNA appears$" "$log"

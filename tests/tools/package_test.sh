@@ -71,11 +71,7 @@ WindowOrExit()
 # --- Started in its folder: the build lines, the particles, Esc quits with 0 ---
 StartTestXvfb
 if [ "$KIND" = wine ]; then
-    export WINEPREFIX="$WORK/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    StartedPrefix "$WINEPREFIX"
-    # A new prefix takes a while to set up; do it before the run is watched
-    wineboot -i > /dev/null 2>&1
-    wineserver -w
+    UseWinePrefix "$WORK/wineprefix"
 fi
 StartProgram "$FOLDER"
 # A program that cannot start (a DLL missing, say) exits: no use waiting on

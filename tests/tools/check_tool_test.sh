@@ -17,6 +17,7 @@ mkdir -p "$WORK/set" "$WORK/typo"
 cp "$DATA_DIR"/*.fx "$WORK/set/"
 cp "$DATA_DIR"/*.fx "$WORK/typo/"
 sed -i '73s/    if (clock/    iff (clock/' "$WORK/typo/tfvs.fx"
+# Here, so that ProgramPath NAME is how the checker names the set NAME: as given natively, in Wine's form under Wine
 cd "$WORK"
 TOOL=("$ROOT_DIR/tools/check")
 if [ "$KIND" = wine ]; then
@@ -31,16 +32,6 @@ RunTool()
     cat out.txt err.txt
 }
 
-# Where the checker names the set: as given natively, in Wine's form under Wine
-SetName()
-{
-    if [ "$KIND" = wine ]; then
-        winepath -w "$WORK/$1" 2> /dev/null
-    else
-        echo "$1"
-    fi
-}
-
 Progress()
 {
     [ "$(grep -v "^Setting up the Wine prefix " err.txt)" = "tools/check: 1 of 3 frames
@@ -51,13 +42,13 @@ tools/check: 3 of 3 frames" ]
 RunTool set --frames 3
 Check "a clean set: exit 0 (got $STATUS)" [ "$STATUS" -eq 0 ]
 Check "its summary first on standard output" \
-    [ "$(head -n 1 out.txt | tr -d '\r')" = "zuna-check: $(SetName set): 0 errors, 0 warnings, 3 of 3 frames run" ]
+    [ "$(head -n 1 out.txt | tr -d '\r')" = "zuna-check: $(ProgramPath set): 0 errors, 0 warnings, 3 of 3 frames run" ]
 Check "its progress as tools/check's lines, one a tenth of the frames" Progress
 
 RunTool typo --frames 3
 Check "a typo: exit 1 (got $STATUS)" [ "$STATUS" -eq 1 ]
 Check "the finding names the file, line and column" \
-    grep -qF "$(SetName typo)$([ "$KIND" = wine ] && echo '\' || echo /)tfvs.fx:73:24: error: syntax error" out.txt
+    grep -qF "$(ProgramPath typo)$([ "$KIND" = wine ] && echo '\' || echo /)tfvs.fx:73:24: error: syntax error" out.txt
 
 RunTool typo --frames 3 --json
 Check "--json: exit 1 (got $STATUS)" [ "$STATUS" -eq 1 ]

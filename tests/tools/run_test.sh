@@ -16,22 +16,6 @@ source "$HERE/../e2e/e2e_lib.sh"
 
 SCRATCH="$(mktemp -d)"
 RUN_PID=""
-# StatOf PID: sets STATE and START (when it began, in clock ticks since boot) from
-# /proc/PID/stat; false for a process gone
-StatOf()
-{
-    local line
-    { read -r line < "/proc/$1/stat"; } 2> /dev/null || return 1
-    set -- ${line##*) }
-    STATE="$1" START="${20}"
-}
-
-# Running PID START: the process recorded with that start still runs (its id may
-# be another's by now, and a zombie has ended)
-Running()
-{
-    StatOf "$1" && [ "$START" = "$2" ] && [ "$STATE" != Z ]
-}
 
 # Ends what a failing tools/run may have left, so the test itself leaves nothing
 CleanUp()
@@ -45,12 +29,10 @@ CleanUp()
     fi
     rm -rf "$SCRATCH"
 }
-trap CleanUp EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+AtExit CleanUp
 
-# StandInTree: a tree with the real tools/run, install-deps and xvfb.sh and, as its
-# zuna, a script that writes the process ids of itself and its siblings (all that
+# StandInTree: a tree with the real tools/run, install-deps, lib.sh and xvfb.sh and, as
+# its zuna, a script that writes the process ids of itself and its siblings (all that
 # tools/run started and is still running) to record, and adds them to seen, then
 # does what STAND_IN says
 StandInTree()
@@ -58,7 +40,7 @@ StandInTree()
     TREE="$SCRATCH/tree"
     mkdir -p "$TREE/tools" "$TREE/data" "$TREE/build/native"
     local tool
-    for tool in run install-deps xvfb.sh; do
+    for tool in run install-deps lib.sh xvfb.sh; do
         ln -s "$ROOT_DIR/tools/$tool" "$TREE/tools/$tool"
     done
     cat > "$TREE/CMakeLists.txt" << 'EOF'
@@ -68,11 +50,9 @@ add_custom_target(zuna)
 EOF
     cat > "$TREE/build/native/zuna" << EOF
 #!/bin/bash
+source "$TREE/tools/lib.sh"
 for pid in \$(ps -o pid= --ppid "\$PPID"); do
-    read -r line < "/proc/\$pid/stat" 2> /dev/null || continue
-    name="\${line#*(}"
-    set -- \${line##*) }
-    echo "\$pid \${20} \${name%)*}"
+    StatOf "\$pid" && echo "\$pid \$STAT_START \$STAT_NAME"
 done > "$SCRATCH/record.part"
 cat "$SCRATCH/record.part" >> "$SCRATCH/seen"
 mv "$SCRATCH/record.part" "$SCRATCH/record"

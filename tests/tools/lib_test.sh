@@ -1,0 +1,187 @@
+#!/bin/bash
+# tools/lib.sh: the shared trap and AtExit, the build rule, the /proc stat reading,
+# and that no script of tools/ or tests/ sets a trap of its own (it would replace
+# the shared one, and with it the clean-up).
+#   lib_test.sh
+# Needs ROOT_DIR and WORK_DIR in the environment (ctest sets them).
+set -uo pipefail
+
+HERE="$(cd "$(dirname "$0")" && pwd)"
+source "$HERE/../e2e/e2e_lib.sh"
+
+WORK="$WORK_DIR/lib"
+rm -rf "$WORK"
+mkdir -p "$WORK"
+
+# --- The trap: what a script started is ended, then its AtExit commands run ---
+
+# A script that starts a process and a scratch folder, hands two commands to AtExit
+# (with WAY=handler an exit between them) and ends the WAY asked; each command writes
+# to seen.txt whether the process still ran and the folder was still there
+cat > "$WORK/script.sh" << 'EOF'
+#!/bin/bash
+source "$ROOT_DIR/tools/lib.sh"
+sleep 100000 &
+SLEEP=$!
+Started "$SLEEP"
+StatOf "$SLEEP"
+echo "$SLEEP $STAT_START sleep" > "$RUN/started.txt"
+SCRATCH="$(mktemp -d)"
+StartedPath "$SCRATCH"
+Seen()
+{
+    local process=ended folder=removed
+    Running "$SLEEP" "$(cut -d ' ' -f 2 "$RUN/started.txt")" && process=running
+    [ -e "$SCRATCH" ] && folder=kept
+    echo "$1: $process, $folder" >> "$RUN/seen.txt"
+}
+AtExit Seen "first"
+[ "$WAY" = handler ] && AtExit exit 4
+AtExit Seen "second, with spaces"
+echo ready > "$RUN/ready.txt"
+case "$WAY" in
+exit) exit 3 ;;
+handler) exit 0 ;;
+*) wait "$SLEEP" ;;
+esac
+EOF
+chmod +x "$WORK/script.sh"
+
+Ready()
+{
+    [ -f "$RUN/ready.txt" ]
+}
+
+NotRunning()
+{
+    ! Running "$@"
+}
+
+# The scripts' processes that a broken trap would leave, ended so that the test leaves none
+EndLeftOver()
+{
+    local file pid start name
+    for file in "$WORK"/*/started.txt; do
+        [ -f "$file" ] || continue
+        read -r pid start name < "$file"
+        Running "$pid" "$start" && kill "$pid"
+    done
+    return 0
+}
+AtExit EndLeftOver
+
+# WAY | exit status | what the AtExit commands saw, in order
+TRAP_CASES=(
+    "exit    | 3   | first: ended, removed;second, with spaces: ended, removed"
+    "TERM    | 143 | first: ended, removed;second, with spaces: ended, removed"
+    "INT     | 130 | first: ended, removed;second, with spaces: ended, removed"
+    "handler | 4   | first: ended, removed"
+)
+for row in "${TRAP_CASES[@]}"; do
+    IFS='|' read -r way status seen <<< "$row"
+    way="$(echo $way)"
+    status="$(echo $status)"
+    seen="$(sed -E 's/^ +//; s/ +$//' <<< "$seen" | tr ';' '\n')"
+    echo "=== ended by $way"
+    RUN="$WORK/$way"
+    mkdir -p "$RUN"
+    # An asynchronous command of a script ignores SIGINT unless told otherwise
+    RUN="$RUN" WAY="$way" env --default-signal=INT "$WORK/script.sh" > "$RUN/out.txt" 2>&1 &
+    script=$!
+    Started "$script"
+    Check "$way: the script is ready" WaitFor 60 Ready
+    case "$way" in
+    TERM | INT) kill -s "$way" "$script" ;;
+    esac
+    wait "$script"
+    ended=$?
+    Check "$way: exit status $status (got $ended)" [ "$ended" = "$status" ]
+    echo "seen by the AtExit commands:"
+    sed 's/^/  /' "$RUN/seen.txt"
+    Check "$way: the AtExit commands ran in order, after the process and the folder had gone" \
+        [ "$(cat "$RUN/seen.txt")" = "$seen" ]
+    read -r pid start name < "$RUN/started.txt"
+    Check "$way: the process is not left running" NotRunning "$pid" "$start"
+done
+
+# --- Build: a build folder configured only when it needs it ---
+
+PROJECT="$WORK/project"
+mkdir -p "$PROJECT"
+# Each configure adds a line with FLAVOUR to configures.txt; thing is built when named, other with all
+cat > "$PROJECT/CMakeLists.txt" << 'EOF'
+cmake_minimum_required(VERSION 3.13)
+project(scratch NONE)
+set(FLAVOUR "a" CACHE STRING "")
+file(APPEND ${CMAKE_BINARY_DIR}/configures.txt "${FLAVOUR}\n")
+add_custom_target(thing COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/thing.built)
+add_custom_target(other ALL COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/other.built)
+EOF
+BUILD="$PROJECT/build"
+
+Configures()
+{
+    cat "$BUILD/configures.txt" 2> /dev/null | tr '\n' ' ' | sed 's/ $//'
+}
+
+# What is done | Build's arguments | the configures so far, by FLAVOUR | built
+BUILD_CASES=(
+    "a new folder               |                  thing | a         | thing"
+    "nothing changed            |                  thing | a         | thing"
+    "an option changed          | -DFLAVOUR=b      thing | a b       | thing"
+    "the same option again      | -DFLAVOUR=b      thing | a b       | thing"
+    "an option left out         |                  thing | a b       | thing"
+    "all targets                | -DFLAVOUR=b            | a b       | other"
+    "another build type         | -DCMAKE_BUILD_TYPE=Debug thing | a b b | thing"
+    "no type, which is Release  |                  thing | a b b b   | thing"
+    "the cache removed          |                  thing | a b b b a | thing"
+)
+for row in "${BUILD_CASES[@]}"; do
+    IFS='|' read -r what arguments configures built <<< "$row"
+    what="$(echo $what)"
+    configures="$(echo $configures)"
+    built="$(echo $built)"
+    echo "=== Build: $what"
+    [ "$what" != "the cache removed" ] || rm -f "$BUILD/CMakeCache.txt"
+    rm -f "$BUILD/thing.built" "$BUILD/other.built"
+    # shellcheck disable=SC2086
+    ROOT="$PROJECT" Build "$BUILD" $arguments > "$WORK/build.log" 2>&1
+    Check "$what: Build succeeds" [ $? -eq 0 ]
+    Check "$what: configured as '$configures' (got '$(Configures)')" [ "$(Configures)" = "$configures" ]
+    Check "$what: $built is built" [ -f "$BUILD/$built.built" ]
+    Check "$what: and nothing else" [ "$(cd "$BUILD" && ls *.built)" = "$built.built" ]
+done
+
+# --- StatOf and Running: a name with parentheses and spaces, and a process gone ---
+
+echo "=== StatOf"
+ODD="$WORK/odd) (name"
+cp "$(command -v sleep)" "$ODD"
+"$ODD" 100000 &
+odd=$!
+Started "$odd"
+# Its name is the shell's until the fork has made it the program
+HasName()
+{
+    StatOf "$1" && [ "$STAT_NAME" = "$2" ]
+}
+Check "StatOf reads its name, parentheses and spaces in it" WaitFor 30 HasName "$odd" "odd) (name"
+start="$STAT_START"
+Check "its parent, this shell" [ "$STAT_PARENT" = "$$" ]
+Check "its state, not a zombie ('$STAT_STATE')" [ "$STAT_STATE" = S -o "$STAT_STATE" = R ]
+Check "its start, a number of clock ticks ('$start')" [ "$start" -gt 0 ]
+Check "Running with its start" Running "$odd" "$start"
+Check "not Running with another start" NotRunning "$odd" $((start + 1))
+kill "$odd"
+wait "$odd" 2> /dev/null
+Check "not Running once it has ended" NotRunning "$odd" "$start"
+Check "StatOf is false for it" [ "$(StatOf "$odd" && echo read)" = "" ]
+
+# --- No trap but the shared one ---
+
+echo "=== traps"
+OWN_TRAPS="$(cd "$ROOT_DIR" && grep -n -E '^[[:space:]]*trap[[:space:]]' tools/* $(find tests -name '*.sh') | grep -v '^tools/lib.sh:')"
+[ -z "$OWN_TRAPS" ] || echo "$OWN_TRAPS"
+Check "no script of tools/ or tests/ but tools/lib.sh sets a trap (AtExit adds to it)" [ -z "$OWN_TRAPS" ]
+
+Finish
