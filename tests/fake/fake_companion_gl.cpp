@@ -134,7 +134,7 @@ static void APIENTRY Fake_glGetBufferSubData(GLenum target, GLintptr offset, GLs
     Record("glGetBufferSubData()");
     GLuint buffer = target == GL_TRANSFORM_FEEDBACK_BUFFER ? fake.gl.feedback_buffer : fake.gl.array_buffer;
     const std::vector<unsigned char>& store = fake.stores[buffer];
-    if (offset >= 0 && size >= 0 && (size_t)(offset + size) <= store.size())
+    if (offset >= 0 && size > 0 && (size_t)(offset + size) <= store.size())
         memcpy(data, store.data() + offset, (size_t)size);
 }
 
