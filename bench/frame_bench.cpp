@@ -18,7 +18,7 @@
 #include "particles/particle_buffers.h"
 #include "particles/particle_passes.h"
 #include "shaders/program_builder.h"
-#include "tests/real/real_run.h"
+#include "tests/support/real_run.h"
 
 static const int MIN_ROUNDS = 7;
 static const int MAX_ROUNDS = 21;

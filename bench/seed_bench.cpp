@@ -6,7 +6,7 @@
 
 #include "bench/bench_clock.h"
 #include "particles/particle_buffers.h"
-#include "tests/real/real_run.h"
+#include "tests/support/real_run.h"
 
 static const int MIN_ROUNDS = 7;
 static const int MAX_ROUNDS = 25;

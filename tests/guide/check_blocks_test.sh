@@ -28,7 +28,7 @@ WORK="${WORK_DIR:-$ROOT/build/guide-check}"
 DATA_DIR="$ROOT/data"
 CASES_DIR="$HERE/check_cases"
 KIND=native
-source "$ROOT/tests/e2e/e2e_lib.sh"
+source "$ROOT/tests/support/e2e_lib.sh"
 # Every build prints its whole log, warnings included, not a cached build's none
 export MESA_SHADER_CACHE_DISABLE=true
 

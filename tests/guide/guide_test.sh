@@ -43,7 +43,7 @@ DATA_DIR="$ROOT/data"
 CASES_DIR="$HERE/cases"
 SHADER_FILES=(tfvs.fx rendervs.fx rendergs.fx renderfs.fx)
 KIND=native
-source "$ROOT/tests/e2e/e2e_lib.sh"
+source "$ROOT/tests/support/e2e_lib.sh"
 
 rm -rf "$WORK"
 mkdir -p "$WORK/blocks"

@@ -9,7 +9,7 @@ set -uo pipefail
 
 KIND="$1"
 HERE="$(cd "$(dirname "$0")" && pwd)"
-source "$HERE/../e2e/e2e_lib.sh"
+source "$HERE/../support/e2e_lib.sh"
 
 WORK="$WORK_DIR/tool-$KIND"
 rm -rf "$WORK"

@@ -8,7 +8,7 @@ set -uo pipefail
 ARCHIVE="$1"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 KIND=imports
-source "$HERE/../e2e/e2e_lib.sh"
+source "$HERE/../support/e2e_lib.sh"
 
 WORK="$WORK_DIR/imports"
 rm -rf "$WORK"

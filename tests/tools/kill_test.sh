@@ -1,5 +1,5 @@
 #!/bin/bash
-# A killed end-to-end script leaves nothing running: tests/e2e/e2e_test.sh is started, and
+# A killed end-to-end script leaves nothing running: tests/zuna/e2e/e2e_test.sh is started, and
 # once its program's window is up it is killed, each of three ways:
 #   tree  as ctest's timeout does: the script stopped, then each child's tree
 #         likewise, each process killed with SIGKILL after its children
@@ -15,7 +15,7 @@ set -uo pipefail
 KIND="$1"
 PROGRAM="$2"
 HERE="$(cd "$(dirname "$0")" && pwd)"
-source "$HERE/../e2e/e2e_lib.sh"
+source "$HERE/../support/e2e_lib.sh"
 
 KILLED_WORK="$WORK_DIR/killed$KIND"
 mkdir -p "$KILLED_WORK"
@@ -92,7 +92,7 @@ for way in tree TERM INT; do
     log="$KILLED_WORK/$way.log"
     list="$KILLED_WORK/$way.processes"
     # An asynchronous command of a script ignores SIGINT; the script under test gets it as ctest gives it
-    WORK_DIR="$KILLED_WORK" env --default-signal=INT "$HERE/../e2e/e2e_test.sh" "$KIND" "$PROGRAM" > "$log" 2>&1 &
+    WORK_DIR="$KILLED_WORK" env --default-signal=INT "$HERE/../zuna/e2e/e2e_test.sh" "$KIND" "$PROGRAM" > "$log" 2>&1 &
     script=$!
     Started "$script"
     Check "$way: the script's program shows its window" WaitFor 300 grep -q "^PASS: window named ZUNA appears$" "$log"

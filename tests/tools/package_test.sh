@@ -9,7 +9,7 @@ set -uo pipefail
 OS="$1"
 DIST="$2"
 HERE="$(cd "$(dirname "$0")" && pwd)"
-source "$HERE/../e2e/e2e_lib.sh"
+source "$HERE/../support/e2e_lib.sh"
 
 NAME="zuna-$VERSION-$OS-x86_64"
 if [ "$OS" = windows ]; then

@@ -12,7 +12,7 @@ set -uo pipefail
 CASE="$1"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 KIND=native
-source "$HERE/../e2e/e2e_lib.sh"
+source "$HERE/../support/e2e_lib.sh"
 
 SCRATCH="$(mktemp -d)"
 RUN_PID=""

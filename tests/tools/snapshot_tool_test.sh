@@ -11,7 +11,7 @@ CASE="$1"
 PROGRAM="${2:-}"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 KIND=native
-source "$HERE/../e2e/e2e_lib.sh"
+source "$HERE/../support/e2e_lib.sh"
 
 WORK="$WORK_DIR/$CASE"
 rm -rf "$WORK"

@@ -8,7 +8,7 @@
 set -uo pipefail
 
 HERE="$(cd "$(dirname "$0")" && pwd)"
-source "$HERE/../e2e/e2e_lib.sh"
+source "$HERE/../support/e2e_lib.sh"
 
 REAL_XVFB="$(command -v Xvfb)"
 SCRATCH="$WORK_DIR/xvfb_launch"

@@ -1,0 +1,228 @@
+#!/bin/bash
+# zuna-check on real GL, one case a run: a copy of data/ with one fault (or a
+# clean set) is checked, and the findings of its text and JSON forms are held
+# against what the fault must give.
+#   check_test.sh native PATH_TO_zuna-check CASE [SET_DIR]
+#   check_test.sh wine PATH_TO_zuna-check.exe CASE [SET_DIR]
+# CASE is a fault below, "clean" (SET_DIR passes with no finding), "gl-3.1" or
+# "gl-3.0" (a context forced below 3.2), or "arguments". Needs DATA_DIR and
+# WORK_DIR (ctest sets them).
+set -uo pipefail
+
+KIND="$1"
+PROGRAM="$2"
+CASE="$3"
+SET_DIR="${4:-$DATA_DIR}"
+HERE="$(cd "$(dirname "$0")" && pwd)"
+source "$HERE/../../support/e2e_lib.sh"
+# Every build prints its whole log, warnings included, not a cached build's none
+export MESA_SHADER_CACHE_DISABLE=true
+
+# --- One fault a case, on the copy in $DIR. EXPECT: severity|file|line|column|text, where
+# file is the file's name ("" for the set), line and column may be "-" (none), and
+# text is a part of the finding's text. FRAMES: how many the fault needs. ---
+
+FRAMES=3
+EXPECT=()
+CODE=1
+
+Case()
+{
+    case "$CASE" in
+    typo-tfvs)
+        # "iff (clock": the parser stops at "clock", column 24
+        sed -i '73s/    if (clock/    iff (clock/' "$DIR/tfvs.fx"
+        EXPECT=("error|tfvs.fx|73|24|syntax error, unexpected IDENTIFIER")
+        ;;
+    typo-rendervs)
+        # Mesa counts the column with each run of blanks as one: the file's own is 33
+        sed -i '30s/TAU \* phase)/TAU * phasee)/' "$DIR/rendervs.fx"
+        EXPECT=("error|rendervs.fx|30|33|\`phasee' undeclared")
+        ;;
+    typo-rendergs)
+        sed -i '14s/gl_Position = gl_in/gl_Position = gl_inn/' "$DIR/rendergs.fx"
+        EXPECT=("error|rendergs.fx|14|23|\`gl_inn' undeclared")
+        ;;
+    typo-renderfs)
+        sed -i '9s/vec4(g_colour/vec4(g_colur/' "$DIR/renderfs.fx"
+        EXPECT=("error|renderfs.fx|9|24|\`g_colur' undeclared")
+        ;;
+    bom-crlf)
+        # The same typo as typo-tfvs, in a file with a byte-order mark and CR LF
+        sed -i '73s/    if (clock/    iff (clock/' "$DIR/tfvs.fx"
+        { printf '\xEF\xBB\xBF'; sed 's/$/\r/' "$DIR/tfvs.fx"; } > "$DIR/tfvs.new"
+        mv "$DIR/tfvs.new" "$DIR/tfvs.fx"
+        EXPECT=("error|tfvs.fx|73|24|syntax error, unexpected IDENTIFIER")
+        ;;
+    vec3-capture)
+        sed -i -e 's/^out vec4 nextacc;/out vec3 nextacc;/' \
+            -e 's/nextacc = vec4(angle, r, z_phase, z_amp);/nextacc = vec3(angle, r, z_phase);/' "$DIR/tfvs.fx"
+        EXPECT=("error|tfvs.fx|16|10|'nextacc' is captured as vec3; the update must write vec4 nextacc")
+        ;;
+    missing-capture)
+        sed -i -e '/^out vec4 nextstate;/d' -e 's/nextstate *= *[^;]*;//' "$DIR/tfvs.fx"
+        EXPECT=("error|tfvs.fx|-|-|ctrl_prog ($DIR_ARG${SEP}tfvs.fx) did not link"
+            "error|tfvs.fx|-|-|nextstate")
+        ;;
+    input-without-location)
+        sed -i 's/^layout(location = 2) in vec4 state;/in vec4 state;/' "$DIR/rendervs.fx"
+        EXPECT=("warning|rendervs.fx|10|9|input 'state' has no layout(location = ...): GL placed it at location")
+        CODE=0
+        ;;
+    input-at-location-3)
+        sed -i 's/^layout(location = 2) in vec4 state;/layout(location = 3) in vec4 state;/' "$DIR/tfvs.fx"
+        EXPECT=("warning|tfvs.fx|14|30|input 'state' is at location 3, where no stream is")
+        CODE=0
+        ;;
+    geometry-never-emits)
+        sed -i 's/EmitVertex();//' "$DIR/rendergs.fx"
+        EXPECT=("error|rendergs.fx|-|-|the geometry stage emitted no primitive in any of the 3 frames"
+            "error||-|-|the picture at frame 3 is black")
+        ;;
+    geometry-condition-never-true)
+        sed -i 's/if (v_visible\[0\] > 0.5)/if (v_visible[0] > 1.5)/' "$DIR/rendergs.fx"
+        EXPECT=("error|rendergs.fx|-|-|the geometry stage emitted no primitive in any of the 3 frames")
+        ;;
+    geometry-triangles-in)
+        sed -i 's/^layout(points) in;/layout(triangles) in;/' "$DIR/rendergs.fx"
+        EXPECT=("error|rendergs.fx|5|-|the geometry stage takes triangles in")
+        ;;
+    nan-after-frames)
+        # Every clock passes 2 + 25.5 steps in frame 26: first seen at the read-back of frame 30
+        sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    if (clock > 2.0 + 25.5 * DT / PERIOD) nextpos.x = sqrt(-1.0 - brightness);|' \
+            "$DIR/tfvs.fx"
+        FRAMES=40
+        EXPECT=("error|tfvs.fx|-|-|nextpos holds NaN or infinity: first seen at frame 30 in 1,048,576 particles")
+        ;;
+    infinity)
+        sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|    nextstate = vec4(age, life, exp(100.0 + brightness * 100.0), clock);|' "$DIR/tfvs.fx"
+        FRAMES=10
+        EXPECT=("error|tfvs.fx|-|-|nextstate holds NaN or infinity: first seen at frame 10 in 1,048,576 particles")
+        ;;
+    nothing-moves)
+        # The update writes back what it read, and the draw shows every particle as seeded
+        sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|    nextpos = pos; nextacc = acc; nextstate = state;|' \
+            "$DIR/tfvs.fx"
+        sed -i 's|^    v_visible = (started .*|    v_visible = 1.0;|' "$DIR/rendervs.fx"
+        EXPECT=("warning|tfvs.fx|-|-|no particle moved in 3 frames: every nextpos.xyz is as seeded, and the update changed nothing"
+            "warning||-|-|the picture does not change: frame 3 is frame 2 pixel for pixel")
+        CODE=0
+        ;;
+    missing-file)
+        rm "$DIR/rendergs.fx"
+        EXPECT=("error|rendergs.fx|-|-|missing: no file at $ABSOLUTE_ARG${SEP}rendergs.fx")
+        ;;
+    empty-file)
+        : > "$DIR/tfvs.fx"
+        EXPECT=("warning|tfvs.fx|-|-|empty: $ABSOLUTE_ARG${SEP}tfvs.fx holds no text"
+            "error|tfvs.fx|-|-|the update captures nothing; it must capture exactly nextpos, nextacc and nextstate")
+        ;;
+    clean)
+        CODE=0
+        FRAMES=30
+        ;;
+    gl-3.1 | gl-3.0)
+        export MESA_GL_VERSION_OVERRIDE="${CASE#gl-}"
+        [ "$CASE" = gl-3.1 ] && export MESA_GL_VERSION_OVERRIDE=3.1COMPAT MESA_GLSL_VERSION_OVERRIDE=140
+        [ "$CASE" = gl-3.0 ] && export MESA_GLSL_VERSION_OVERRIDE=130
+        EXPECT=("error||-|-|the GL context is version '${CASE#gl-}"
+            "error||-|-|zuna's sets need GLSL 3.30")
+        ;;
+    *)
+        echo "FAIL: no case $CASE"
+        exit 1
+        ;;
+    esac
+}
+
+Run()
+{
+    RunProgram "$PROGRAM" "$@"
+}
+
+# The JSON holds the expected findings, and no others of severity error or
+# warning unless expected; the text form has the same finding lines
+Judge()
+{
+    python3 - "$WORK/out.json" "$WORK/out.txt" "$DIR_ARG" "$SEP" "$FRAMES" "${EXPECT[@]}" << 'PY'
+import json, sys
+json_path, text_path, set_dir, sep, frames = sys.argv[1:6]
+expected = sys.argv[6:]
+report = json.load(open(json_path, encoding="utf-8"))
+text = open(text_path, encoding="utf-8").read().replace("\r", "").splitlines()
+failed = 0
+def check(what, ok):
+    global failed
+    print(("PASS: " if ok else "FAIL: ") + what)
+    failed += not ok
+check("the JSON names the renderer and the GL version", bool(report["gl"]["renderer"]) and bool(report["gl"]["version"]))
+found = report["findings"]
+for row in expected:
+    severity, name, line, column, part = row.split("|", 4)
+    file = set_dir + sep + name if name else set_dir
+    def matches(f):
+        return (f["severity"] == severity and f["file"] == file and part in f["text"] and
+                f["line"] == (None if line == "-" else int(line)) and
+                f["column"] == (None if column == "-" else int(column)))
+    hits = [f for f in found if matches(f)]
+    check("a finding %s" % row, len(hits) == 1 or (len(hits) > 0 and line == "-"))
+    if hits:
+        f = hits[0]
+        where = f["file"] + "".join(":%d" % n for n in (f["line"], f["column"]) if n is not None)
+        check("the text form prints it as %s: %s: ..." % (where, severity),
+              any(t.startswith("%s: %s: %s" % (where, severity, f["text"])) for t in text))
+if not expected:
+    check("no finding at all (%d)" % len(found), len(found) == 0)
+    check("the frames ran: %s of %s" % (report["frames_run"], frames), report["frames_run"] == int(frames))
+summary = [t for t in text if t.startswith("zuna-check: ")]
+check("one summary line with the counts", len(summary) == 1 and
+      ("%d error" % report["errors"]) in summary[0] and ("%d warning" % report["warnings"]) in summary[0])
+if failed:
+    print("--- findings:")
+    for t in text:
+        print(t)
+sys.exit(1 if failed else 0)
+PY
+}
+
+ArgumentCases()
+{
+    local args status
+    for args in "" "--frames" "--frames 0 $DIR_ARG" "--frames x $DIR_ARG" "--bogus $DIR_ARG" "$DIR_ARG $DIR_ARG" \
+        "$DIR_ARG${SEP}tfvs.fx"; do
+        # shellcheck disable=SC2086
+        Run $args > "$WORK/out.txt" 2> "$WORK/err.txt"
+        status=$?
+        Check "'$args' exits 2 ($status)" [ "$status" -eq 2 ]
+        Check "'$args' prints nothing on standard output" [ ! -s "$WORK/out.txt" ]
+        Check "'$args' gives one line with the usage on standard error" \
+            [ "$(grep -c 'zuna-check: .*; usage: zuna-check DIR \[--frames N\] \[--json\]' "$WORK/err.txt")" -eq 1 ]
+    done
+}
+
+# After the shared trap has ended the X server and Wine prefix, Finish gives the count
+AtExit Finish
+StartTest "check-$CASE-$(basename "$SET_DIR")"
+DIR="$WORK/set"
+mkdir -p "$DIR"
+cp "$SET_DIR"/*.fx "$DIR/"
+DIR_ARG="$(ProgramPath "$DIR")"
+ABSOLUTE_ARG="$DIR_ARG"
+SEP=/
+[ "$KIND" = wine ] && SEP='\'
+if [ "$CASE" = arguments ]; then
+    ArgumentCases
+    exit
+fi
+Case
+
+Run "$DIR_ARG" --frames "$FRAMES" > "$WORK/out.txt" 2> "$WORK/err.txt"
+STATUS=$?
+Run "$DIR_ARG" --frames "$FRAMES" --json > "$WORK/out.json" 2> "$WORK/err_json.txt"
+JSON_STATUS=$?
+Check "exit status $CODE ($STATUS, and $JSON_STATUS with --json)" [ "$STATUS" -eq "$CODE" -a "$JSON_STATUS" -eq "$CODE" ]
+# Progress from the frames that ran, one line each
+RAN="$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["frames_run"])' "$WORK/out.json" 2> /dev/null)"
+Check "progress on standard error: 'frame I of $FRAMES' for I from 1 to ${RAN:-?}" \
+    [ "$(grep -c "^frame [0-9]* of $FRAMES"$'\r'"\?$" "$WORK/err.txt")" = "${RAN:-x}" ]
+Check "the findings" Judge

@@ -1,0 +1,229 @@
+#!/bin/bash
+# zuna-snapshot end to end, each case on an X server of its own:
+#   snapshot_test.sh arguments PROGRAM           the bad-argument table, with no display at all
+#   snapshot_test.sh repeatable PROGRAM          frame 30 twice, byte for byte; frame 31 differs
+#   snapshot_test.sh golden PROGRAM GOLDEN.png   frame 60 of data/ against the committed picture
+#                                                (skipped, 77, on a renderer other than GOLDEN.renderer's)
+#   snapshot_test.sh orientation PROGRAM         a set drawn in the upper left shows there
+#   snapshot_test.sh unlinked PROGRAM            sets that do not link: exit 1, one line, no picture
+#   snapshot_test.sh wine PROGRAM PROGRAM.exe    the Windows build under Wine: the same pixels
+# Needs DATA_DIR and WORK_DIR in the environment (ctest sets them).
+set -uo pipefail
+
+CASE="$1"
+PROGRAM="${2:-}"
+HERE="$(cd "$(dirname "$0")" && pwd)"
+KIND=native
+[ "$CASE" = wine ] && KIND=wine
+source "$HERE/../../support/e2e_lib.sh"
+
+WORK="$WORK_DIR/$CASE"
+rm -rf "$WORK"
+mkdir -p "$WORK"
+cd "$WORK"
+
+# Mean PICTURE [CROP]: the mean grey level, from 0 to 1, of the picture or a part of it
+Mean()
+{
+    convert "$1" ${2:+-crop "$2"} -colorspace Gray -format "%[fx:mean]" info: 2> /dev/null
+}
+
+USAGE_TEXT="usage: zuna-snapshot DIR N OUT.png"
+
+# Run ARGS...: the program here, natively or under Wine, standard output to run.out and
+# standard error to run.err, both without CR; the exit status in STATUS
+Run()
+{
+    RunProgram "$PROGRAM" "$@" > run.crlf.out 2> run.crlf.err
+    STATUS=$?
+    tr -d '\r' < run.crlf.out > run.out
+    tr -d '\r' < run.crlf.err > run.err
+}
+
+# BadArguments REASON ARGS...: exit status 2, one line on standard error naming the
+# reason and the usage, nothing on standard output, nothing made
+BadArguments()
+{
+    local reason="$1"
+    shift
+    local lines
+    if [ "$KIND" = wine ]; then
+        Run "$@"
+    else
+        DISPLAY="" Run "$@"
+    fi
+    lines="$(wc -l < run.err)"
+    Check "[$reason] exits 2 (got $STATUS)" [ "$STATUS" -eq 2 ]
+    Check "[$reason] prints one line on standard error (got $lines)" [ "$lines" -eq 1 ]
+    Check "[$reason] and nothing on standard output" [ ! -s run.out ]
+    Check "[$reason] names it" grep -qF -- "$reason" run.err
+    Check "[$reason] says how to call it" grep -qF -- "$USAGE_TEXT" run.err
+    Check "[$reason] makes no file" [ -z "$(ls out.* f_*.* 2> /dev/null)" ]
+}
+
+BadArgumentTable()
+{
+    mkdir -p shaders a_directory.png
+    cp "$DATA_DIR"/*.fx shaders/
+    echo "not a directory" > a_file
+    BadArguments "too few arguments"
+    BadArguments "too few arguments" shaders 3
+    BadArguments "too many arguments" shaders 3 f_%d.png 1 extra
+    BadArguments "N is less than 1: 0" shaders 0 out.png
+    BadArguments "N is less than 1: -5" shaders -5 out.png
+    BadArguments "N is not a whole number: 'ten'" shaders ten out.png
+    BadArguments "N is not a whole number: '3.5'" shaders 3.5 out.png
+    BadArguments "N is too large for an int: 2147483648" shaders 2147483648 out.png
+    BadArguments "N is too large for an int: 99999999999999999999" shaders 99999999999999999999 out.png
+    BadArguments "DIR is not a directory: no_such_folder" no_such_folder 3 out.png
+    BadArguments "DIR is not a directory: a_file" a_file 3 out.png
+    BadArguments "OUT cannot be created" shaders 3 no_such_folder/out.png
+    BadArguments "OUT cannot be created" shaders 3 a_directory.png
+    BadArguments "OUT does not end in .png: 'out.jpg'" shaders 3 out.jpg
+    BadArguments "PATTERN does not end in .png: 'f_%d.gif'" shaders 3 f_%d.gif 1
+    BadArguments "K is more than N: 4 > 3" shaders 3 f_%d.png 4
+    BadArguments "PATTERN needs one %d or %0Wd" shaders 3 f.png 1
+}
+
+# DidNotLink PROGRAM_NAME SET ARGS...: exit 1, the build's lines on standard output and
+# after them nothing, one line on standard error naming the program and zuna-check SET,
+# and no picture
+DidNotLink()
+{
+    local name="$1" set="$2"
+    shift 2
+    Run "$@"
+    Check "[$set $*] exits 1 (got $STATUS)" [ "$STATUS" -eq 1 ]
+    Check "[$set $*] one line on standard error" [ "$(wc -l < run.err)" -eq 1 ]
+    Check "[$set $*] it names $name and zuna-check" \
+        grep -q "^zuna-snapshot: $name .*did not link.*zuna-check $set" run.err
+    Check "[$set $*] the build's lines are on standard output" [ "$(grep -c "glLinkProgram -> glGetError=" run.out)" -eq 2 ]
+    Check "[$set $*] the link log among them" grep -q "^\[glGetProgramInfoLog\]" run.out
+    Check "[$set $*] the build is the last thing on standard output" [ "$(tail -n 1 run.out | cut -d= -f1)" = "DEBUG render_prog" ]
+    Check "[$set $*] no picture" [ -z "$(ls out.* f_*.* 2> /dev/null)" ]
+}
+
+case "$CASE" in
+arguments)
+    # Without a display any window work would fail with status 1, so status 2 shows none was tried
+    BadArgumentTable
+    ;;
+
+repeatable)
+    StartTestXvfb
+    Check "frame 30 is written" Snapshot a "$DATA_DIR" 30 a.png
+    Check "and again" Snapshot b "$DATA_DIR" 30 b.png
+    Check "two runs give the same bytes" cmp a.png b.png
+    Check "an 8-bit RGB PNG of 1280 x 720" \
+        [ "$(identify -format '%m %w %h %[png:IHDR.bit-depth-orig] %[png:IHDR.color-type-orig]' a.png)" = "PNG 1280 720 8 2" ]
+    LIT="$(Mean a.png)"
+    echo "mean grey of frame 30: $LIT"
+    Check "the galaxy shows" Above "$LIT" 0.02
+    # The numbered form runs the same frames, so its frame 30 is the same picture
+    mkdir frames
+    Check "frames 1 to 31 are written, numbered" Snapshot frames "$DATA_DIR" 31 frames/f_%02d.png 1
+    Check "31 files" [ "$(ls frames | wc -l)" -eq 31 ]
+    Check "the numbered frame 30 is frame 30" cmp a.png frames/f_30.png
+    CHANGED="$(Differing a.png frames/f_31.png)"
+    echo "pixels that differ from frame 30 to 31: $CHANGED"
+    Check "frame 31 differs from frame 30" [ "${CHANGED:-0}" -gt 1000 ]
+    ;;
+
+golden)
+    GOLDEN="$3"
+    StartTestXvfb
+    # The golden picture holds on the renderer it was made on, named beside it; another rounds differently
+    MADE_ON="$(cat "${GOLDEN%.png}.renderer")"
+    RENDERER="$(glxinfo -B 2> /dev/null | sed -n 's/^OpenGL renderer string: //p')"
+    Check "the renderer is named" [ -n "$RENDERER" ]
+    if [ -n "$RENDERER" ] && [ "$RENDERER" != "$MADE_ON" ]; then
+        echo "SKIP: the golden picture was made on $MADE_ON, and this renderer is $RENDERER"
+        StopXvfb
+        exit 77
+    fi
+    Check "frame 60 is written" Snapshot fresh "$DATA_DIR" 60 fresh.png
+    DIFFERING="$(Differing "$GOLDEN" fresh.png)"
+    echo "pixels that differ from the golden picture: $DIFFERING"
+    # Tolerance: none. The picture follows bit for bit from the seed and the shaders, and
+    # on the Mesa llvmpipe that made the golden picture every run matches it exactly, so
+    # any pixel off is a real change. Another llvmpipe version may round differently and
+    # move points by a pixel; then look at fresh.png and, if it is right, make the golden
+    # picture anew with: tools/snapshot data 60 tests/snapshot/golden/data_frame60.png
+    # and its renderer, as glxinfo -B names it, into tests/snapshot/golden/data_frame60.renderer
+    Check "frame 60 matches the golden picture exactly" [ "${DIFFERING:-1}" = 0 ]
+    ;;
+
+orientation)
+    # Every particle lands in the upper left quarter of the view, in white
+    mkdir quarter
+    cat > quarter/tfvs.fx << 'EOF'
+#version 330
+layout(location = 0) in vec4 pos;
+layout(location = 1) in vec4 acc;
+layout(location = 2) in vec4 state;
+out vec4 nextpos;
+out vec4 nextacc;
+out vec4 nextstate;
+void main() { nextpos = pos; nextacc = acc; nextstate = state; }
+EOF
+    cat > quarter/rendervs.fx << 'EOF'
+#version 330
+// 1024 x 1024 points over x in [-1, 0) and y in [0, 1): more than one a pixel
+void main()
+{
+    gl_Position = vec4(-1.0 + float(gl_VertexID % 1024) / 1024.0, float(gl_VertexID / 1024) / 1024.0, 0.0, 1.0);
+}
+EOF
+    : > quarter/rendergs.fx
+    cat > quarter/renderfs.fx << 'EOF'
+#version 330
+out vec4 colour;
+void main() { colour = vec4(1.0); }
+EOF
+    StartTestXvfb
+    Check "frame 1 of the quarter set is written" Snapshot quarter quarter 1 quarter.png
+    for part in "upper_left 640x360+0+0 1" "upper_right 640x360+640+0 0" \
+        "lower_left 640x360+0+360 0" "lower_right 640x360+640+360 0"; do
+        read -r name crop lit <<< "$part"
+        MEAN="$(Mean quarter.png "$crop")"
+        echo "$name: mean $MEAN"
+        if [ "$lit" = 1 ]; then
+            Check "$name is white" Above "$MEAN" 0.999
+        else
+            Check "$name is black" [ "$MEAN" = 0 ]
+        fi
+    done
+    ;;
+
+unlinked)
+    UnlinkedSets
+    StartTestXvfb
+    DidNotLink ctrl_prog broken broken 3 out.png
+    DidNotLink "render_prog (rendervs.fx, rendergs.fx, renderfs.fx)" mismatched mismatched 3 f_%d.png 1
+    ;;
+
+wine)
+    NATIVE="$PROGRAM"
+    PROGRAM="$3"
+    StartTestXvfb
+    WinePrefix ""
+    BadArgumentTable
+    UnlinkedSets
+    DidNotLink "render_prog" mismatched mismatched 3 out.png
+    "$NATIVE" "$DATA_DIR" 30 native.png > native.out 2> native.err
+    Check "native frame 30 is written" [ $? -eq 0 ]
+    RunProgram "$PROGRAM" "$(ProgramPath "$DATA_DIR")" 30 "$(ProgramPath "$WORK/windows.png")" > windows.out 2> windows.err
+    Check "Windows frame 30 is written under Wine" [ $? -eq 0 ]
+    Check "the build lines are the same" cmp native.out <(tr -d '\r' < windows.out)
+    DIFFERING="$(Differing native.png windows.png)"
+    echo "pixels that differ between native and Windows: $DIFFERING"
+    Check "native and Windows frame 30 have the same pixels" [ "${DIFFERING:-1}" = 0 ]
+    ;;
+
+*)
+    echo "unknown case $CASE"
+    exit 2
+    ;;
+esac
+
+Finish

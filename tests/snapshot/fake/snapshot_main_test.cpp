@@ -1,0 +1,542 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include "gl/gl_window.h"
+#include "shaders/program_builder.h"
+#include "tests/support/fake/fake.h"
+
+int ZunaMain(int argc, char** argv);
+int SnapshotMain(int argc, char** argv);
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char USAGE[] = "usage: zuna-snapshot DIR N OUT.png";
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct ProgramRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Each test works in a fresh temporary folder with a shader set in shaders/, and
+// leaves the working directory as it found it and no folder behind.
+struct SnapshotTest : testing::Test {
+    void SetUp() override
+    {
+        FakeReset();
+        started_in = fs::current_path();
+        std::string folder = (fs::temp_directory_path() / "snapshot_unit.XXXXXX").string();
+        ASSERT_NE(mkdtemp(folder.data()), nullptr) << folder;
+        root = folder;
+        fs::create_directories(root / "shaders");
+        WriteFile(root / "shaders" / "tfvs.fx", "update stage from DIR");
+        WriteFile(root / "shaders" / "rendervs.fx", "draw vertex stage from DIR");
+        WriteFile(root / "shaders" / "rendergs.fx", "draw geometry stage from DIR");
+        WriteFile(root / "shaders" / "renderfs.fx", "draw fragment stage from DIR");
+        fs::current_path(root);
+    }
+
+    void TearDown() override
+    {
+        fs::current_path(started_in);
+        if (!root.empty())
+            fs::remove_all(root);
+    }
+
+    ProgramRun Snapshot(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "zuna-snapshot");
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(NULL);
+        fs::current_path(root);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int status = SnapshotMain((int)args.size(), argv.data());
+        std::string err = testing::internal::GetCapturedStderr();
+        return {status, testing::internal::GetCapturedStdout(), err};
+    }
+
+    // main, run where the snapshot takes its shaders from
+    ProgramRun Main()
+    {
+        fs::current_path(root / "shaders");
+        testing::internal::CaptureStdout();
+        int status = ZunaMain(0, NULL);
+        return {status, testing::internal::GetCapturedStdout(), ""};
+    }
+
+    // Empty drains before and after each of `frames` frames, then Esc after the last one.
+    void ScriptDrains(int frames)
+    {
+        for (int i = 0; i < frames; i++)
+            fake.drain_batches.push_back({});
+        fake.drain_batches.push_back({FakeMessage(WM_KEYDOWN, VK_ESCAPE)});
+    }
+
+    int Count(const std::string& prefix) { return (int)FakeCallsStartingWith({prefix}).size(); }
+
+    fs::path started_in;
+    fs::path root;
+};
+
+const char LINK_STATUS_QUERY[] = ", 0x8B82)";
+
+bool IsLinkStatusQuery(const std::string& call)
+{
+    size_t tail = strlen(LINK_STATUS_QUERY);
+    return call.rfind("glGetProgramiv(", 0) == 0 && call.size() > tail &&
+           call.compare(call.size() - tail, tail, LINK_STATUS_QUERY) == 0;
+}
+
+// The recorded calls without those that start with one of the prefixes, and without
+// the link status queries when asked (main never makes them).
+std::vector<std::string> CallsWithout(const std::vector<std::string>& prefixes, bool without_link_queries = false)
+{
+    std::vector<std::string> kept;
+    for (const std::string& call : fake.calls) {
+        bool dropped = without_link_queries && IsLinkStatusQuery(call);
+        for (const std::string& prefix : prefixes)
+            dropped = dropped || call.compare(0, prefix.size(), prefix) == 0;
+        if (!dropped)
+            kept.push_back(call);
+    }
+    return kept;
+}
+
+std::vector<std::string> LinkStatusQueries()
+{
+    std::vector<std::string> queries;
+    for (const std::string& call : fake.calls) {
+        if (IsLinkStatusQuery(call))
+            queries.push_back(call);
+    }
+    return queries;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+struct BadArguments {
+    std::vector<std::string> args;
+    const char* reason;
+};
+
+TEST_F(SnapshotTest, BadArgumentsSayWhichInOneLineAndExitTwoBeforeAnyWindowOrGlWork)
+{
+    fs::create_directory(root / "a_directory.png");
+    WriteFile(root / "a_file", "not a directory");
+    const BadArguments cases[] = {
+        {{}, "too few arguments"},
+        {{"shaders"}, "too few arguments"},
+        {{"shaders", "3"}, "too few arguments"},
+        {{"shaders", "3", "f_%d.png", "1", "extra"}, "too many arguments"},
+        {{"shaders", "0", "out.png"}, "N is less than 1: 0"},
+        {{"shaders", "-4", "out.png"}, "N is less than 1: -4"},
+        {{"shaders", "-99999999999999999999", "out.png"}, "N is less than 1"},
+        {{"shaders", "abc", "out.png"}, "N is not a whole number: 'abc'"},
+        {{"shaders", "3x", "out.png"}, "N is not a whole number: '3x'"},
+        {{"shaders", "3.0", "out.png"}, "N is not a whole number"},
+        {{"shaders", " 3", "out.png"}, "N is not a whole number"},
+        {{"shaders", "+3", "out.png"}, "N is not a whole number"},
+        {{"shaders", "", "out.png"}, "N is not a whole number: ''"},
+        {{"shaders", "2147483648", "out.png"}, "N is too large for an int: 2147483648"},
+        {{"shaders", "99999999999999999999", "out.png"}, "N is too large for an int"},
+        {{"no_such_folder", "3", "out.png"}, "DIR is not a directory: no_such_folder"},
+        {{"a_file", "3", "out.png"}, "DIR is not a directory: a_file"},
+        {{"shaders", "3", "no_such_folder/out.png"}, "OUT cannot be created: "},
+        {{"shaders", "3", "a_directory.png"}, "OUT cannot be created: "},
+        // The file is a PNG whatever its name says
+        {{"shaders", "3", "out.jpg"}, "OUT does not end in .png: 'out.jpg'"},
+        {{"shaders", "3", "out"}, "OUT does not end in .png: 'out'"},
+        {{"shaders", "3", "out.png.gif"}, "OUT does not end in .png: 'out.png.gif'"},
+        {{"shaders", "3", "pictures/.png"}, "OUT does not end in .png: 'pictures/.png'"},
+        {{"shaders", "4", "f_%d.gif", "2"}, "PATTERN does not end in .png: 'f_%d.gif'"},
+        {{"shaders", "4", "f.png_%d", "2"}, "PATTERN does not end in .png: 'f.png_%d'"},
+        // The largest N passes its own check, so the next check speaks
+        {{"shaders", "2147483647", "no_such_folder/out.png"}, "OUT cannot be created: "},
+        {{"shaders", "4", "f_%d.png", "0"}, "K is less than 1: 0"},
+        {{"shaders", "4", "f_%d.png", "two"}, "K is not a whole number: 'two'"},
+        {{"shaders", "4", "f_%d.png", "5"}, "K is more than N: 5 > 4"},
+        {{"shaders", "4", "f.png", "2"}, "PATTERN needs one %d or %0Wd"},
+        {{"shaders", "4", "f_%d_%d.png", "2"}, "PATTERN needs one %d or %0Wd"},
+        {{"shaders", "4", "f_%s.png", "2"}, "PATTERN needs one %d or %0Wd"},
+        {{"shaders", "4", "f_%00d.png", "2"}, "PATTERN needs one %d or %0Wd"},
+        {{"shaders", "4", "f_%6d.png", "2"}, "PATTERN needs one %d or %0Wd"},
+        {{"shaders", "4", "f_%", "2"}, "PATTERN needs one %d or %0Wd"},
+        {{"shaders", "4", "no_such_folder/f_%03d.png", "2"}, "PATTERN's first file cannot be created: "},
+    };
+    for (const BadArguments& c : cases) {
+        FakeReset();
+        ProgramRun run = Snapshot(c.args);
+        std::string what = std::string("case: ") + c.reason;
+
+        // Usage goes to standard error; standard output is for what the program makes
+        EXPECT_EQ(run.status, 2) << what;
+        EXPECT_EQ(run.err.rfind("zuna-snapshot: ", 0), 0u) << what << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << what << "\n" << run.err;
+        EXPECT_NE(run.err.find(USAGE), std::string::npos) << what << "\n" << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << what << "\n" << run.err;
+        EXPECT_EQ(run.err.back(), '\n') << what;
+        EXPECT_EQ(run.out, "") << what;
+        EXPECT_EQ(fake.calls, std::vector<std::string>()) << what;
+        EXPECT_EQ(fs::current_path(), root) << what;
+    }
+    // No check left a file behind
+    EXPECT_FALSE(fs::exists(root / "out.png"));
+    EXPECT_FALSE(fs::exists(root / "out.jpg"));
+    EXPECT_FALSE(fs::exists(root / "f_2.png"));
+    EXPECT_FALSE(fs::exists(root / "f_2.gif"));
+}
+
+struct StartFailure {
+    const char* what;
+    bool fail_window;
+    bool fail_context;
+    std::set<std::string> missing;
+    int failed_map;
+};
+
+TEST_F(SnapshotTest, StartUpFailuresAreMainsLineForLineCallForCallWithExitOne)
+{
+    const StartFailure cases[] = {
+        {"no window", true, false, {}, -1},
+        {"no context", false, true, {}, -1},
+        {"no glBindBuffer", false, false, {"glBindBuffer"}, -1},
+        {"no mapping", false, false, {}, 4},
+    };
+    for (const StartFailure& c : cases) {
+        ProgramRun runs[2];
+        std::vector<std::string> calls[2];
+        for (int program = 0; program < 2; program++) {
+            FakeReset();
+            fake.fail_window = c.fail_window;
+            fake.fail_context = c.fail_context;
+            fake.missing_entries = c.missing;
+            if (c.failed_map >= 0)
+                fake.failed_maps = {c.failed_map};
+            ScriptDrains(2);
+            runs[program] = program == 0 ? Main() : Snapshot({"shaders", "2", "out.png"});
+            calls[program] = fake.calls;
+        }
+        EXPECT_EQ(runs[1].status, 1) << c.what;
+        EXPECT_EQ(runs[1].status, runs[0].status) << c.what;
+        EXPECT_NE(runs[1].out, "") << c.what;
+        EXPECT_EQ(runs[1].out, runs[0].out) << c.what;
+        EXPECT_EQ(calls[1], calls[0]) << c.what;
+        EXPECT_EQ(Count("glReadPixels"), 0) << c.what;
+        EXPECT_FALSE(fs::exists(root / "out.png")) << c.what;
+    }
+}
+
+struct FrameCase {
+    const char* what;
+    int frames;
+    std::deque<GLuint> program_names;
+    std::vector<std::string> link_queries;
+};
+
+// The same drains, frame for frame, as main's loop; only the F5 polls are gone and the read-back is new
+TEST_F(SnapshotTest, FramesAreMainsFramesWithoutF5PollsThenOneReadBeforeTheLastPresent)
+{
+    const FrameCase cases[] = {
+        {"one frame", 1, {}, {"glGetProgramiv(8, 0x8B82)", "glGetProgramiv(10, 0x8B82)"}},
+        {"four frames", 4, {}, {"glGetProgramiv(8, 0x8B82)", "glGetProgramiv(10, 0x8B82)"}},
+        {"no update program from GL at first: the next frame builds again, and only its programs are asked about",
+         3,
+         {0, 20, 21, 22},
+         {"glGetProgramiv(21, 0x8B82)", "glGetProgramiv(22, 0x8B82)"}},
+    };
+    for (const FrameCase& c : cases) {
+        FakeReset();
+        fake.program_names = c.program_names;
+        ScriptDrains(c.frames);
+        ProgramRun main_run = Main();
+        EXPECT_EQ(main_run.status, 0) << c.what;
+        std::vector<std::string> main_calls = CallsWithout({"GetAsyncKeyState"});
+
+        FakeReset();
+        fake.program_names = c.program_names;
+        ScriptDrains(c.frames);
+        ProgramRun run = Snapshot({"shaders", std::to_string(c.frames), "out.png"});
+        EXPECT_EQ(run.status, 0) << c.what << "\n" << run.out;
+        EXPECT_EQ(run.out, main_run.out) << c.what;
+        EXPECT_EQ(CallsWithout({"glPixelStorei", "glReadPixels"}, true), main_calls) << c.what;
+        EXPECT_EQ(LinkStatusQueries(), c.link_queries) << c.what;
+        EXPECT_EQ(Count("GetAsyncKeyState"), 0) << c.what;
+        EXPECT_EQ(Count("wglSwapLayerBuffers"), c.frames) << c.what;
+
+        // The read comes after frame N's last draw and before its present
+        std::vector<std::string> tail = FakeCallsStartingWith(
+            {"glDrawArrays", "glPixelStorei", "glReadPixels", "wglSwapLayerBuffers", "wglDeleteContext"});
+        std::vector<std::string> expected = {
+            "glDrawArrays(0x0, 0, 1048576)",
+            "glPixelStorei(0xD05, 1)",
+            "glReadPixels(0, 0, 1280, 720, 0x1907, 0x1401)",
+            "wglSwapLayerBuffers(0x2002, 1)",
+            "wglDeleteContext(0x3003)",
+        };
+        ASSERT_GE(tail.size(), expected.size()) << c.what;
+        EXPECT_EQ(std::vector<std::string>(tail.end() - expected.size(), tail.end()), expected) << c.what;
+        EXPECT_EQ(Count("glReadPixels"), 1) << c.what;
+
+        std::string progress;
+        for (int frame = 1; frame <= c.frames; frame++)
+            progress += "frame " + std::to_string(frame) + " of " + std::to_string(c.frames) + "\n";
+        EXPECT_EQ(run.err, progress) << c.what;
+        EXPECT_TRUE(fs::is_regular_file(root / "out.png")) << c.what;
+    }
+}
+
+TEST_F(SnapshotTest, QuitAndCloseBeforeFrameNLeaveTheFramesRunningToTheEnd)
+{
+    fake.drain_batches = {{FakeMessage(WM_QUIT)}, {FakeMessage(WM_CLOSE)}, {FakeMessage(WM_KEYDOWN, VK_ESCAPE)}, {}};
+    ProgramRun run = Snapshot({"shaders", "3", "out.png"});
+
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(Count("glViewport"), 3);
+    EXPECT_EQ(Count("wglSwapLayerBuffers"), 3);
+    // The close and the Esc reach the window procedure, which asks for a quit each time
+    EXPECT_EQ(Count("PostQuitMessage"), 2);
+    EXPECT_EQ(Count("wglDeleteContext"), 1);
+    EXPECT_TRUE(fs::is_regular_file(root / "out.png"));
+}
+
+TEST_F(SnapshotTest, PictureIsTheBackBufferAsRgbTopRowFirst)
+{
+    ScriptDrains(2);
+    ProgramRun run = Snapshot({"shaders", "2", "out.png"});
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    int width = 0, height = 0, channels = 0;
+    unsigned char* png = stbi_load((root / "out.png").string().c_str(), &width, &height, &channels, 0);
+    ASSERT_NE(png, nullptr) << stbi_failure_reason();
+    EXPECT_EQ(width, window_width);
+    EXPECT_EQ(height, window_height);
+    EXPECT_EQ(channels, 3);
+    long wrong = 0;
+    for (int row = 0; row < height && width == window_width && channels == 3; row++) {
+        for (int x = 0; x < width; x++) {
+            for (int channel = 0; channel < 3; channel++)
+                wrong += png[(row * width + x) * 3 + channel] != FakePixelByte(x, height - 1 - row, channel);
+        }
+    }
+    stbi_image_free(png);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(SnapshotTest, ShadersComeFromDirWhileOutIsNamedFromTheStartingDirectory)
+{
+    fs::create_directory(root / "pictures");
+    ScriptDrains(1);
+    ProgramRun run = Snapshot({"shaders", "1", "pictures/out.png"});
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    EXPECT_TRUE(fs::is_regular_file(root / "pictures" / "out.png"));
+    EXPECT_FALSE(fs::exists(root / "shaders" / "pictures"));
+    EXPECT_EQ(fs::current_path(), root / "shaders");
+    std::vector<std::string> sources;
+    for (const auto& [shader, text] : fake.shader_sources)
+        sources.push_back(text);
+    std::vector<std::string> expected = {"update stage from DIR", "draw vertex stage from DIR",
+                                         "draw geometry stage from DIR", "draw fragment stage from DIR"};
+    EXPECT_EQ(sources, expected);
+}
+
+struct LinkFailure {
+    const char* what;
+    std::deque<GLuint> program_names;
+    std::set<GLuint> unlinked;
+    std::vector<std::string> args;
+    int frames_drawn;
+    const char* programs;
+};
+
+// A set that does not link would draw a black or a stale screen: the run ends after
+// the build, as main's shutdown, and says which program and where to look
+TEST_F(SnapshotTest, ProgramThatDidNotLinkEndsTheRunWithOneLineAndNoPicture)
+{
+    const char* const DRAW = "render_prog (rendervs.fx, rendergs.fx, renderfs.fx)";
+    const LinkFailure cases[] = {
+        {"update program", {}, {8}, {"shaders", "3", "out.png"}, 0, "ctrl_prog (tfvs.fx)"},
+        {"draw program", {}, {10}, {"shaders", "3", "out.png"}, 0, DRAW},
+        {"both", {}, {8, 10}, {"shaders", "3", "out.png"}, 0,
+         "ctrl_prog (tfvs.fx) and render_prog (rendervs.fx, rendergs.fx, renderfs.fx)"},
+        {"no draw program from GL", {8, 0}, {}, {"shaders", "3", "out.png"}, 0, DRAW},
+        // Frame 1 ran without an update program and was written; it goes with the run
+        {"the build made again on frame 2", {0, 20, 21, 22}, {22}, {"shaders", "3", "f_%d.png", "1"}, 1, DRAW},
+    };
+    for (const LinkFailure& c : cases) {
+        FakeReset();
+        fake.program_names = c.program_names;
+        fake.unlinked_programs = c.unlinked;
+        ScriptDrains(3);
+        ProgramRun main_run = Main();
+        std::vector<std::string> main_calls = fake.calls;
+
+        FakeReset();
+        fake.program_names = c.program_names;
+        fake.unlinked_programs = c.unlinked;
+        ScriptDrains(3);
+        ProgramRun run = Snapshot(c.args);
+
+        EXPECT_EQ(run.status, 1) << c.what;
+        std::string progress;
+        for (int frame = 1; frame <= c.frames_drawn; frame++)
+            progress += "frame " + std::to_string(frame) + " of 3\n";
+        EXPECT_EQ(run.err, progress + "zuna-snapshot: " + c.programs +
+                               " did not link, so no picture is written; zuna-check shaders tells why\n")
+            << c.what;
+        // The build's lines are main's, and nothing follows them
+        std::string main_builds = main_run.out;
+        ASSERT_GE(main_builds.size(), run.out.size()) << c.what;
+        EXPECT_EQ(run.out, main_builds.substr(0, run.out.size())) << c.what;
+        EXPECT_EQ(run.out.substr(run.out.rfind("DEBUG ctrl_prog=")),
+                  "DEBUG ctrl_prog=" + std::to_string(ctrl_prog) + "\nDEBUG render_prog=" +
+                      std::to_string(render_prog) + "\n")
+            << c.what;
+        EXPECT_EQ(Count("glDrawArrays"), c.frames_drawn * 2) << c.what;
+        EXPECT_EQ(Count("glReadPixels"), c.frames_drawn) << c.what;
+        std::vector<std::string> expected_tail = {
+            "glDeleteQueries(1, 7)", "glDeleteBuffers(3, 1 2 3)", "glDeleteBuffers(3, 4 5 6)",
+            "glDeleteProgram(" + std::to_string(ctrl_prog) + ")", "glDeleteProgram(" + std::to_string(render_prog) + ")",
+            "wglDeleteContext(0x3003)",
+        };
+        ASSERT_GE(fake.calls.size(), expected_tail.size()) << c.what;
+        EXPECT_EQ(std::vector<std::string>(fake.calls.end() - expected_tail.size(), fake.calls.end()), expected_tail)
+            << c.what;
+        std::vector<std::string> left;
+        for (const fs::directory_entry& entry : fs::directory_iterator(root))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"shaders"}) << c.what;
+    }
+}
+
+struct KeptFile {
+    const char* what;
+    bool fail_window;
+    std::set<GLuint> unlinked;
+    std::vector<std::string> args;
+    const char* file;
+};
+
+// Checking that OUT can be made must not truncate a file already there
+TEST_F(SnapshotTest, FileAlreadyAtOutKeepsItsBytesWhenTheRunFails)
+{
+    const KeptFile cases[] = {
+        {"no window", true, {}, {"shaders", "2", "out.png"}, "out.png"},
+        {"no link", false, {8}, {"shaders", "2", "out.png"}, "out.png"},
+        {"no link, numbered form", false, {10}, {"shaders", "2", "f_%d.png", "1"}, "f_1.png"},
+    };
+    const std::string bytes = "a picture the user keeps\n";
+    for (const KeptFile& c : cases) {
+        FakeReset();
+        fake.fail_window = c.fail_window;
+        fake.unlinked_programs = c.unlinked;
+        ScriptDrains(2);
+        WriteFile(root / c.file, bytes);
+        ProgramRun run = Snapshot(c.args);
+
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(ReadFile(root / c.file), bytes) << c.what;
+    }
+}
+
+struct PatternCase {
+    const char* pattern;
+    int frames;
+    int every;
+    std::vector<std::string> files;
+};
+
+TEST_F(SnapshotTest, EveryKthFrameGoesToItsNumberedFile)
+{
+    const PatternCase cases[] = {
+        {"f_%d.png", 7, 3, {"f_3.png", "f_6.png"}},
+        {"f_%04d.png", 7, 3, {"f_0003.png", "f_0006.png"}},
+        {"%06d.PNG", 3, 1, {"000001.PNG", "000002.PNG", "000003.PNG"}},
+        {"f_%d.png", 5, 5, {"f_5.png"}},
+    };
+    for (const PatternCase& c : cases) {
+        FakeReset();
+        fs::current_path(root);
+        fs::remove_all(root / "frames");
+        fs::create_directory(root / "frames");
+        ScriptDrains(c.frames);
+        ProgramRun run = Snapshot(
+            {"shaders", std::to_string(c.frames), std::string("frames/") + c.pattern, std::to_string(c.every)});
+        EXPECT_EQ(run.status, 0) << c.pattern << "\n" << run.out;
+
+        std::vector<std::string> files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(root / "frames"))
+            files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, c.files) << c.pattern;
+        EXPECT_EQ(Count("glReadPixels"), (int)c.files.size()) << c.pattern;
+        EXPECT_EQ(Count("wglSwapLayerBuffers"), c.frames) << c.pattern;
+    }
+}
+
+TEST_F(SnapshotTest, FailedWriteSaysSoShutsDownAsMainDoesAndExitsOne)
+{
+    // OUT passes the check, then becomes a directory before frame 2 is written
+    ScriptDrains(2);
+    fake.on_new_drain = [&]() {
+        if (fake.drain_count == 2)
+            fs::create_directory(root / "out.png");
+    };
+    ProgramRun run = Snapshot({"shaders", "2", "out.png"});
+    fake.on_new_drain = nullptr;
+
+    EXPECT_EQ(run.status, 1);
+    std::string line = "Cant Write PNG -> " + (root / "out.png").string() + "\n";
+    ASSERT_GE(run.out.size(), line.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - line.size()), line);
+    // Programs 8 and 10: the update stage took name 9
+    std::vector<std::string> expected_tail = {
+        "glDeleteQueries(1, 7)", "glDeleteBuffers(3, 1 2 3)", "glDeleteBuffers(3, 4 5 6)",
+        "glDeleteProgram(8)",    "glDeleteProgram(10)",       "wglDeleteContext(0x3003)",
+    };
+    ASSERT_GE(fake.calls.size(), expected_tail.size());
+    EXPECT_EQ(std::vector<std::string>(fake.calls.end() - expected_tail.size(), fake.calls.end()), expected_tail);
+}
+
+TEST_F(SnapshotTest, FailedWriteOfOneNumberedFileEndsTheFrames)
+{
+    fs::create_directory(root / "frames");
+    // Frame 4's file cannot be written: a directory holds its name
+    fs::create_directory(root / "frames" / "f_4.png");
+    ScriptDrains(6);
+    ProgramRun run = Snapshot({"shaders", "6", "frames/f_%d.png", "2"});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Cant Write PNG -> " + (root / "frames" / "f_4.png").string() + "\n"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(root / "frames" / "f_2.png"));
+    EXPECT_FALSE(fs::exists(root / "frames" / "f_6.png"));
+    // Frame 4 is still presented; frames 5 and 6 never come
+    EXPECT_EQ(Count("glViewport"), 4);
+    EXPECT_EQ(Count("wglSwapLayerBuffers"), 4);
+    EXPECT_EQ(Count("wglDeleteContext"), 1);
+}
+
+} // namespace
