@@ -3,10 +3,13 @@
 CompanionGlEntryPoints companion_gl_entry_points;
 
 // `name` expands to the entry itself, as in zuna's loader
-#define COMPANION_GL_ENTRY_POINT_LOAD(result, name, params)                                                            \
-    (name) = reinterpret_cast<decltype(name)>(reinterpret_cast<void (*)(void)>(wglGetProcAddress(#name)));             \
+#define COMPANION_GL_NEEDED(name)                                                                                      \
     if ((name) == NULL)                                                                                                \
         return #name;
+#define COMPANION_GL_OPTIONAL(name)
+#define COMPANION_GL_ENTRY_POINT_LOAD(need, result, name, params)                                                      \
+    (name) = reinterpret_cast<decltype(name)>(reinterpret_cast<void (*)(void)>(wglGetProcAddress(#name)));             \
+    COMPANION_GL_##need(name)
 
 const char* LoadCompanionGlEntryPoints()
 {

@@ -29,13 +29,18 @@
 #define GL_ACTIVE_UNIFORMS 0x8B86
 #define GL_TIME_ELAPSED 0x88BF
 
-// The one list of these entries, in load order: result, GL name, parameter types
-#define COMPANION_GL_ENTRY_POINT_LIST(X)                                                                               \
-    X(void, glGetAttachedShaders, (GLuint, GLsizei, GLsizei*, GLuint*))                                                \
-    X(void, glGetTransformFeedbackVarying, (GLuint, GLuint, GLsizei, GLsizei*, GLsizei*, GLenum*, GLchar*))            \
-    X(void, glGetActiveAttrib, (GLuint, GLuint, GLsizei, GLsizei*, GLint*, GLenum*, GLchar*))
+#define GL_QUERY_RESULT_AVAILABLE 0x8867
 
-#define COMPANION_GL_ENTRY_POINT_FIELD(result, name, params) result(APIENTRY* name) params;
+// The one list of these entries, in load order: NEEDED or OPTIONAL, result, GL
+// name, parameter types
+#define COMPANION_GL_ENTRY_POINT_LIST(X)                                                                               \
+    X(NEEDED, void, glGetAttachedShaders, (GLuint, GLsizei, GLsizei*, GLuint*))                                        \
+    X(NEEDED, void, glGetTransformFeedbackVarying, (GLuint, GLuint, GLsizei, GLsizei*, GLsizei*, GLenum*, GLchar*))    \
+    X(NEEDED, void, glGetActiveAttrib, (GLuint, GLuint, GLsizei, GLsizei*, GLint*, GLenum*, GLchar*))                  \
+    X(NEEDED, void, glGetActiveUniform, (GLuint, GLuint, GLsizei, GLsizei*, GLint*, GLenum*, GLchar*))                 \
+    X(OPTIONAL, void, glGetQueryObjectui64v, (GLuint, GLenum, uint64_t*))
+
+#define COMPANION_GL_ENTRY_POINT_FIELD(need, result, name, params) result(APIENTRY* name) params;
 struct CompanionGlEntryPoints {
     COMPANION_GL_ENTRY_POINT_LIST(COMPANION_GL_ENTRY_POINT_FIELD)
 };

@@ -507,3 +507,13 @@ HDC WINAPI GetDC(HWND hwnd)
     WindowRecord* window = X11FindLiveWindow(hwnd);
     return window ? window->dc : nullptr;
 }
+
+BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text)
+{
+    WindowRecord* window = X11FindLiveWindow(hwnd);
+    if (!window)
+        return FALSE;
+    SetCaption(window->xwindow, text);
+    XFlush(display);
+    return TRUE;
+}
