@@ -14,6 +14,7 @@ static FileLook LookAtFile(const char* name)
     }
     // A directory or a pipe is never read: its kind is the whole look
     look.kind = std::filesystem::is_regular_file(status) ? LOOK_REGULAR : LOOK_NOT_REGULAR;
+    look.type = (int)status.type();
     if (look.kind != LOOK_REGULAR)
         return look;
     look.size = std::filesystem::file_size(name, error);

@@ -17,11 +17,14 @@ const int SETTLE_POLLS = 2;
 // Files still changing after this long are said to keep changing, once
 const double BUSY_SECONDS = 3.0;
 
+// A file that is there and not regular is known by its type, so a folder that
+// turns into a pipe is a change
 enum LookKind { LOOK_GONE, LOOK_REGULAR, LOOK_NOT_REGULAR, LOOK_UNKNOWN };
 
 // What a poll sees of one file
 struct FileLook {
     LookKind kind = LOOK_GONE;
+    int type = 0;
     uintmax_t size = 0;
     long long written = 0;
     bool operator==(const FileLook&) const = default;
