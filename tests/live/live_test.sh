@@ -8,7 +8,7 @@
 set -uo pipefail
 
 ROWS=(saved-change half-save typo pause-step restart picture f5-focus watchdog memory bad-arguments bad-files
-    busy-file non-ascii)
+    busy-file non-ascii editors)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -23,6 +23,7 @@ EXE=""
 SNAPSHOT="$(dirname "$PROGRAM")/zuna-snapshot$EXE"
 SEP=/
 [ "$KIND" = wine ] && SEP='\'
+GUIDE="$HERE/../../docs/shaders.md"
 # Every build compiles afresh: a cached one would give no log
 export MESA_SHADER_CACHE_DISABLE=true
 
@@ -129,6 +130,13 @@ FocusIs()
     [ "$(xdotool getwindowfocus 2> /dev/null)" = "$1" ]
 }
 
+HolderHasFocus()
+{
+    local holder
+    holder="$(head -n 1 "$WORK/holder.txt" 2> /dev/null)"
+    [ -n "$holder" ] && FocusIs "$holder"
+}
+
 Key()
 {
     xdotool key "$1"
@@ -172,6 +180,12 @@ SavePicture()
     [ -f "$PICTURE" ]
 }
 
+# GrewAtMost BEFORE AFTER KIB: both read, and AFTER at most KIB above BEFORE
+GrewAtMost()
+{
+    [ -n "$1" ] && [ -n "$2" ] && [ $(($2 - $1)) -le "$3" ]
+}
+
 ResidentKib()
 {
     awk '/^VmRSS:/ { print $2 }' "/proc/$PID/status"
@@ -181,6 +195,12 @@ EndWithEsc()
 {
     Focus
     Key Escape
+    # NOTE: under Wine a window of another Wine program that came and went (the
+    # snapshot's) can leave the first key after the focus returns unseen
+    if ! WaitFor 30 Exited && ! HasLine '^Esc: '; then
+        Focus
+        Key Escape
+    fi
     Check "Esc ends it with status 0" WaitFor 120 Exited
     Check "exit status 0 ($(ExitStatus))" [ "$(ExitStatus)" = 0 ]
     Check "Esc is printed" HasLine '^Esc: quit$'
@@ -223,6 +243,20 @@ Row()
         Check "the last picture goes on: its pixels still change" FramesKeepComing "$WINDOW"
         Check "it shows particles" ShowsParticles "$WINDOW" "$WORK/kept.png"
         Check "the title says which build is drawn" WaitFor 60 eval '[[ "$(Title)" == *"build 2 failed, build 1 drawn"* ]]'
+        # Two frames apart, so a picture that merely swaps between the two buffer sets shows
+        Check "the window has the focus" Focus
+        Key space
+        Check "paused" WaitLine 60 '^Space: paused at frame'
+        Check "a picture" SavePicture
+        cp "$PICTURE" "$WORK/kept_a.png"
+        local frame="$PICTURE_FRAME"
+        Key period
+        Key period
+        Check "two steps" WaitLine 60 "^step: frame $((frame + 2))$"
+        Check "a picture two frames on" SavePicture
+        Check "the last good update still runs: frame $((frame + 2)) differs from frame $frame" \
+            [ "$(Differing "$WORK/kept_a.png" "$PICTURE")" != 0 ]
+        Key space
         sed -i '73s/    iff (clock/    if (clock/' "$WORK/set/tfvs.fx"
         GreenFragment
         Check "the next good save replaces it" WaitLine 300 '^build 3: ok: '
@@ -292,10 +326,16 @@ Row()
         StartOnSet
         "$HOLD_FOCUS" > "$WORK/holder.txt" 2> /dev/null &
         Started $!
-        Check "another program's window takes the focus" WaitFor 60 eval '[ -n "$(head -n 1 "$WORK/holder.txt")" ] && FocusIs "$(head -n 1 "$WORK/holder.txt")"'
-        # Sent to the window itself while it does not have the focus
-        xdotool key --window "$WINDOW" F5
-        WaitLine 30 '^F5: ignored, the window does not have the keyboard focus$' || FramesPresented 5
+        Check "another program's window takes the focus" WaitFor 60 HolderHasFocus
+        # F5 typed into the other program, as into an editor
+        Key F5
+        Check "the other program gets F5" WaitFor 60 grep -q '^press F5$' "$WORK/holder.txt"
+        if [ "$KIND" = native ]; then
+            # And sent to the window itself while it does not have the focus
+            xdotool key --window "$WINDOW" F5
+            Check "sent to the window, it is ignored" \
+                WaitLine 60 '^F5: ignored, the window does not have the keyboard focus$'
+        fi
         FramesPresented 3
         Check "F5 without the focus builds nothing" [ "$(LineCount '^build 2')" = 0 ]
         Check "and does not rebuild" [ "$(LineCount '^F5: rebuild$')" = 0 ]
@@ -336,8 +376,7 @@ Row()
         Check "300 builds made" HasLine '^build 301: '
         Check "half of them kept the last good build" [ "$(LineCount 'errors?, last good build [0-9]+ still drawn$')" -ge 150 ]
         echo "resident memory after 50 builds: ${rss_warm:-?} KiB, after 300: ${rss_end:-?} KiB"
-        Check "no growth over 250 builds: within 8 MiB" [ -n "$rss_warm" ] && [ -n "$rss_end" ] &&
-            [ $((rss_end - rss_warm)) -le 8192 ]
+        Check "no growth over 250 builds: within 8 MiB" GrewAtMost "$rss_warm" "$rss_end" 8192
         ;;
     bad-arguments)
         local args status
@@ -398,6 +437,33 @@ Row()
         Check "its findings name the file in it" WaitLine 300 "^$SET_NAME[/\\\\]tfvs\\.fx:73:24: error: "
         Check "and the last good build is kept" WaitLine 60 '^build 2: [0-9]+ errors?, last good build 1 still drawn$'
         SET_NAME=set
+        ;;
+    editors)
+        StartOnSet
+        sed -i '73s/    if (clock/    iff (clock/' "$WORK/set/tfvs.fx"
+        Check "a typo's build" WaitLine 300 '^build 2: [0-9]+ errors?, last good build 1 still drawn$'
+        Out > "$WORK/live.txt"
+        # Vim with the guide's errorformat, over what zuna-live printed
+        local format
+        format="$(grep -m 1 '^  :set errorformat=' "$GUIDE" | sed 's/^  :set errorformat=//')"
+        Check "the guide gives an errorformat" [ -n "$format" ]
+        (cd "$WORK" && vim -Nu NONE -i NONE -es -c "set errorformat=$format" -c 'cgetfile live.txt' \
+            -c 'redir! > quickfix.txt' \
+            -c 'for e in getqflist() | echo bufname(e.bufnr) . "|" . e.lnum . "|" . e.col . "|" . e.type . "|" . e.valid | endfor' \
+            -c 'redir END' -c 'qa!')
+        local update="set${SEP}tfvs.fx"
+        Check "Vim reads the typo at its file, line and column" grep -qxF "$update|73|24|e|1" "$WORK/quickfix.txt"
+        Check "and a finding about the whole file at the file" grep -qxF "$update|0|0|e|1" "$WORK/quickfix.txt"
+        Check "and nothing else: every entry a finding" \
+            [ "$(grep -c . "$WORK/quickfix.txt")" = "$(LineCount ': (error|warning): ')" ]
+        # VS Code's $gcc problem matcher, its pattern as VS Code gives it
+        Check "\$gcc's pattern reads the typo as file, line, column, severity" python3 - "$WORK/live.txt" "$update" << 'PY'
+import re, sys
+gcc = re.compile(r"^(.*?):(\d+):(\d*):?\s+(?:fatal\s+)?(warning|error):\s+(.*)$")
+hits = [m.groups()[:4] for m in map(gcc.match, open(sys.argv[1], encoding="utf-8").read().splitlines()) if m]
+print("matched:", hits)
+sys.exit(0 if (sys.argv[2], "73", "24", "error") in hits else 1)
+PY
         ;;
     *)
         echo "FAIL: no row $1"
