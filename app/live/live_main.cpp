@@ -23,8 +23,9 @@
 #include "particles/particle_passes.h"
 
 static const char USAGE[] = "usage: zuna-live [DIR]";
-// A frame past this is reported: a GPU's own reset comes after about two seconds
-static const double WATCHDOG_SECONDS = 5.0;
+// A frame past this is reported: longer than the first frame of a build takes on
+// a busy machine under Wine, where Mesa compiles the programs at their first draw
+static const double WATCHDOG_SECONDS = 10.0;
 // The tests set a shorter limit, so a slow frame need not last long to be seen
 static const char WATCHDOG_VARIABLE[] = "ZUNA_LIVE_WATCHDOG_SECONDS";
 static const double TITLE_EVERY_SECONDS = 0.5;

@@ -3,12 +3,12 @@
 #   live_test.sh native PATH_TO_zuna-live ROW...
 #   live_test.sh wine PATH_TO_zuna-live.exe ROW...
 #   live_test.sh --rows                      the rows' names
-# zuna-snapshot is taken from beside the program. Needs HOLD_FOCUS, COUNT_FRAMES,
-# COUNT_PRESENTS, DATA_DIR and WORK_DIR (ctest sets them).
+# zuna-snapshot is taken from beside the program. Needs HOLD_FOCUS, SEND_CLOSE,
+# COUNT_FRAMES, COUNT_PRESENTS, DATA_DIR and WORK_DIR (ctest sets them).
 set -uo pipefail
 
 ROWS=(saved-change half-save typo pause-step restart picture f5-focus watchdog memory bad-arguments bad-files
-    busy-file non-ascii editors)
+    busy-file non-ascii editors nan)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -27,184 +27,7 @@ GUIDE="$HERE/../../docs/shaders.md"
 # Every build compiles afresh: a cached one would give no log
 export MESA_SHADER_CACHE_DISABLE=true
 
-# --- Running zuna-live in $WORK on the set in $WORK/$SET_NAME ---
-
-SET_NAME=set
-
-StartLive()
-{
-    RUN_DIR="$WORK"
-    EXIT_STATUS=""
-    if [ "$KIND" = wine ]; then
-        (cd "$WORK" && exec wine "$PROGRAM" "$@" > out.txt 2> err.txt) &
-    else
-        (cd "$WORK" && exec "$PROGRAM" "$@" > out.txt 2> err.txt) &
-    fi
-    PID=$!
-    Started "$PID"
-}
-
-# The program's standard output without Windows' CR; under Wine its bytes are in
-# the Windows code page
-Out()
-{
-    if [ "$KIND" = wine ]; then
-        tr -d '\r' < "$WORK/out.txt" | iconv -f CP1252 -t UTF-8 2> /dev/null
-    else
-        cat "$WORK/out.txt"
-    fi
-}
-
-HasLine()
-{
-    Out | grep -qE "$1"
-}
-
-LineCount()
-{
-    Out | grep -cE "$1"
-}
-
-# WaitLine SECONDS REGEX: as soon as the output has such a line; looks often, since a
-# row may have to act inside the settling time after a line
-WaitLine()
-{
-    local limit=$(($(date +%s) + $1))
-    while ! HasLine "$2"; do
-        [ "$(date +%s)" -ge "$limit" ] && return 1
-        Exited && ! HasLine "$2" && return 1
-        sleep 0.05
-    done
-}
-
-LiveWindow()
-{
-    xdotool search --name '^zuna-live: ' 2> /dev/null | head -n 1
-}
-
-HasLiveWindow()
-{
-    [ -n "$(LiveWindow)" ]
-}
-
-Title()
-{
-    xdotool getwindowname "$WINDOW" 2> /dev/null
-}
-
-# A set copied from data/, zuna-live started on it and its first build ok
-StartOnSet()
-{
-    mkdir -p "$WORK/$SET_NAME"
-    cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
-    StartLive "$SET_NAME"
-    Check "the first build is ok" WaitLine 300 '^build 1: ok: '
-    Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
-    WINDOW="$(LiveWindow)"
-}
-
-# A file of the set written as an editor that saves by rename does
-SaveAs()
-{
-    cat > "$WORK/$SET_NAME/$1.new"
-    mv "$WORK/$SET_NAME/$1.new" "$WORK/$SET_NAME/$1"
-}
-
-GreenFragment()
-{
-    SaveAs renderfs.fx << 'EOF'
-#version 330
-out vec4 colour;
-void main() { colour = vec4(0.0, 1.0, 0.0, 1.0); }
-EOF
-}
-
-Focus()
-{
-    xdotool windowfocus "$WINDOW" 2> /dev/null
-    WaitFor 60 FocusIs "$WINDOW"
-}
-
-FocusIs()
-{
-    [ "$(xdotool getwindowfocus 2> /dev/null)" = "$1" ]
-}
-
-HolderHasFocus()
-{
-    local holder
-    holder="$(head -n 1 "$WORK/holder.txt" 2> /dev/null)"
-    [ -n "$holder" ] && FocusIs "$holder"
-}
-
-Key()
-{
-    xdotool key "$1"
-}
-
-# Differing A B: how many pixels differ, or "error"
-Differing()
-{
-    local text status
-    text="$(compare -metric AE "$1" "$2" null: 2>&1)"
-    status=$?
-    [ "$status" -gt 1 ] && { echo "error: $text"; return; }
-    awk -v text="$text" 'BEGIN { print int(text) }'
-}
-
-Same()
-{
-    local differing
-    differing="$(Differing "$1" "$2")"
-    echo "pixels differing between $(basename "$1") and $(basename "$2"): $differing"
-    [ "$differing" = 0 ]
-}
-
-PicturesMoreThan()
-{
-    [ "$(LineCount '^S: frame [0-9]+ written to ')" -gt "$1" ]
-}
-
-# Presses S and waits for the picture of the frame; the path it printed in PICTURE
-SavePicture()
-{
-    local count
-    count="$(LineCount '^S: frame [0-9]+ written to ')"
-    Key s
-    WaitFor 120 PicturesMoreThan "$count" || return 1
-    PICTURE="$(Out | grep -E '^S: frame [0-9]+ written to ' | tail -n 1 | sed -E 's/^S: frame [0-9]+ written to //')"
-    PICTURE_FRAME="$(Out | grep -E '^S: frame [0-9]+ written to ' | tail -n 1 | sed -E 's/^S: frame ([0-9]+) .*/\1/')"
-    if [ "$KIND" = wine ]; then
-        PICTURE="$(winepath -u "$PICTURE" 2> /dev/null)"
-    fi
-    [ -f "$PICTURE" ]
-}
-
-# GrewAtMost BEFORE AFTER KIB: both read, and AFTER at most KIB above BEFORE
-GrewAtMost()
-{
-    [ -n "$1" ] && [ -n "$2" ] && [ $(($2 - $1)) -le "$3" ]
-}
-
-ResidentKib()
-{
-    awk '/^VmRSS:/ { print $2 }' "/proc/$PID/status"
-}
-
-EndWithEsc()
-{
-    Focus
-    Key Escape
-    # NOTE: under Wine a window of another Wine program that came and went (the
-    # snapshot's) can leave the first key after the focus returns unseen
-    if ! WaitFor 30 Exited && ! HasLine '^Esc: '; then
-        Focus
-        Key Escape
-    fi
-    Check "Esc ends it with status 0" WaitFor 120 Exited
-    Check "exit status 0 ($(ExitStatus))" [ "$(ExitStatus)" = 0 ]
-    Check "Esc is printed" HasLine '^Esc: quit$'
-}
+source "$HERE/live_lib.sh"
 
 # --- The rows ---
 
@@ -303,6 +126,10 @@ Row()
         Check "five steps from the seed" HasLine '^step: frame 5$'
         Check "a picture of frame 5" SavePicture
         Check "named with its frame: $(basename "$PICTURE")" [ "$(basename "$PICTURE")" = zuna-live-frame-5.png ]
+        # Ended first: under Wine another program's window that comes and goes leaves
+        # the window without the keys
+        Check "still running" StillRunning
+        EndWithEsc
         local set_arg="$WORK/set" out="$WORK/snapshot5.png"
         if [ "$KIND" = wine ]; then
             set_arg="$(winepath -w "$set_arg")"
@@ -312,6 +139,7 @@ Row()
         fi
         Check "zuna-snapshot DIR 5 wrote its frame" [ -f "$out" ]
         Check "frame 5 after R is zuna-snapshot's frame 5, pixel for pixel" Same "$out" "$PICTURE"
+        return
         ;;
     picture)
         StartOnSet
@@ -321,6 +149,16 @@ Row()
         Check "in the folder zuna-live was started in" [ "$(dirname "$(realpath "$PICTURE")")" = "$(realpath "$WORK")" ]
         Lit "$PICTURE"
         Check "of the particles ($LIT_SHARE lit)" Above "$LIT_SHARE" 0.01
+        # Closed as a window manager's close button does (under Wine by Alt+F4), instead of Esc
+        if [ "$KIND" = native ]; then
+            "$SEND_CLOSE" "$WINDOW"
+        else
+            SendAltF4 "$WINDOW"
+        fi
+        Check "closing the window ends it" WaitFor 120 Exited
+        Check "with status 0 ($(ExitStatus))" [ "$(ExitStatus)" = 0 ]
+        Check "saying so" HasLine '^the window was closed: quit$'
+        return
         ;;
     f5-focus)
         StartOnSet
@@ -345,16 +183,17 @@ Row()
         Check "one build" WaitLine 120 '^build 2: ok: '
         ;;
     watchdog)
-        export ZUNA_LIVE_WATCHDOG_SECONDS=2
+        # Above what a first frame takes to compile under Wine on a busy machine
+        export ZUNA_LIVE_WATCHDOG_SECONDS=15
         StartOnSet
-        # A loop too long for any frame: each particle's 60,000 steps depend on the last
+        # A loop too long for any frame (minutes here): each particle's 60,000 steps depend on the last
         sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    float s = pos.x; for (int i = 0; i < 60000; i++) s = sin(s * 1.0001 + 0.5); nextpos.x += s * 1e-9;|' \
             "$WORK/set/tfvs.fx"
         Check "the slow set is seen" WaitLine 300 '^saved: tfvs\.fx$'
         Check "the program ends instead of hanging" WaitFor 300 Exited
         Check "with status 1 ($(ExitStatus))" [ "$(ExitStatus)" = 1 ]
         Check "saying which frame, build and pass, and the limit" \
-            grep -qE '^zuna-live: frame [0-9]+ of build 2 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the limit of 2\.0 s: look for a loop' "$WORK/err.txt"
+            grep -qE '^zuna-live: frame [0-9]+ of build 2 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the limit of 15\.0 s: look for a loop' "$WORK/err.txt"
         Check "and that it ends" grep -q 'zuna-live ends with status 1' "$WORK/err.txt"
         unset ZUNA_LIVE_WATCHDOG_SECONDS
         return
@@ -437,6 +276,16 @@ Row()
         Check "its findings name the file in it" WaitLine 300 "^$SET_NAME[/\\\\]tfvs\\.fx:73:24: error: "
         Check "and the last good build is kept" WaitLine 60 '^build 2: [0-9]+ errors?, last good build 1 still drawn$'
         SET_NAME=set
+        ;;
+    nan)
+        StartOnSet
+        sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    nextpos.x = sqrt(-1.0 - brightness);|' \
+            "$WORK/set/tfvs.fx"
+        Check "the build is good" WaitLine 300 '^build 2: ok: '
+        Check "a NaN in the state is reported with its frame and stream" \
+            WaitLine 120 "^set[/\\\\]tfvs\\.fx: error: nextpos holds NaN or infinity at frame [0-9]+ of build 2: "
+        FramesPresented 5
+        Check "once a build" [ "$(LineCount 'holds NaN or infinity')" = 1 ]
         ;;
     editors)
         StartOnSet
