@@ -36,7 +36,9 @@ static const char* KeyName(WPARAM key)
 
 std::string PicturePath(int frame)
 {
-    return (std::filesystem::path(picture_dir) / ("zuna-live-frame-" + std::to_string(frame) + ".png")).string();
+    // Joined as text, so the folder keeps its narrow form
+    const char separator = (char)std::filesystem::path::preferred_separator;
+    return picture_dir + separator + "zuna-live-frame-" + std::to_string(frame) + ".png";
 }
 
 // False for a key of ours that came without the focus: it is not passed on either

@@ -4,6 +4,7 @@
 // and the passes' times in the title.
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -36,6 +37,16 @@ static double watchdog_seconds = WATCHDOG_SECONDS;
 static std::atomic<int> watched_frame(0);
 static std::atomic<int> watched_build(0);
 
+// NOTE: the working directory as the C library gives it, in the same narrow form
+// as the arguments and the names fopen takes; on Windows std::filesystem's
+// narrow strings come out as UTF-8 instead, and a folder named outside ASCII
+// would then not be found again
+static std::string WorkingDirectory()
+{
+    char buffer[4096];
+    return getcwd(buffer, sizeof(buffer)) != NULL ? buffer : ".";
+}
+
 // DIR (the working directory when none is given) made the working directory; else why not
 static std::string TakeArguments(int argc, char** argv)
 {
@@ -45,7 +56,7 @@ static std::string TakeArguments(int argc, char** argv)
     if (dir.size() > 1 && dir[0] == '-')
         return "unknown option " + dir;
     std::error_code error;
-    picture_dir = std::filesystem::current_path(error).string();
+    picture_dir = WorkingDirectory();
     std::filesystem::file_status status = std::filesystem::status(dir, error);
     if (!std::filesystem::exists(status))
         return "DIR does not exist: " + dir;
@@ -55,10 +66,9 @@ static std::string TakeArguments(int argc, char** argv)
     if (error)
         return "DIR cannot be made the working directory: " + dir + " (" + error.message() + ")";
     shown_dir = dir;
-    absolute_dir = std::filesystem::current_path(error).string();
-    if (error)
-        absolute_dir = dir;
-    folder_name = std::filesystem::path(absolute_dir).filename().string();
+    absolute_dir = WorkingDirectory();
+    size_t last_separator = absolute_dir.find_last_of("/\\");
+    folder_name = last_separator == std::string::npos ? absolute_dir : absolute_dir.substr(last_separator + 1);
     return "";
 }
 

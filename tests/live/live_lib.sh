@@ -6,28 +6,25 @@
 
 SET_NAME=set
 
+# StartLive ARGS...: in $WORK, or in START_IN when set; the output in $WORK
 StartLive()
 {
     RUN_DIR="$WORK"
     EXIT_STATUS=""
+    local start_in="${START_IN:-$WORK}"
     if [ "$KIND" = wine ]; then
-        (cd "$WORK" && exec wine "$PROGRAM" "$@" > out.txt 2> err.txt) &
+        (cd "$start_in" && exec wine "$PROGRAM" "$@" > "$WORK/out.txt" 2> "$WORK/err.txt") &
     else
-        (cd "$WORK" && exec "$PROGRAM" "$@" > out.txt 2> err.txt) &
+        (cd "$start_in" && exec "$PROGRAM" "$@" > "$WORK/out.txt" 2> "$WORK/err.txt") &
     fi
     PID=$!
     Started "$PID"
 }
 
-# The program's standard output without Windows' CR; under Wine its bytes are in
-# the Windows code page
+# The program's standard output without Windows' CR
 Out()
 {
-    if [ "$KIND" = wine ]; then
-        tr -d '\r' < "$WORK/out.txt" | iconv -f CP1252 -t UTF-8 2> /dev/null
-    else
-        cat "$WORK/out.txt"
-    fi
+    tr -d '\r' < "$WORK/out.txt"
 }
 
 HasLine()
@@ -72,7 +69,11 @@ StartOnSet()
 {
     mkdir -p "$WORK/$SET_NAME"
     cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
-    StartLive "$SET_NAME"
+    if [ -n "${START_IN:-}" ]; then
+        StartLive
+    else
+        StartLive "$SET_NAME"
+    fi
     Check "the first build is ok" WaitLine 300 '^build 1: ok: '
     Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
     WINDOW="$(LiveWindow)"

@@ -269,13 +269,23 @@ Row()
         Check "once it stands still, one build" WaitLine 300 '^build 2: ok: '
         ;;
     non-ascii)
+        # Started in the set's folder without DIR, which then defaults to it
         SET_NAME="sét ünïcode"
+        START_IN="$WORK/$SET_NAME"
         StartOnSet
+        Check "nothing is taken for missing" [ "$(LineCount 'missing')" = 0 ]
         Check "the title names the folder" WaitFor 60 eval '[[ "$(Title)" == "zuna-live: sét ünïcode - "* ]]'
         sed -i '73s/    if (clock/    iff (clock/' "$WORK/$SET_NAME/tfvs.fx"
-        Check "its findings name the file in it" WaitLine 300 "^$SET_NAME[/\\\\]tfvs\\.fx:73:24: error: "
+        Check "its findings name the file" WaitLine 300 "^\\.[/\\\\]tfvs\\.fx:73:24: error: "
         Check "and the last good build is kept" WaitLine 60 '^build 2: [0-9]+ errors?, last good build 1 still drawn$'
+        Check "the window has the focus" Focus
+        Key s
+        Check "S writes the picture" WaitLine 60 '^S: frame [0-9]+ written to '
+        local shot
+        shot="$(Out | grep -E '^S: frame' | sed -E 's/^S: frame ([0-9]+) .*/\1/')"
+        Check "in the folder: zuna-live-frame-$shot.png" [ -f "$WORK/$SET_NAME/zuna-live-frame-$shot.png" ]
         SET_NAME=set
+        START_IN=""
         ;;
     nan)
         StartOnSet
