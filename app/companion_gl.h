@@ -28,6 +28,7 @@
 #define GL_TRIANGLES_ADJACENCY 0x000C
 #define GL_ACTIVE_UNIFORMS 0x8B86
 #define GL_TIME_ELAPSED 0x88BF
+#define GL_QUERY_RESULT_AVAILABLE 0x8867
 
 // The one list of these entries, in load order: result, GL name, parameter types,
 // and whether the companions cannot go on without it (NEEDED) or ask first (OPTIONAL:

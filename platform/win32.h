@@ -24,6 +24,8 @@
 // - GetAsyncKeyState reads the keyboard of the whole display, whichever window
 //   has the focus: bit 15 from what is down now, bit 0 from XInput 2 raw key
 //   presses since the last call for that key (down-now only without XInput 2).
+// - GetFocus is the window of ours that has the display's keyboard focus, or
+//   null while another client's window has it.
 // - A pixel format is a 1-based index into the screen's GLX FBConfigs with the
 //   windows' visual; wglGetProcAddress hands out what GLX gives for any name.
 // Left out: DestroyWindow, child windows, moving and resizing, mouse input,
@@ -228,6 +230,7 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define VK_F10 0x79
 #define VK_F11 0x7A
 #define VK_F12 0x7B
+#define VK_OEM_PERIOD 0xBE
 
 #define PFD_DOUBLEBUFFER 0x00000001
 #define PFD_DRAW_TO_WINDOW 0x00000004
@@ -259,6 +262,8 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg);
 LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 void WINAPI PostQuitMessage(int exit_code);
 SHORT WINAPI GetAsyncKeyState(int vkey);
+HWND WINAPI GetFocus(void);
+BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text);
 HDC WINAPI GetDC(HWND hwnd);
 int WINAPI ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* pfd);
 BOOL WINAPI SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR* pfd);

@@ -48,6 +48,7 @@ static const KeyName KEY_NAMES[] = {
     {XK_F10, VK_F10},
     {XK_F11, VK_F11},
     {XK_F12, VK_F12},
+    {XK_period, VK_OEM_PERIOD},
 };
 
 // Per X keycode, the virtual key it produces (0 if none).
@@ -239,4 +240,16 @@ SHORT WINAPI GetAsyncKeyState(int vkey)
         vk_pressed_since[vkey] = false;
     }
     return state;
+}
+
+HWND WINAPI GetFocus(void)
+{
+    Display* display = X11Display();
+    if (!display)
+        return NULL;
+    Window focus = 0;
+    int revert_to = 0;
+    XGetInputFocus(display, &focus, &revert_to);
+    WindowRecord* window = X11FindXWindow(focus);
+    return window && window->alive ? X11HandleOf(window) : NULL;
 }

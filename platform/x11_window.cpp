@@ -399,3 +399,14 @@ HDC WINAPI GetDC(HWND hwnd)
     WindowRecord* window = X11FindLiveWindow(hwnd);
     return window ? window->dc : nullptr;
 }
+
+BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text)
+{
+    WindowRecord* window = X11FindLiveWindow(hwnd);
+    if (!window)
+        return FALSE;
+    // A live window means the display is open: this only hands back its setup
+    SetCaption(X11OpenDisplay(), window->xwindow, text);
+    XFlush(X11Display());
+    return TRUE;
+}

@@ -35,6 +35,7 @@ TEST_F(Platform, KeyEventsBecomeKeyMessagesWithWindowsVirtualKeysAndNoScanCodes)
         {XK_Up, 0, VK_UP, WM_KEYDOWN, WM_KEYUP},
         {XK_Right, 0, VK_RIGHT, WM_KEYDOWN, WM_KEYUP},
         {XK_Down, 0, VK_DOWN, WM_KEYDOWN, WM_KEYUP},
+        {XK_period, 0, VK_OEM_PERIOD, WM_KEYDOWN, WM_KEYUP},
         {XK_Shift_L, 0, VK_SHIFT, WM_KEYDOWN, WM_KEYUP},
         {XK_Control_L, 0, VK_CONTROL, WM_KEYDOWN, WM_KEYUP},
         {XK_a, ShiftMask, 'A', WM_KEYDOWN, WM_KEYUP},
@@ -283,6 +284,26 @@ TEST_F(Platform, GetAsyncKeyStateLeavesWindowEventsQueuedInOrderAndSendsNothing)
 
     XDestroyWindow(observer, elsewhere);
     XSync(observer, False);
+}
+
+TEST_F(Platform, GetFocusIsOurWindowOnlyWhileItHasTheKeyboardFocus)
+{
+    ShownWindow shown;
+    ASSERT_NO_FATAL_FAILURE(ShowTestWindow("ZunaTestGetFocus", "ZUNA get focus", 0, 0, 100, 100, &shown));
+    XSetInputFocus(observer, shown.xwindow, RevertToParent, CurrentTime);
+    XSync(observer, False);
+    EXPECT_EQ(GetFocus(), shown.hwnd);
+
+    Window elsewhere = FocusElsewhere();
+    EXPECT_EQ(GetFocus(), nullptr) << "another client's window has the focus";
+    XSetInputFocus(observer, shown.xwindow, RevertToParent, CurrentTime);
+    XSync(observer, False);
+    EXPECT_EQ(GetFocus(), shown.hwnd) << "the focus came back";
+    XDestroyWindow(observer, elsewhere);
+    XSync(observer, False);
+
+    CloseTestWindow(shown.hwnd);
+    EXPECT_EQ(GetFocus(), nullptr) << "a closed window has no focus";
 }
 
 } // namespace

@@ -300,4 +300,31 @@ TEST_F(Platform, FailedCreationMessagesReturnNullAndLeaveNoWindow)
     }
 }
 
+TEST_F(Platform, SetWindowTextNamesTheWindowInBothPropertiesAndRefusesAClosedOne)
+{
+    HWND hwnd = CreateTestWindow("ZunaTestTitle", "ZUNA title", 0, 0, 100, 100);
+    ASSERT_NE(hwnd, nullptr);
+    const std::string title = "zuna-live: s\xC3\xA9t, frame 12";
+    ASSERT_TRUE(SetWindowTextA(hwnd, title.c_str()));
+    XSync(observer, False);
+    EXPECT_EQ(XWindowNamed("ZUNA title"), 0u) << "the old name is gone";
+    Window xwindow = XWindowNamed(title.c_str());
+    ASSERT_NE(xwindow, 0u);
+
+    Atom utf8 = XInternAtom(observer, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* value = nullptr;
+    ASSERT_EQ(XGetWindowProperty(observer, xwindow, XInternAtom(observer, "_NET_WM_NAME", False), 0, 64, False, utf8,
+                                 &type, &format, &items, &after, &value),
+              Success);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(value), items), title);
+    XFree(value);
+
+    CloseTestWindow(hwnd);
+    EXPECT_FALSE(SetWindowTextA(hwnd, "after")) << "a closed window takes no title";
+}
+
 } // namespace

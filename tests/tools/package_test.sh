@@ -42,7 +42,7 @@ FILES="$(cd "$FOLDER" && find . -type f | sed 's|^\./||' | sort)"
 echo "files in the folder:"
 echo "$FILES" | sed 's/^/  /'
 
-for file in "zuna$EXE" "zuna-snapshot$EXE" "zuna-check$EXE" tfvs.fx rendervs.fx rendergs.fx renderfs.fx README.txt LICENSE; do
+for file in "zuna$EXE" "zuna-snapshot$EXE" "zuna-check$EXE" "zuna-live$EXE" tfvs.fx rendervs.fx rendergs.fx renderfs.fx README.txt LICENSE; do
     Check "$file is at the folder's root" [ -f "$FOLDER/$file" ]
 done
 for file in tfvs.fx rendervs.fx rendergs.fx renderfs.fx; do
@@ -58,7 +58,7 @@ if [ -f "$SOURCE_DIR/docs/shaders.md" ]; then
     Check "docs/shaders.md is the tree's" cmp -s "$SOURCE_DIR/docs/shaders.md" "$FOLDER/docs/shaders.md"
     Check "README.txt points to it" grep -q "docs/shaders.md" "$FOLDER/README.txt"
 fi
-Check "nothing else is in it" [ -z "$(echo "$FILES" | grep -vxE "(zuna|zuna-snapshot|zuna-check)${EXE//./\\.}"'|[a-z]+\.fx|README\.txt|LICENSE|examples/.+|docs/shaders\.md')" ]
+Check "nothing else is in it" [ -z "$(echo "$FILES" | grep -vxE "(zuna|zuna-snapshot|zuna-check|zuna-live)${EXE//./\\.}"'|[a-z]+\.fx|README\.txt|LICENSE|examples/.+|docs/shaders\.md')" ]
 if [ "$OS" = linux ]; then
     Check "./zuna is executable" [ -x "$FOLDER/zuna" ]
 fi

@@ -1,0 +1,100 @@
+#include "app/live/live_keys.h"
+
+#include <stdio.h>
+
+#include <filesystem>
+
+#include "app/live/live_frame.h"
+
+std::string picture_dir;
+bool paused = false;
+int steps_owed = 0;
+
+// lParam bit 30: the key was already down, so this is the keyboard's repeat
+static const LPARAM KEY_WAS_DOWN = (LPARAM)1 << 30;
+
+static const char* KeyName(WPARAM key)
+{
+    switch (key) {
+    case VK_F5:
+        return "F5";
+    case VK_SPACE:
+        return "Space";
+    case VK_OEM_PERIOD:
+        return ".";
+    case VK_RIGHT:
+        return "Right";
+    case 'R':
+        return "R";
+    case 'S':
+        return "S";
+    case VK_ESCAPE:
+        return "Esc";
+    }
+    return NULL;
+}
+
+std::string PicturePath(int frame)
+{
+    // Joined as text, so the folder keeps its narrow form
+    const char separator = (char)std::filesystem::path::preferred_separator;
+    return picture_dir + separator + "zuna-live-frame-" + std::to_string(frame) + ".png";
+}
+
+// False for a key of ours that came without the focus: it is not passed on either
+static bool OnKey(HWND hwnd, WPARAM key, bool repeated, KeyRequests* requests)
+{
+    const char* name = KeyName(key);
+    if (name == NULL)
+        return true;
+    // NOTE: a key sent to the window while another has the focus (as a second
+    // program or a test can) would also reach it; with saving as the trigger,
+    // F5 here must never answer an editor's own F5
+    if (GetFocus() != hwnd) {
+        printf("%s: ignored, the window does not have the keyboard focus\n", name);
+        return false;
+    }
+    // Held down, only the step and the rebuild repeat
+    bool repeats = key == VK_F5 || key == VK_OEM_PERIOD || key == VK_RIGHT;
+    if (repeated && !repeats)
+        return true;
+    if (key == VK_F5) {
+        printf("F5: rebuild\n");
+        requests->rebuild = true;
+    } else if (key == VK_SPACE) {
+        paused = !paused;
+        steps_owed = 0;
+        if (paused)
+            printf("Space: paused at frame %d; the draw goes on, . or Right steps\n", frames_run);
+        else
+            printf("Space: running on from frame %d\n", frames_run);
+    } else if (key == VK_OEM_PERIOD || key == VK_RIGHT) {
+        if (paused)
+            steps_owed++;
+        else
+            printf("%s: steps only while paused (Space pauses)\n", name);
+    } else if (key == 'R') {
+        requests->restart = true;
+    } else if (key == 'S') {
+        requests->save_picture = true;
+    } else if (key == VK_ESCAPE) {
+        requests->escape = true;
+    }
+    return true;
+}
+
+bool DrainLiveMessages(HWND hwnd, KeyRequests* requests)
+{
+    MSG msg;
+    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+        // Whatever waits behind the quit message stays in the queue
+        if (msg.message == WM_QUIT)
+            return false;
+        if (msg.message == WM_KEYDOWN && msg.hwnd == hwnd &&
+            !OnKey(hwnd, msg.wParam, (msg.lParam & KEY_WAS_DOWN) != 0, requests))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return true;
+}

@@ -1,0 +1,138 @@
+#!/bin/bash
+# Keeps the guide's quotes of zuna-live true: every ```live-output block of
+# docs/shaders.md is what the real program prints in the session named above it.
+#   live_blocks_test.sh PATH_TO_zuna-live [CASE...]
+# GUIDE (default docs/shaders.md) and WORK_DIR (default build/guide-live) may be set.
+#
+# A block belongs to the comment right above it (only blank lines between):
+#   <!-- live: session -->
+#   ```live-output
+#   $ zuna-live galaxy
+#   zuna-live: watching /home/you/galaxy; ...
+#   ```
+# Its first line is the command, run in a scratch folder that holds a copy of
+# data/ named galaxy; while it runs, the Session of tests/guide/live_cases/NAME.sh
+# edits the files and presses the keys, and then Esc ends it. The block's other
+# lines must be all that it printed, in order, where the scratch folder reads
+# /home/you, and where what a run's timing decides is left out of the comparison:
+# the passes' times, frame numbers and the primitives counted at a frame.
+set -uo pipefail
+
+HERE="$(cd "$(dirname "$0")" && pwd)"
+ROOT="$(cd "$HERE/../.." && pwd)"
+PROGRAM="$(realpath "$1")"
+shift
+GUIDE="${GUIDE:-$ROOT/docs/shaders.md}"
+WORK="${WORK_DIR:-$ROOT/build/guide-live}"
+DATA_DIR="$ROOT/data"
+CASES_DIR="$HERE/live_cases"
+KIND=native
+source "$ROOT/tests/support/e2e_lib.sh"
+export MESA_SHADER_CACHE_DISABLE=true
+
+rm -rf "$WORK"
+mkdir -p "$WORK/blocks" "$WORK/numbered"
+
+ExtractBlocks()
+{
+    awk -v dir="$WORK/numbered" -v marker=live -v kind=live-output -f "$HERE/guide_blocks.awk" "$GUIDE"
+    local numbered name line
+    for numbered in "$WORK"/numbered/*.case; do
+        [ -f "$numbered" ] || continue
+        numbered="${numbered%.case}"
+        name="$(cat "$numbered.case")"
+        line="$(cat "$numbered.line")"
+        [ -f "$WORK/blocks/$name.line" ] && echo "the case $name is quoted twice (line $line)"
+        cp "$numbered.line" "$WORK/blocks/$name.line"
+        head -n 1 "$numbered.txt" | grep -q '^\$ zuna-live' ||
+            echo "the live-output block on line $line does not start with a line \"\$ zuna-live ...\""
+        head -n 1 "$numbered.txt" | cut -c 3- > "$WORK/blocks/$name.command"
+        tail -n +2 "$numbered.txt" > "$WORK/blocks/$name.txt"
+    done
+}
+
+# What a run's timing decides, the same in the guide and in the run
+Figures()
+{
+    sed -E -e 's/[0-9]+(\.[0-9]+)? ms/N ms/g' -e 's/frame [0-9]+/frame N/g' -e 's/frame-[0-9]+\.png/frame-N.png/g' \
+        -e 's/[0-9,]+ (primitives|points) drawn/N \1 drawn/g'
+}
+
+WaitLine()
+{
+    local limit=$(($(date +%s) + $1))
+    while ! grep -qE "$2" "$SCRATCH/out.txt"; do
+        [ "$(date +%s)" -ge "$limit" ] && return 1
+        kill -0 "$PID" 2> /dev/null || return 1
+        sleep 0.05
+    done
+}
+
+Focus()
+{
+    local window
+    WaitFor 120 eval '[ -n "$(xdotool search --name "^zuna-live: " 2> /dev/null)" ]' || return 1
+    window="$(xdotool search --name '^zuna-live: ' | head -n 1)"
+    xdotool windowfocus "$window" 2> /dev/null
+    WaitFor 60 eval '[ "$(xdotool getwindowfocus)" = "'"$window"'" ]'
+}
+
+RunCase()
+{
+    local case="$1" block="$WORK/blocks/$1"
+    SCRATCH="$WORK/$1"
+    if [ ! -f "$CASES_DIR/$case.sh" ] || [ ! -f "$block.txt" ]; then
+        Check "$case: the case is in tests/guide/live_cases and the guide quotes it" false
+        return
+    fi
+    unset -f Session
+    source "$CASES_DIR/$case.sh"
+    echo "--- case $case: $(cat "$block.command")"
+    mkdir -p "$SCRATCH/galaxy"
+    cp "$DATA_DIR"/*.fx "$SCRATCH/galaxy/"
+    (
+        cd "$SCRATCH" || exit 99
+        export PROGRAM
+        exec bash -c 'zuna-live() { exec "$PROGRAM" "$@"; }; '"$(cat "$block.command")"
+    ) > "$SCRATCH/out.txt" 2> "$SCRATCH/err.txt" &
+    PID=$!
+    Started "$PID"
+    (cd "$SCRATCH" && Session)
+    Check "$case: the session ran" [ $? = 0 ]
+    Focus && xdotool key Escape
+    WaitFor 120 eval '! kill -0 '"$PID"' 2> /dev/null'
+    wait "$PID"
+    local status=$?
+    Check "$case: exit status 0 ($status)" [ "$status" = 0 ]
+    sed "s|$SCRATCH|/home/you|g" "$SCRATCH/out.txt" | Figures > "$SCRATCH/printed.txt"
+    Figures < "$block.txt" > "$SCRATCH/quoted.txt"
+    local differences
+    differences="$(diff --label "the guide's block" --label "what zuna-live printed" -u "$SCRATCH/quoted.txt" \
+        "$SCRATCH/printed.txt" | head -n 20)"
+    [ -n "$differences" ] && echo "$differences"
+    Check "$case: the block on line $(cat "$block.line") of $(basename "$GUIDE") is what zuna-live printed" \
+        [ -z "$differences" ]
+}
+
+trap 'EndStarted; Finish' EXIT
+problems="$(ExtractBlocks)"
+[ -n "$problems" ] && echo "$problems"
+Check "every live-output block names a case and starts with its command" [ -z "$problems" ]
+QUOTED=()
+for block in "$WORK"/blocks/*.txt; do
+    [ -f "$block" ] && QUOTED+=("$(basename "$block" .txt)")
+done
+Check "the guide quotes zuna-live" [ "${#QUOTED[@]}" -gt 0 ]
+for file in "$CASES_DIR"/*.sh; do
+    Check "live case $(basename "$file" .sh) is quoted in the guide" [ -f "$WORK/blocks/$(basename "$file" .sh).txt" ]
+done
+
+StartTestXvfb
+if [ $# -gt 0 ]; then
+    CASES=("$@")
+else
+    CASES=("${QUOTED[@]}")
+fi
+for CASE in "${CASES[@]}"; do
+    RunCase "$CASE"
+done

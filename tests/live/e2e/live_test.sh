@@ -1,0 +1,353 @@
+#!/bin/bash
+# zuna-live end to end on an X server of its own, one behaviour a row:
+#   live_test.sh native PATH_TO_zuna-live ROW...
+#   live_test.sh wine PATH_TO_zuna-live.exe ROW...
+#   live_test.sh --rows                      the rows' names
+# zuna-snapshot is taken from beside the program. Needs HOLD_FOCUS, SEND_CLOSE,
+# COUNT_FRAMES, COUNT_PRESENTS, DATA_DIR and WORK_DIR (ctest sets them).
+set -uo pipefail
+
+ROWS=(saved-change half-save typo pause-step restart picture f5-focus watchdog memory bad-arguments bad-files
+    busy-file non-ascii editors nan)
+if [ "${1:-}" = --rows ]; then
+    echo "${ROWS[@]}"
+    exit 0
+fi
+KIND="$1"
+PROGRAM="$2"
+shift 2
+HERE="$(cd "$(dirname "$0")" && pwd)"
+source "$HERE/../../support/e2e_lib.sh"
+EXE=""
+[ "$KIND" = wine ] && EXE=.exe
+SNAPSHOT="$(dirname "$PROGRAM")/zuna-snapshot$EXE"
+SEP=/
+[ "$KIND" = wine ] && SEP='\'
+GUIDE="$HERE/../../../docs/shaders.md"
+# Every build compiles afresh: a cached one would give no log
+export MESA_SHADER_CACHE_DISABLE=true
+
+source "$HERE/live_lib.sh"
+
+# --- The rows ---
+
+Row()
+{
+    case "$1" in
+    saved-change)
+        StartOnSet
+        GreenFragment
+        Check "a saved change is built without a key" WaitLine 300 '^build 2: ok: '
+        Check "and drawn: the picture is green" WaitFor 120 ShowsOnlyGreen "$WINDOW" "$WORK/green.png"
+        Check "no key was seen" [ "$(LineCount '^(F5|Space|S|R|\.|Right|Esc):')" = 0 ]
+        ;;
+    half-save)
+        StartOnSet
+        local bytes
+        bytes="$(wc -c < "$WORK/set/tfvs.fx")"
+        cp "$WORK/set/tfvs.fx" "$WORK/tfvs.whole"
+        # Written in place in two steps, with a frame between them
+        head -c $((bytes / 2)) "$WORK/tfvs.whole" > "$WORK/set/tfvs.fx"
+        Check "the first half is seen as a save" WaitLine 120 '^saved: tfvs\.fx$'
+        FramesPresented 1
+        tail -c +$((bytes / 2 + 1)) "$WORK/tfvs.whole" >> "$WORK/set/tfvs.fx"
+        Check "one build once the file stands still" WaitLine 300 '^build 2: '
+        FramesPresented 6
+        Check "it is of the whole file: ok" HasLine '^build 2: ok: '
+        Check "no build of half a file: no error" [ "$(LineCount ': error: ')" = 0 ]
+        Check "no second build" [ "$(LineCount '^build 3')" = 0 ]
+        ;;
+    typo)
+        StartOnSet
+        sed -i '73s/    if (clock/    iff (clock/' "$WORK/set/tfvs.fx"
+        Check "a typo prints tfvs.fx:73:24: error:" WaitLine 300 "^set[/\\\\]tfvs\\.fx:73:24: error: syntax error"
+        Check "and its summary keeps the last good build" \
+            WaitLine 60 '^build 2: [0-9]+ errors?, last good build 1 still drawn$'
+        Check "the last picture goes on: its pixels still change" FramesKeepComing "$WINDOW"
+        Check "it shows particles" ShowsParticles "$WINDOW" "$WORK/kept.png"
+        Check "the title says which build is drawn" WaitFor 60 eval '[[ "$(Title)" == *"build 2 failed, build 1 drawn"* ]]'
+        # Two frames apart, so a picture that merely swaps between the two buffer sets shows
+        Check "the window has the focus" Focus
+        Key space
+        Check "paused" WaitLine 60 '^Space: paused at frame'
+        Check "a picture" SavePicture
+        cp "$PICTURE" "$WORK/kept_a.png"
+        local frame="$PICTURE_FRAME"
+        Key period
+        Key period
+        Check "two steps" WaitLine 60 "^step: frame $((frame + 2))$"
+        Check "a picture two frames on" SavePicture
+        Check "the last good update still runs: frame $((frame + 2)) differs from frame $frame" \
+            [ "$(Differing "$WORK/kept_a.png" "$PICTURE")" != 0 ]
+        Key space
+        sed -i '73s/    iff (clock/    if (clock/' "$WORK/set/tfvs.fx"
+        GreenFragment
+        Check "the next good save replaces it" WaitLine 300 '^build 3: ok: '
+        Check "its picture is drawn" WaitFor 120 ShowsOnlyGreen "$WINDOW" "$WORK/green.png"
+        Check "the title no longer speaks of a failed build" WaitFor 60 eval '[[ "$(Title)" != *failed* ]]'
+        ;;
+    pause-step)
+        StartOnSet
+        Check "the window has the focus" Focus
+        Key space
+        Check "Space pauses" WaitLine 60 '^Space: paused at frame [0-9]+'
+        local frame
+        frame="$(Out | grep -E '^Space: paused at frame' | sed -E 's/^Space: paused at frame ([0-9]+).*/\1/')"
+        Check "a picture while paused" SavePicture
+        local first="$PICTURE"
+        Check "it is of frame $frame ($PICTURE_FRAME)" [ "$PICTURE_FRAME" = "$frame" ]
+        cp "$first" "$WORK/paused_a.png"
+        FramesPresented 3
+        Check "a second picture frames later" SavePicture
+        Check "it is of the same frame ($PICTURE_FRAME)" [ "$PICTURE_FRAME" = "$frame" ]
+        Check "the state held: the two read-backs are equal" Same "$WORK/paused_a.png" "$PICTURE"
+        Key period
+        Check "a step advances exactly one frame" WaitLine 60 "^step: frame $((frame + 1))$"
+        Check "a picture after the step" SavePicture
+        Check "it is of frame $((frame + 1)) ($PICTURE_FRAME)" [ "$PICTURE_FRAME" = $((frame + 1)) ]
+        Check "and differs from the paused one" [ "$(Differing "$WORK/paused_a.png" "$PICTURE")" != 0 ]
+        FramesPresented 3
+        Check "and nothing ran on by itself" [ "$(LineCount '^step: ')" = 1 ]
+        Key space
+        Check "Space runs on" WaitLine 60 "^Space: running on from frame $((frame + 1))$"
+        ;;
+    restart)
+        StartOnSet
+        Check "the window has the focus" Focus
+        Key space
+        Check "paused" WaitLine 60 '^Space: paused at frame'
+        Key r
+        Check "R restarts from the seed" WaitLine 120 '^R: restarted from the seed; frame 1 is the next step$'
+        local step
+        for step in 1 2 3 4 5; do
+            Key period
+            WaitLine 60 "^step: frame $step$" || break
+        done
+        Check "five steps from the seed" HasLine '^step: frame 5$'
+        Check "a picture of frame 5" SavePicture
+        Check "named with its frame: $(basename "$PICTURE")" [ "$(basename "$PICTURE")" = zuna-live-frame-5.png ]
+        # Ended first: under Wine another program's window that comes and goes leaves
+        # the window without the keys
+        Check "still running" StillRunning
+        EndWithEsc
+        local set_arg="$WORK/set" out="$WORK/snapshot5.png"
+        if [ "$KIND" = wine ]; then
+            set_arg="$(winepath -w "$set_arg")"
+            (cd "$WORK" && wine "$SNAPSHOT" "$set_arg" 5 "$(winepath -w "$out")" > snapshot.out 2>&1)
+        else
+            (cd "$WORK" && "$SNAPSHOT" "$set_arg" 5 "$out" > snapshot.out 2>&1)
+        fi
+        Check "zuna-snapshot DIR 5 wrote its frame" [ -f "$out" ]
+        Check "frame 5 after R is zuna-snapshot's frame 5, pixel for pixel" Same "$out" "$PICTURE"
+        return
+        ;;
+    picture)
+        StartOnSet
+        Check "the window has the focus" Focus
+        Check "S writes the picture" SavePicture
+        Check "as a 1280x720 PNG" [ "$(identify -format '%m %wx%h' "$PICTURE" 2> /dev/null)" = "PNG 1280x720" ]
+        Check "in the folder zuna-live was started in" [ "$(dirname "$(realpath "$PICTURE")")" = "$(realpath "$WORK")" ]
+        Lit "$PICTURE"
+        Check "of the particles ($LIT_SHARE lit)" Above "$LIT_SHARE" 0.01
+        # Closed as a window manager's close button does (under Wine by Alt+F4), instead of Esc
+        if [ "$KIND" = native ]; then
+            "$SEND_CLOSE" "$WINDOW"
+        else
+            SendAltF4 "$WINDOW"
+        fi
+        Check "closing the window ends it" WaitFor 120 Exited
+        Check "with status 0 ($(ExitStatus))" [ "$(ExitStatus)" = 0 ]
+        Check "saying so" HasLine '^the window was closed: quit$'
+        return
+        ;;
+    f5-focus)
+        StartOnSet
+        "$HOLD_FOCUS" > "$WORK/holder.txt" 2> /dev/null &
+        Started $!
+        Check "another program's window takes the focus" WaitFor 60 HolderHasFocus
+        # F5 typed into the other program, as into an editor
+        Key F5
+        Check "the other program gets F5" WaitFor 60 grep -q '^press F5$' "$WORK/holder.txt"
+        if [ "$KIND" = native ]; then
+            # And sent to the window itself while it does not have the focus
+            xdotool key --window "$WINDOW" F5
+            Check "sent to the window, it is ignored" \
+                WaitLine 60 '^F5: ignored, the window does not have the keyboard focus$'
+        fi
+        FramesPresented 3
+        Check "F5 without the focus builds nothing" [ "$(LineCount '^build 2')" = 0 ]
+        Check "and does not rebuild" [ "$(LineCount '^F5: rebuild$')" = 0 ]
+        Check "the window takes the focus" Focus
+        Key F5
+        Check "F5 with the focus rebuilds" WaitLine 120 '^F5: rebuild$'
+        Check "one build" WaitLine 120 '^build 2: ok: '
+        ;;
+    watchdog)
+        # Above what a first frame takes to compile under Wine on a busy machine
+        export ZUNA_LIVE_WATCHDOG_SECONDS=15
+        StartOnSet
+        # A loop too long for any frame (minutes here): each particle's 60,000 steps depend on the last
+        sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    float s = pos.x; for (int i = 0; i < 60000; i++) s = sin(s * 1.0001 + 0.5); nextpos.x += s * 1e-9;|' \
+            "$WORK/set/tfvs.fx"
+        Check "the slow set is seen" WaitLine 300 '^saved: tfvs\.fx$'
+        Check "the program ends instead of hanging" WaitFor 300 Exited
+        Check "with status 1 ($(ExitStatus))" [ "$(ExitStatus)" = 1 ]
+        Check "saying which frame, build and pass, and the limit" \
+            grep -qE '^zuna-live: frame [0-9]+ of build 2 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the limit of 15\.0 s: look for a loop' "$WORK/err.txt"
+        Check "and that it ends" grep -q 'zuna-live ends with status 1' "$WORK/err.txt"
+        unset ZUNA_LIVE_WATCHDOG_SECONDS
+        return
+        ;;
+    memory)
+        StartOnSet
+        Check "the window has the focus" Focus
+        cp "$WORK/set/tfvs.fx" "$WORK/good.fx"
+        sed '73s/    if (clock/    iff (clock/' "$WORK/good.fx" > "$WORK/bad.fx"
+        local build rss_warm="" rss_end=""
+        # Alternating good and bad, each rebuilt at once by F5
+        for ((build = 2; build <= 301; build++)); do
+            if ((build % 2)); then cp "$WORK/good.fx" "$WORK/set/tfvs.fx"; else cp "$WORK/bad.fx" "$WORK/set/tfvs.fx"; fi
+            Key F5
+            WaitLine 120 "^build $build: " || break
+            [ "$build" = 51 ] && rss_warm="$(ResidentKib)"
+        done
+        rss_end="$(ResidentKib)"
+        Check "300 builds made" HasLine '^build 301: '
+        Check "half of them kept the last good build" [ "$(LineCount 'errors?, last good build [0-9]+ still drawn$')" -ge 150 ]
+        echo "resident memory after 50 builds: ${rss_warm:-?} KiB, after 300: ${rss_end:-?} KiB"
+        Check "no growth over 250 builds: within 8 MiB" GrewAtMost "$rss_warm" "$rss_end" 8192
+        ;;
+    bad-arguments)
+        local args status
+        printf 'not a folder\n' > "$WORK/plain.txt"
+        for args in "$WORK/nowhere" "$WORK/plain.txt" "$WORK $WORK" "--bogus"; do
+            if [ "$KIND" = wine ]; then
+                # shellcheck disable=SC2086
+                (cd "$WORK" && wine "$PROGRAM" $args > args.out 2> args.err)
+            else
+                # shellcheck disable=SC2086
+                (cd "$WORK" && "$PROGRAM" $args > args.out 2> args.err)
+            fi
+            status=$?
+            Check "'$args' exits 2 ($status)" [ "$status" = 2 ]
+            Check "'$args' gives one line with the usage" \
+                [ "$(grep -c '^zuna-live: .*; usage: zuna-live \[DIR\]' "$WORK/args.err")" = 1 ]
+            Check "'$args' prints nothing else" [ ! -s "$WORK/args.out" ]
+        done
+        return
+        ;;
+    bad-files)
+        StartOnSet
+        local before
+        # A folder, then a pipe, in place of the update; then the update gone
+        rm "$WORK/set/tfvs.fx"
+        mkdir "$WORK/set/tfvs.fx"
+        Check "a folder as tfvs.fx: a clear line" WaitLine 300 'tfvs\.fx: error: cannot be read as a shader file'
+        Check "and the last good build kept" WaitLine 60 '^build 2: [0-9]+ errors?, last good build 1 still drawn$'
+        rmdir "$WORK/set/tfvs.fx"
+        mkfifo "$WORK/set/tfvs.fx"
+        Check "a pipe as tfvs.fx: a clear line, no hang" WaitLine 300 '^build 3: [0-9]+ errors?, last good build 1 still drawn$'
+        Check "the line says it cannot be read" [ "$(LineCount 'tfvs\.fx: error: cannot be read as a shader file')" = 2 ]
+        rm "$WORK/set/tfvs.fx"
+        Check "tfvs.fx gone: a clear line" WaitLine 300 'tfvs\.fx: error: missing: no file at '
+        Check "and the last good build kept" WaitLine 60 '^build 4: [0-9]+ errors?, last good build 1 still drawn$'
+        Check "the picture goes on" FramesKeepComing "$WINDOW"
+        cp "$DATA_DIR/tfvs.fx" "$WORK/set/tfvs.fx"
+        Check "the file back: ok again" WaitLine 300 '^build 5: ok: '
+        ;;
+    busy-file)
+        StartOnSet
+        # Written every twentieth of a second, longer than the settling time lasts
+        (while :; do echo "// $RANDOM" >> "$WORK/set/renderfs.fx"; sleep 0.05; done) &
+        local writer=$!
+        Started "$writer"
+        Check "a file that keeps changing is said so once" WaitLine 300 '^renderfs\.fx keeps changing: the build waits until the files stand still'
+        Check "the picture goes on meanwhile" FramesKeepComing "$WINDOW"
+        Check "no build while it changes" [ "$(LineCount '^build 2')" = 0 ]
+        kill "$writer"
+        wait "$writer" 2> /dev/null
+        Check "once it stands still, one build" WaitLine 300 '^build 2: ok: '
+        ;;
+    non-ascii)
+        # Started in the set's folder without DIR, which then defaults to it
+        SET_NAME="sét ünïcode"
+        START_IN="$WORK/$SET_NAME"
+        StartOnSet
+        Check "nothing is taken for missing" [ "$(LineCount 'missing')" = 0 ]
+        Check "the title names the folder" WaitFor 60 eval '[[ "$(Title)" == "zuna-live: sét ünïcode - "* ]]'
+        sed -i '73s/    if (clock/    iff (clock/' "$WORK/$SET_NAME/tfvs.fx"
+        Check "its findings name the file" WaitLine 300 "^\\.[/\\\\]tfvs\\.fx:73:24: error: "
+        Check "and the last good build is kept" WaitLine 60 '^build 2: [0-9]+ errors?, last good build 1 still drawn$'
+        Check "the window has the focus" Focus
+        Key s
+        Check "S writes the picture" WaitLine 60 '^S: frame [0-9]+ written to '
+        local shot
+        shot="$(Out | grep -E '^S: frame' | sed -E 's/^S: frame ([0-9]+) .*/\1/')"
+        Check "in the folder: zuna-live-frame-$shot.png" [ -f "$WORK/$SET_NAME/zuna-live-frame-$shot.png" ]
+        SET_NAME=set
+        START_IN=""
+        ;;
+    nan)
+        StartOnSet
+        sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    nextpos.x = sqrt(-1.0 - brightness);|' \
+            "$WORK/set/tfvs.fx"
+        Check "the build is good" WaitLine 300 '^build 2: ok: '
+        Check "a NaN in the state is reported with its frame and stream" \
+            WaitLine 120 "^set[/\\\\]tfvs\\.fx: error: nextpos holds NaN or infinity at frame [0-9]+ of build 2: "
+        FramesPresented 5
+        Check "once a build" [ "$(LineCount 'holds NaN or infinity')" = 1 ]
+        ;;
+    editors)
+        StartOnSet
+        sed -i '73s/    if (clock/    iff (clock/' "$WORK/set/tfvs.fx"
+        Check "a typo's build" WaitLine 300 '^build 2: [0-9]+ errors?, last good build 1 still drawn$'
+        Out > "$WORK/live.txt"
+        # Vim with the guide's errorformat, over what zuna-live printed
+        local format
+        format="$(grep -m 1 '^  :set errorformat=' "$GUIDE" | sed 's/^  :set errorformat=//')"
+        Check "the guide gives an errorformat" [ -n "$format" ]
+        (cd "$WORK" && vim -Nu NONE -i NONE -es -c "set errorformat=$format" -c 'cgetfile live.txt' \
+            -c 'redir! > quickfix.txt' \
+            -c 'for e in getqflist() | echo bufname(e.bufnr) . "|" . e.lnum . "|" . e.col . "|" . e.type . "|" . e.valid | endfor' \
+            -c 'redir END' -c 'qa!')
+        local update="set${SEP}tfvs.fx"
+        Check "Vim reads the typo at its file, line and column" grep -qxF "$update|73|24|e|1" "$WORK/quickfix.txt"
+        Check "and a finding about the whole file at the file" grep -qxF "$update|0|0|e|1" "$WORK/quickfix.txt"
+        Check "and nothing else: every entry a finding" \
+            [ "$(grep -c . "$WORK/quickfix.txt")" = "$(LineCount ': (error|warning): ')" ]
+        # VS Code's $gcc problem matcher, its pattern as VS Code gives it
+        Check "\$gcc's pattern reads the typo as file, line, column, severity" python3 - "$WORK/live.txt" "$update" << 'PY'
+import re, sys
+gcc = re.compile(r"^(.*?):(\d+):(\d*):?\s+(?:fatal\s+)?(warning|error):\s+(.*)$")
+hits = [m.groups()[:4] for m in map(gcc.match, open(sys.argv[1], encoding="utf-8").read().splitlines()) if m]
+print("matched:", hits)
+sys.exit(0 if (sys.argv[2], "73", "24", "error") in hits else 1)
+PY
+        ;;
+    *)
+        echo "FAIL: no row $1"
+        FAILED=$((FAILED + 1))
+        return
+        ;;
+    esac
+    Check "still running" StillRunning
+    EndWithEsc
+}
+
+# Each row on an X server of its own; under Wine the rows share one prefix
+trap 'EndStarted; Finish' EXIT
+if [ "$KIND" = wine ]; then
+    StartTestXvfb
+    WinePrefix "live-$1"
+    EndStarted
+fi
+for row in "$@"; do
+    echo "=== $row ($KIND)"
+    StartTestXvfb
+    [ "$KIND" = wine ] && StartedPrefix "$WINEPREFIX"
+    WORK="$WORK_DIR/live-$row-$KIND"
+    rm -rf "$WORK"
+    mkdir -p "$WORK"
+    Row "$row"
+    EndStarted
+done
