@@ -29,12 +29,12 @@ Out()
 
 HasLine()
 {
-    Out | grep -qE "$1"
+    Out | grep -aqE "$1"
 }
 
 LineCount()
 {
-    Out | grep -cE "$1"
+    Out | grep -acE "$1"
 }
 
 # WaitLine SECONDS REGEX: as soon as the output has such a line; looks often, since a
@@ -148,8 +148,8 @@ SavePicture()
     count="$(LineCount '^S: frame [0-9]+ written to ')"
     Key s
     WaitFor 120 PicturesMoreThan "$count" || return 1
-    PICTURE="$(Out | grep -E '^S: frame [0-9]+ written to ' | tail -n 1 | sed -E 's/^S: frame [0-9]+ written to //')"
-    PICTURE_FRAME="$(Out | grep -E '^S: frame [0-9]+ written to ' | tail -n 1 | sed -E 's/^S: frame ([0-9]+) .*/\1/')"
+    PICTURE="$(Out | grep -aE '^S: frame [0-9]+ written to ' | tail -n 1 | LC_ALL=C sed -E 's/^S: frame [0-9]+ written to //')"
+    PICTURE_FRAME="$(Out | grep -aE '^S: frame [0-9]+ written to ' | tail -n 1 | LC_ALL=C sed -E 's/^S: frame ([0-9]+) .*/\1/')"
     if [ "$KIND" = wine ]; then
         PICTURE="$(winepath -u "$PICTURE" 2> /dev/null)"
     fi
@@ -160,6 +160,16 @@ SavePicture()
 GrewAtMost()
 {
     [ -n "$1" ] && [ -n "$2" ] && [ $(($2 - $1)) -le "$3" ]
+}
+
+# WaitRebuilds N: as soon as F5 has rebuilt N times, looking often
+WaitRebuilds()
+{
+    local limit=$(($(date +%s) + 120))
+    while [ "$(LineCount '^F5: rebuild$')" -lt "$1" ]; do
+        [ "$(date +%s)" -ge "$limit" ] && return 1
+        sleep 0.05
+    done
 }
 
 ResidentKib()

@@ -92,7 +92,7 @@ Row()
         Key space
         Check "Space pauses" WaitLine 60 '^Space: paused at frame [0-9]+'
         local frame
-        frame="$(Out | grep -E '^Space: paused at frame' | sed -E 's/^Space: paused at frame ([0-9]+).*/\1/')"
+        frame="$(Out | grep -aE '^Space: paused at frame' | sed -E 's/^Space: paused at frame ([0-9]+).*/\1/')"
         Check "a picture while paused" SavePicture
         local first="$PICTURE"
         Check "it is of frame $frame ($PICTURE_FRAME)" [ "$PICTURE_FRAME" = "$frame" ]
@@ -208,11 +208,13 @@ Row()
         for ((build = 2; build <= 301; build++)); do
             if ((build % 2)); then cp "$WORK/good.fx" "$WORK/set/tfvs.fx"; else cp "$WORK/bad.fx" "$WORK/set/tfvs.fx"; fi
             Key F5
-            WaitLine 120 "^build $build: " || break
+            WaitRebuilds $((build - 1)) || break
+            # The build comes before the next frame is shown
+            FramesPresented 1
             [ "$build" = 51 ] && rss_warm="$(ResidentKib)"
         done
         rss_end="$(ResidentKib)"
-        Check "300 builds made" HasLine '^build 301: '
+        Check "300 builds made" WaitLine 120 '^build 301: '
         Check "half of them kept the last good build" [ "$(LineCount 'errors?, last good build [0-9]+ still drawn$')" -ge 150 ]
         echo "resident memory after 50 builds: ${rss_warm:-?} KiB, after 300: ${rss_end:-?} KiB"
         Check "no growth over 250 builds: within 8 MiB" GrewAtMost "$rss_warm" "$rss_end" 8192
@@ -282,7 +284,7 @@ Row()
         Key s
         Check "S writes the picture" WaitLine 60 '^S: frame [0-9]+ written to '
         local shot
-        shot="$(Out | grep -E '^S: frame' | sed -E 's/^S: frame ([0-9]+) .*/\1/')"
+        shot="$(Out | grep -aE '^S: frame' | LC_ALL=C sed -E 's/^S: frame ([0-9]+) .*/\1/')"
         Check "in the folder: zuna-live-frame-$shot.png" [ -f "$WORK/$SET_NAME/zuna-live-frame-$shot.png" ]
         SET_NAME=set
         START_IN=""
