@@ -36,14 +36,15 @@ static std::string Plural(int count, const char* one, const char* many)
 
 void PrintText(const CheckSummary& summary, const Findings& findings)
 {
+    // A log's bytes go to the terminal shown, never as they are
     for (const Finding& finding : findings)
-        printf("%s\n", FindingLine(finding).c_str());
+        printf("%s\n", ShownOnTerminal(FindingLine(finding)).c_str());
 
-    printf("zuna-check: %s: %s, %s, %d of %d frames run\n", summary.dir.c_str(),
+    printf("zuna-check: %s: %s, %s, %d of %d frames run\n", ShownOnTerminal(summary.dir).c_str(),
            Plural(ErrorCount(findings), "error", "errors").c_str(),
            Plural(WarningCount(findings), "warning", "warnings").c_str(), summary.frames_run, summary.frames_asked);
-    printf("  GL: %s; %s; GLSL %s\n", summary.build.renderer.c_str(), summary.build.gl_version.c_str(),
-           summary.build.glsl_version.c_str());
+    printf("  GL: %s; %s; GLSL %s\n", ShownOnTerminal(summary.build.renderer).c_str(),
+           ShownOnTerminal(summary.build.gl_version).c_str(), ShownOnTerminal(summary.build.glsl_version).c_str());
     printf("  programs: ctrl_prog %s, render_prog %s\n", summary.build.ctrl_linked ? "linked" : "did not link",
            summary.build.render_linked ? "linked" : "did not link");
     std::string captures;
@@ -86,7 +87,7 @@ void PrintText(const CheckSummary& summary, const Findings& findings)
 static std::string JsonString(const std::string& text)
 {
     std::string json = "\"";
-    for (unsigned char c : text) {
+    for (unsigned char c : ValidUtf8(text)) {
         if (c == '"' || c == '\\') {
             json += '\\';
             json += (char)c;
