@@ -3,15 +3,20 @@
 // the picture, and prints what is wrong as FILE:LINE:COL: SEVERITY: text.
 #include <stdio.h>
 
+#include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "app/check/check_frames.h"
+#include "app/check/check_guard.h"
 #include "app/check/check_report.h"
 #include "app/check/check_summary.h"
 #include "app/command_line.h"
 #include "app/companion_gl.h"
 #include "app/findings.h"
+#include "app/frame_watchdog.h"
 #include "app/set_build.h"
 #include "app/start_up.h"
 #include "app/stdout_capture.h"
@@ -21,6 +26,7 @@
 // Ten seconds of zuna's frames at 60 a second
 static const int DEFAULT_FRAMES = 600;
 static const char USAGE[] = "usage: zuna-check DIR [--frames N] [--json]";
+static const char BUILDING[] = "the build of the set's two programs";
 
 struct CheckRequest {
     std::string dir;
@@ -60,6 +66,11 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
 
 static int Finish(const CheckRequest& request, const CheckSummary& summary, const Findings& findings)
 {
+    StopCheckGuard();
+    // A report from the guard's thread is under way, and ends the process
+    if (!ClaimReport())
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
     if (request.json)
         PrintJson(summary, findings);
     else
@@ -88,6 +99,8 @@ int main(int argc, char** argv)
         return BAD_ARGUMENTS_STATUS;
     }
 
+    StartCheckGuard(request.json, &summary, &findings);
+
     // zuna's start-up; its one line on a failure becomes the finding
     GlWindow gl_window = {};
     BeginStdoutCapture();
@@ -96,26 +109,34 @@ int main(int argc, char** argv)
     if (start_status != 0) {
         while (!start_lines.empty() && start_lines.back() == '\n')
             start_lines.pop_back();
+        std::lock_guard<std::timed_mutex> lock(check_run_mutex);
         AddFinding(&findings, request.dir, NO_LINE, NO_LINE, "error", "zuna cannot start here: " + start_lines);
         summary.frames_skipped = "zuna did not start";
         return Finish(request, summary, findings);
     }
     const char* missing = LoadCompanionGlEntryPoints();
     if (missing != NULL) {
-        AddFinding(&findings, request.dir, NO_LINE, NO_LINE, "error", std::string("the GL offers no ") + missing);
-        summary.frames_skipped = "the checker's GL functions are missing";
+        {
+            std::lock_guard<std::timed_mutex> lock(check_run_mutex);
+            AddFinding(&findings, request.dir, NO_LINE, NO_LINE, "error", std::string("the GL offers no ") + missing);
+            summary.frames_skipped = "the checker's GL functions are missing";
+        }
         ShutDown(&gl_window);
         return Finish(request, summary, findings);
     }
-    CheckGlRequirement(request.dir, &summary.build, &findings);
-
     // The two programs built as zuna builds them on its first frame, then its frames
     ShaderSetTexts set;
     set.dir = request.dir;
-    DeletePrograms();
-    summary.frames_skipped = BuildShaderSet(absolute_dir, &set, &summary.build, &findings);
+    {
+        std::lock_guard<std::timed_mutex> lock(check_run_mutex);
+        CheckGlRequirement(request.dir, &summary.build, &findings);
+        DeletePrograms();
+        WatchdogDoing(BUILDING);
+        summary.frames_skipped = BuildShaderSet(absolute_dir, &set, &summary.build, &findings);
+        WatchdogDoing(nullptr);
+    }
     if (summary.frames_skipped.empty())
-        RunCheckedFrames(&gl_window, &summary, &findings);
+        RunCheckedFrames(&gl_window, set, &summary, &findings);
 
     ShutDown(&gl_window);
     return Finish(request, summary, findings);

@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include "particles/particle_buffers.h"
+
 // What the summary can say of the geometry stage
 enum GeometryShown { GEOMETRY_NONE, GEOMETRY_UNLINKED, GEOMETRY_LAYOUT };
 
@@ -27,6 +29,36 @@ static std::string Percent(double share)
     char text[32];
     snprintf(text, sizeof(text), "%.2f %%", share * 100);
     return text;
+}
+
+static std::string Fixed(double value)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%.2f", value);
+    return text;
+}
+
+static std::string Ms(double ms)
+{
+    if (ms < 0)
+        return "not measured";
+    char text[32];
+    snprintf(text, sizeof(text), "%.1f ms", ms);
+    return text;
+}
+
+static std::string Ratio(double ratio)
+{
+    if (ratio < 0)
+        return "?";
+    char text[32];
+    snprintf(text, sizeof(text), "%.1f", ratio);
+    return text;
+}
+
+static double PrimitivesAPoint(const CheckSummary& summary)
+{
+    return summary.primitives.empty() ? 0 : (double)summary.primitives.back() / PARTICLE_COUNT;
 }
 
 static std::string Plural(int count, const char* one, const char* many)
@@ -63,6 +95,11 @@ void PrintText(const CheckSummary& summary, const Findings& findings)
         printf("  frames: not run: %s\n", summary.frames_skipped.c_str());
         return;
     }
+    if (!summary.ended_early.empty()) {
+        printf("  frames: ended at frame %d of %d: %s\n", summary.frames_run, summary.frames_asked,
+               ShownOnTerminal(summary.ended_early).c_str());
+        return;
+    }
     printf("  particles: %s never moved; the update %s\n", Percent(summary.never_moved_share).c_str(),
            summary.update_changed ? "changes the streams" : "changes nothing");
     if (summary.non_finite.empty())
@@ -77,6 +114,30 @@ void PrintText(const CheckSummary& summary, const Findings& findings)
                Grouped(summary.primitives.back()).c_str(), summary.picture_frame, Grouped(least).c_str(),
                Grouped(most).c_str());
     }
+    const DrawCounts& counts = summary.last_draw;
+    if (!summary.primitives.empty()) {
+        if (counts.statistics)
+            printf("  the draw at frame %d: %s primitives, %s of them on screen, %s fragments, %s written\n",
+                   summary.picture_frame, Grouped(counts.primitives).c_str(), Grouped(counts.clipping_out).c_str(),
+                   Grouped(counts.fragments).c_str(), Grouped(counts.samples_passed).c_str());
+        else
+            printf("  the draw at frame %d: %s primitives, %s fragments written\n", summary.picture_frame,
+                   Grouped(counts.primitives).c_str(), Grouped(counts.samples_passed).c_str());
+        if (summary.build.has_geometry)
+            printf("  the geometry stage emits %s primitives a point (max_vertices %d)\n",
+                   Fixed(PrimitivesAPoint(summary)).c_str(), summary.build.max_vertices);
+    }
+    printf("  time a frame (median): update %s, draw %s; a minimal set's beside it: update %s, draw %s "
+           "(the set's %s and %s times)\n",
+           Ms(summary.times.update_ms).c_str(), Ms(summary.times.draw_ms).c_str(),
+           Ms(summary.minimal_times.update_ms).c_str(), Ms(summary.minimal_times.draw_ms).c_str(),
+           Ratio(summary.update_over_minimal).c_str(), Ratio(summary.draw_over_minimal).c_str());
+    if (summary.times.update_gpu_ms >= 0)
+        printf("  GPU time a frame (median, timer queries): update %s, draw %s; the minimal set's: update %s, draw %s\n",
+               Ms(summary.times.update_gpu_ms).c_str(), Ms(summary.times.draw_gpu_ms).c_str(),
+               Ms(summary.minimal_times.update_gpu_ms).c_str(), Ms(summary.minimal_times.draw_gpu_ms).c_str());
+    else
+        printf("  GPU time a frame: not measured, the GL offers no timer queries\n");
     if (summary.changed_share < 0)
         printf("  picture at frame %d: %s lit\n", summary.picture_frame, Percent(summary.lit_share).c_str());
     else
@@ -111,6 +172,21 @@ static std::string JsonNumber(double value)
     char text[32];
     snprintf(text, sizeof(text), "%.6f", value);
     return text;
+}
+
+static std::string JsonMs(double ms)
+{
+    return ms < 0 ? std::string("null") : JsonNumber(ms);
+}
+
+static std::string JsonTimes(const PassTimes& times)
+{
+    return "{\"update\":" + JsonMs(times.update_ms) + ",\"draw\":" + JsonMs(times.draw_ms) + "}";
+}
+
+static std::string JsonGpuTimes(const PassTimes& times)
+{
+    return "{\"update\":" + JsonMs(times.update_gpu_ms) + ",\"draw\":" + JsonMs(times.draw_gpu_ms) + "}";
 }
 
 void PrintJson(const CheckSummary& summary, const Findings& findings)
@@ -157,6 +233,11 @@ void PrintJson(const CheckSummary& summary, const Findings& findings)
         printf("%s\n", json.c_str());
         return;
     }
+    if (!summary.ended_early.empty()) {
+        json += "{\"ended_early\":" + JsonString(summary.ended_early) + "}}";
+        printf("%s\n", json.c_str());
+        return;
+    }
     json += "{\"never_moved_share\":" + JsonNumber(summary.never_moved_share);
     json += std::string(",\"update_changed\":") + (summary.update_changed ? "true" : "false");
     json += ",\"non_finite\":[";
@@ -173,7 +254,19 @@ void PrintJson(const CheckSummary& summary, const Findings& findings)
             json += ',';
         json += std::to_string(summary.primitives[i]);
     }
-    json += "],\"picture_frame\":" + std::to_string(summary.picture_frame);
+    const DrawCounts& counts = summary.last_draw;
+    json += "],\"primitives_a_point\":" + JsonNumber(PrimitivesAPoint(summary));
+    json += ",\"draw\":{\"primitives\":" + std::to_string(counts.primitives) +
+            ",\"on_screen\":" + (counts.statistics ? std::to_string(counts.clipping_out) : "null") +
+            ",\"fragments\":" + (counts.statistics ? std::to_string(counts.fragments) : "null") +
+            ",\"fragments_written\":" + std::to_string(counts.samples_passed) + "}";
+    json += ",\"ms\":" + JsonTimes(summary.times) + ",\"gpu_ms\":" + JsonGpuTimes(summary.times);
+    json += ",\"over_minimal_set\":{\"update\":" + JsonMs(summary.update_over_minimal) +
+            ",\"draw\":" + JsonMs(summary.draw_over_minimal) + "}";
+    json += ",\"minimal_set_ms\":" + JsonTimes(summary.minimal_times) +
+            ",\"minimal_set_gpu_ms\":" + JsonGpuTimes(summary.minimal_times);
+    json += ",\"lit_pixels\":" + std::to_string(summary.lit_pixels);
+    json += ",\"picture_frame\":" + std::to_string(summary.picture_frame);
     json += ",\"lit_share\":" + JsonNumber(summary.lit_share);
     json +=
         ",\"changed_share\":" + (summary.changed_share < 0 ? std::string("null") : JsonNumber(summary.changed_share));
