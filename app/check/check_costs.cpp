@@ -85,19 +85,20 @@ static bool Dearer(double ratio, double ms, double minimal_ms)
 
 void ReportCosts(const CheckSummary& summary, const ShaderSetTexts& set, Findings* findings)
 {
-    // Each of the set's frames against the minimal's run beside it, under the same load
+    // Each of the set's frames against the minimal's run beside it, under the same load,
+    // every pair of them over the limit
     const PassTimes& times = summary.times;
     const PassTimes& minimal = summary.minimal_times;
     if (summary.frames_run < MEASURED_FRAMES_NEEDED)
         return;
-    if (Dearer(summary.update_over_minimal, times.update_ms, minimal.update_ms))
+    if (Dearer(summary.update_over_minimal_least, times.update_ms, minimal.update_ms))
         AddFinding(findings, PathInSet(summary.dir, FILE_UPDATE_VERTEX), NO_LINE, NO_LINE, "warning",
-                   "the update takes " + Ms(times.update_ms) + " a frame, " + Times(summary.update_over_minimal) +
-                       " times a minimal update's (nextpos = pos, ...) run beside it on this driver, " +
+                   "the update takes " + Ms(times.update_ms) + " a frame, at least " +
+                       Times(summary.update_over_minimal_least) + " times a minimal update's (nextpos = pos, ...) run beside it on this driver, " +
                        Ms(minimal.update_ms));
-    if (Dearer(summary.draw_over_minimal, times.draw_ms, minimal.draw_ms)) {
-        std::string figures = "the draw takes " + Ms(times.draw_ms) + " a frame, " + Times(summary.draw_over_minimal) +
-                              " times a minimal draw's of one point a particle run beside it on this driver, " +
+    if (Dearer(summary.draw_over_minimal_least, times.draw_ms, minimal.draw_ms)) {
+        std::string figures = "the draw takes " + Ms(times.draw_ms) + " a frame, at least " +
+                              Times(summary.draw_over_minimal_least) + " times a minimal draw's of one point a particle run beside it on this driver, " +
                               Ms(minimal.draw_ms);
         if (summary.build.has_geometry) {
             Declaration max_line = FindDeclaration(set.Text(FILE_RENDER_GEOMETRY), "layout", "max_vertices");

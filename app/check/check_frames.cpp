@@ -229,7 +229,8 @@ static void RenderCheckedFrame(int frame_index, const FrameQueries& queries, Clo
     int source_set = (frame_index - 1) % 2;
 
     ClearFrame();
-    WatchdogDoing(update_doing);
+    // An empty label: a pass of the checker's own, not watched
+    WatchdogDoing(update_doing[0] != 0 ? update_doing : nullptr);
     Clock::time_point update_start = Clock::now();
     if (queries.timer)
         glBeginQuery(GL_TIME_ELAPSED, queries.update_time);
@@ -238,7 +239,7 @@ static void RenderCheckedFrame(int frame_index, const FrameQueries& queries, Clo
         glEndQuery(GL_TIME_ELAPSED);
     *draw_start = Clock::now();
     *update_ms = MsBetween(update_start, *draw_start);
-    WatchdogDoing(draw_doing);
+    WatchdogDoing(draw_doing[0] != 0 ? draw_doing : nullptr);
     if (queries.timer)
         glBeginQuery(GL_TIME_ELAPSED, queries.draw_time);
     DrawQueries(queries, true);
@@ -603,8 +604,12 @@ static void RunMinimalFrame(MinimalSet* minimal, const FrameQueries& queries, in
     GLuint set_update = ctrl_prog, set_draw = render_prog;
     ctrl_prog = minimal->update;
     render_prog = minimal->draw;
-    snprintf(update_doing, sizeof(update_doing), "the minimal set's update pass, timed beside the set's");
-    snprintf(draw_doing, sizeof(draw_doing), "the minimal set's draw pass, timed beside the set's");
+    // The checker's own small passes: the watchdog does not time them
+    char update_label[1024], draw_label[1024];
+    memcpy(update_label, update_doing, sizeof(update_label));
+    memcpy(draw_label, draw_doing, sizeof(draw_label));
+    update_doing[0] = 0;
+    draw_doing[0] = 0;
     Clock::time_point draw_start;
     double update_time = 0;
     RenderCheckedFrame(frame_index, queries, &draw_start, &update_time);
@@ -613,6 +618,8 @@ static void RunMinimalFrame(MinimalSet* minimal, const FrameQueries& queries, in
     double update_gpu = queries.timer ? QueryMs(queries.update_time) : -1;
     double draw_gpu = queries.timer ? QueryMs(queries.draw_time) : -1;
     WatchdogDoing(nullptr);
+    memcpy(update_doing, update_label, sizeof(update_doing));
+    memcpy(draw_doing, draw_label, sizeof(draw_doing));
     ctrl_prog = set_update;
     render_prog = set_draw;
     if (warm_up)
@@ -722,6 +729,8 @@ void RunCheckedFrames(GlWindow* gl_window, const ShaderSetTexts& set, CheckSumma
                                      Padded(minimal.draw_gpu_ms));
     summary->update_over_minimal = Median(minimal.update_ratios);
     summary->draw_over_minimal = Median(minimal.draw_ratios);
+    summary->update_over_minimal_least = minimal.update_ratios.size() >= 2 ? Fastest(minimal.update_ratios) : -1;
+    summary->draw_over_minimal_least = minimal.draw_ratios.size() >= 2 ? Fastest(minimal.draw_ratios) : -1;
     summary->never_moved_share = (double)never_moved / PARTICLE_COUNT;
     summary->update_changed = watch.changed;
     for (int stream = 0; stream < STREAM_COUNT; stream++)

@@ -76,7 +76,7 @@ static void ReportAndExit(const std::string& error, const std::string& ended)
 static void OnOverrun(const char* doing, double seconds)
 {
     char figures[128];
-    snprintf(figures, sizeof(figures), "%.1f s, past the checker's limit of %.0f s a pass", seconds, pass_limit);
+    snprintf(figures, sizeof(figures), "%.0f s, past the checker's limit of %g s a pass", seconds, pass_limit);
     ReportAndExit(std::string(doing) + " has not ended after " + figures +
                       ": a frame that does not end (an endless or very long loop; llvmpipe ends a loop after 65,535 "
                       "passes, so there it is a slow frame)",

@@ -20,12 +20,15 @@
 #include "app/set_build.h"
 #include "app/start_up.h"
 #include "app/stdout_capture.h"
+#include "app/utf8_path.h"
 #include "gl/gl_window.h"
 #include "shaders/program_builder.h"
 
-// Ten seconds of zuna's frames at 60 a second
+// Ten seconds of zuna's frames at 60 a second; on llvmpipe they took 190 s on a busy
+// machine of 15 cores
 static const int DEFAULT_FRAMES = 600;
-static const char USAGE[] = "usage: zuna-check DIR [--frames N] [--json]";
+static const char USAGE[] = "usage: zuna-check DIR [--frames N] [--json] (N is 600 unless given: zuna's first ten "
+                            "seconds on a GPU, about 3 minutes on llvmpipe)";
 static const char BUILDING[] = "the build of the set's two programs";
 
 struct CheckRequest {
@@ -59,7 +62,7 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
     if (!have_dir)
         return "DIR is needed";
     std::error_code error;
-    if (!std::filesystem::is_directory(request->dir, error))
+    if (!std::filesystem::is_directory(Utf8Path(request->dir), error))
         return "DIR is not a directory: " + request->dir;
     return "";
 }
@@ -92,8 +95,8 @@ int main(int argc, char** argv)
     summary.dir = request.dir;
     summary.frames_asked = request.frames;
     std::error_code error;
-    std::string absolute_dir = std::filesystem::absolute(request.dir, error).string();
-    std::filesystem::current_path(request.dir, error);
+    std::string absolute_dir = Utf8String(std::filesystem::absolute(Utf8Path(request.dir), error));
+    std::filesystem::current_path(Utf8Path(request.dir), error);
     if (error) {
         fprintf(stderr, "zuna-check: DIR cannot be made the working directory: %s; %s\n", request.dir.c_str(), USAGE);
         return BAD_ARGUMENTS_STATUS;

@@ -96,7 +96,7 @@ void PrintText(const CheckSummary& summary, const Findings& findings)
         return;
     }
     if (!summary.ended_early.empty()) {
-        printf("  frames: ended at frame %d of %d: %s\n", summary.frames_run, summary.frames_asked,
+        printf("  frames: ended after %d of %d: %s\n", summary.frames_run, summary.frames_asked,
                ShownOnTerminal(summary.ended_early).c_str());
         return;
     }
@@ -128,7 +128,7 @@ void PrintText(const CheckSummary& summary, const Findings& findings)
                    Fixed(PrimitivesAPoint(summary)).c_str(), summary.build.max_vertices);
     }
     printf("  time a frame (median): update %s, draw %s; a minimal set's beside it: update %s, draw %s "
-           "(the set's %s and %s times)\n",
+           "(the set's: update %s times, draw %s times)\n",
            Ms(summary.times.update_ms).c_str(), Ms(summary.times.draw_ms).c_str(),
            Ms(summary.minimal_times.update_ms).c_str(), Ms(summary.minimal_times.draw_ms).c_str(),
            Ratio(summary.update_over_minimal).c_str(), Ratio(summary.draw_over_minimal).c_str());

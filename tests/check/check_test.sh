@@ -169,19 +169,21 @@ Case()
             "$DIR/rendergs.fx"
         EXPECT=("error|rendergs.fx|6|24|the geometry stage may emit 1,024 vertices a point (max_vertices) of 7 components each (gl_Position, g_colour): 7,168 components, over this driver's limit of 1,024 (GL_MAX_GEOMETRY_TOTAL_OUTPUT_COMPONENTS)"
             "warning|rendergs.fx|6|24|times a minimal draw's of one point a particle run beside it")
+        FRAMES=4
         ;;
     slow-update)
         # A thousand passes of a loop for every particle
         sed -i 's/^    nextstate = vec4(age, life, brightness, clock);/    float k = brightness;\n    for (int i = 0; i < 1000; i++) k = fract(k * 1.7 + 0.3);\n    nextstate = vec4(age, life, brightness + k * 1e-3, clock);/' \
             "$DIR/tfvs.fx"
         EXPECT=("warning|tfvs.fx|-|-|times a minimal update's (nextpos = pos, ...) run beside it on this driver")
+        FRAMES=4
         CODE=0
         ;;
     past-the-watchdog)
-        # Some seconds a frame, against a limit of half a second a pass for the test
-        sed -i 's/^    nextstate = vec4(age, life, brightness, clock);/    float k = brightness;\n    for (int i = 0; i < 3000; i++) k = fract(k * 1.7 + 0.3);\n    nextstate = vec4(age, life, brightness + k * 1e-3, clock);/' \
+        # Some seconds a frame, against a limit of a second a pass for the test
+        sed -i 's/^    nextstate = vec4(age, life, brightness, clock);/    float k = brightness;\n    for (int i = 0; i < 5000; i++) k = fract(k * 1.7 + 0.3);\n    nextstate = vec4(age, life, brightness + k * 1e-3, clock);/' \
             "$DIR/tfvs.fx"
-        export ZUNA_CHECK_PASS_LIMIT=0.5
+        export ZUNA_CHECK_PASS_LIMIT=1
         EXPECT=("error||-|-|frame 1 of 3, the update pass ($DIR_ARG${SEP}tfvs.fx) has not ended after")
         ;;
     link-warning-on-its-line)
