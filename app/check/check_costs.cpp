@@ -9,13 +9,14 @@
 #include "gl/gl_defs.h"
 #include "particles/particle_buffers.h"
 
-// A pass this many times the minimal set's run beside it, and this much more, is
-// far dearer: the gallery's passes are at most 1.7 times the minimal's on llvmpipe,
-// a geometry stage of quads with max_vertices 1,024 4 times, a 1,000-pass loop 13
-static const double DEARER = 3.0;
+// A pass this many times the minimal set's run beside it in every pair, and this
+// much more, is far dearer: on llvmpipe the gallery's passes are at most 1.7 times
+// the minimal's (medians), a geometry stage of quads with max_vertices 1,024 3.4
+// to 4.5 times, a 1,000-pass loop in the update 7 to 13 times
+static const double DEARER = 2.5;
 static const double DEARER_BY_MS = 20.0;
-// Frame 1 builds, so the figures need two frames after it
-static const int MEASURED_FRAMES_NEEDED = 3;
+// Frame 1 builds, so the figures need three frames after it
+static const int MEASURED_FRAMES_NEEDED = 4;
 
 static const char MINIMAL_UPDATE[] =
     "#version 330\n"

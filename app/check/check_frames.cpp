@@ -580,6 +580,9 @@ static void ReportFindings(const CheckSummary& summary, const ShaderSetTexts& se
 // 20th and the last): run at the same moment, under the same load. It reads the
 // set just written and writes the other, which the next frame writes again.
 static const int MINIMAL_EVERY = 20;
+// A cost is judged on three pairs of frames or more (four frames run): on a busy
+// machine two pairs can both be slowed
+static const size_t PAIRS_NEEDED = 3;
 
 struct MinimalSet {
     GLuint update = 0;
@@ -661,9 +664,12 @@ void RunCheckedFrames(GlWindow* gl_window, const ShaderSetTexts& set, CheckSumma
     std::string update_files = ProgramFiles(summary->dir, PROGRAM_UPDATE);
     std::string draw_files = ProgramFiles(summary->dir, PROGRAM_RENDER);
 
+    // Queries of their own, so that no count of the minimal set's can reach the set's
+    FrameQueries minimal_queries;
+    StartQueries(&minimal_queries);
     MinimalSet minimal;
     BuildMinimalSet(summary->build.has_geometry, &minimal.update, &minimal.draw);
-    RunMinimalFrame(&minimal, queries, 1, true, 0, 0);
+    RunMinimalFrame(&minimal, minimal_queries, 1, true, 0, 0);
 
     // main's frames without F5, as zuna-snapshot runs them
     DrainMessageQueue();
@@ -700,7 +706,7 @@ void RunCheckedFrames(GlWindow* gl_window, const ShaderSetTexts& set, CheckSumma
         if (frame % READ_BACK_EVERY == 0 || frame == frames)
             WatchStreams(written_set, frame, &watch);
         if (MinimalBeside(frame, frames))
-            RunMinimalFrame(&minimal, queries, frame_index, false, update_time, draw_time);
+            RunMinimalFrame(&minimal, minimal_queries, frame_index, false, update_time, draw_time);
         {
             std::lock_guard<std::timed_mutex> lock(check_run_mutex);
             summary->primitives.push_back(counts.primitives);
@@ -717,6 +723,7 @@ void RunCheckedFrames(GlWindow* gl_window, const ShaderSetTexts& set, CheckSumma
         PrintCheckProgress(frame, frames);
     }
     EndQueries(&queries);
+    EndQueries(&minimal_queries);
     glDeleteProgram(minimal.update);
     glDeleteProgram(minimal.draw);
 
@@ -729,8 +736,9 @@ void RunCheckedFrames(GlWindow* gl_window, const ShaderSetTexts& set, CheckSumma
                                      Padded(minimal.draw_gpu_ms));
     summary->update_over_minimal = Median(minimal.update_ratios);
     summary->draw_over_minimal = Median(minimal.draw_ratios);
-    summary->update_over_minimal_least = minimal.update_ratios.size() >= 2 ? Fastest(minimal.update_ratios) : -1;
-    summary->draw_over_minimal_least = minimal.draw_ratios.size() >= 2 ? Fastest(minimal.draw_ratios) : -1;
+    bool enough = minimal.update_ratios.size() >= PAIRS_NEEDED;
+    summary->update_over_minimal_least = enough ? Fastest(minimal.update_ratios) : -1;
+    summary->draw_over_minimal_least = enough ? Fastest(minimal.draw_ratios) : -1;
     summary->never_moved_share = (double)never_moved / PARTICLE_COUNT;
     summary->update_changed = watch.changed;
     for (int stream = 0; stream < STREAM_COUNT; stream++)

@@ -117,12 +117,11 @@ void PrintText(const CheckSummary& summary, const Findings& findings)
     const DrawCounts& counts = summary.last_draw;
     if (!summary.primitives.empty()) {
         if (counts.statistics)
-            printf("  the draw at frame %d: %s primitives, %s of them on screen, %s fragments, %s written\n",
-                   summary.picture_frame, Grouped(counts.primitives).c_str(), Grouped(counts.clipping_out).c_str(),
-                   Grouped(counts.fragments).c_str(), Grouped(counts.samples_passed).c_str());
+            printf("  the draw at frame %d: %s primitives, %s of them on screen, %s fragments\n", summary.picture_frame,
+                   Grouped(counts.primitives).c_str(), Grouped(counts.clipping_out).c_str(),
+                   Grouped(counts.fragments).c_str());
         else
-            printf("  the draw at frame %d: %s primitives, %s fragments written\n", summary.picture_frame,
-                   Grouped(counts.primitives).c_str(), Grouped(counts.samples_passed).c_str());
+            printf("  the draw at frame %d: %s primitives\n", summary.picture_frame, Grouped(counts.primitives).c_str());
         if (summary.build.has_geometry)
             printf("  the geometry stage emits %s primitives a point (max_vertices %d)\n",
                    Fixed(PrimitivesAPoint(summary)).c_str(), summary.build.max_vertices);

@@ -60,7 +60,7 @@ struct CheckSummary {
     // The medians of each frame's time over the minimal's frame beside it; negative when not measured
     double update_over_minimal = -1;
     double draw_over_minimal = -1;
-    // The least of them, where there are two or more: a busy machine may slow one
+    // The least of them, where there are three or more: a busy machine may slow one
     // frame of either set, seldom every frame of one
     double update_over_minimal_least = -1;
     double draw_over_minimal_least = -1;
