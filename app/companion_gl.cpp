@@ -1,13 +1,15 @@
 #include "app/companion_gl.h"
 
+#include <string.h>
+
 CompanionGlEntryPoints companion_gl_entry_points;
 
-// `name` expands to the entry itself, as in zuna's loader
 #define COMPANION_GL_NEEDED true
 #define COMPANION_GL_OPTIONAL false
+// `name` expands to the entry itself, as in zuna's loader
 #define COMPANION_GL_ENTRY_POINT_LOAD(result, name, params, need)                                                      \
     (name) = reinterpret_cast<decltype(name)>(reinterpret_cast<void (*)(void)>(wglGetProcAddress(#name)));             \
-    if (COMPANION_GL_##need && (name) == NULL)                                                                         \
+    if ((name) == NULL && COMPANION_GL_##need)                                                                         \
         return #name;
 
 const char* LoadCompanionGlEntryPoints()
@@ -29,4 +31,18 @@ const char* GlString(GLenum name)
     // GL 1.1: exported by opengl32 and libGL, not loaded through wglGetProcAddress
     const GLubyte* text = glGetString(name);
     return text == NULL ? "" : reinterpret_cast<const char*>(text);
+}
+
+bool HasGlExtension(const char* name)
+{
+    if (glGetStringi == NULL)
+        return false;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; i++) {
+        const GLubyte* extension = glGetStringi(GL_EXTENSIONS, (GLuint)i);
+        if (extension != NULL && strcmp(reinterpret_cast<const char*>(extension), name) == 0)
+            return true;
+    }
+    return false;
 }

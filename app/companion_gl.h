@@ -29,16 +29,32 @@
 #define GL_ACTIVE_UNIFORMS 0x8B86
 #define GL_TIME_ELAPSED 0x88BF
 #define GL_QUERY_RESULT_AVAILABLE 0x8867
+#define GL_ACTIVE_UNIFORM_MAX_LENGTH 0x8B87
+#define GL_SAMPLES_PASSED 0x8914
+#define GL_EXTENSIONS 0x1F03
+#define GL_NUM_EXTENSIONS 0x821D
+#define GL_MAX_GEOMETRY_OUTPUT_VERTICES 0x8DE0
+#define GL_MAX_GEOMETRY_TOTAL_OUTPUT_COMPONENTS 0x8DE1
+#define GL_TRANSFORM_FEEDBACK_VARYING_MAX_LENGTH 0x8C76
+// GL_ARB_pipeline_statistics_query: what each stage of a draw passed on
+#define GL_VERTEX_SHADER_INVOCATIONS_ARB 0x82F0
+#define GL_GEOMETRY_SHADER_INVOCATIONS 0x887F
+#define GL_GEOMETRY_SHADER_PRIMITIVES_EMITTED_ARB 0x82F3
+#define GL_FRAGMENT_SHADER_INVOCATIONS_ARB 0x82F4
+#define GL_CLIPPING_INPUT_PRIMITIVES_ARB 0x82F6
+#define GL_CLIPPING_OUTPUT_PRIMITIVES_ARB 0x82F7
+
+typedef uint64_t GLuint64;
 
 // The one list of these entries, in load order: result, GL name, parameter types,
-// and whether the companions cannot go on without it (NEEDED) or ask first (OPTIONAL:
-// the timer queries are GL 3.3's, and zuna needs only 3.2)
+// NEEDED (the companions cannot run without it) or OPTIONAL (a figure left out)
 #define COMPANION_GL_ENTRY_POINT_LIST(X)                                                                               \
     X(void, glGetAttachedShaders, (GLuint, GLsizei, GLsizei*, GLuint*), NEEDED)                                        \
     X(void, glGetTransformFeedbackVarying, (GLuint, GLuint, GLsizei, GLsizei*, GLsizei*, GLenum*, GLchar*), NEEDED)    \
     X(void, glGetActiveAttrib, (GLuint, GLuint, GLsizei, GLsizei*, GLint*, GLenum*, GLchar*), NEEDED)                  \
     X(void, glGetActiveUniform, (GLuint, GLuint, GLsizei, GLsizei*, GLint*, GLenum*, GLchar*), NEEDED)                 \
-    X(void, glGetQueryObjectui64v, (GLuint, GLenum, uint64_t*), OPTIONAL)
+    X(void, glGetQueryObjectui64v, (GLuint, GLenum, GLuint64*), OPTIONAL)                                              \
+    X(const GLubyte*, glGetStringi, (GLenum, GLuint), OPTIONAL)
 
 #define COMPANION_GL_ENTRY_POINT_FIELD(result, name, params, need) result(APIENTRY* name) params;
 struct CompanionGlEntryPoints {
@@ -62,3 +78,7 @@ const char* GlString(GLenum name);
 #define glGetActiveAttrib companion_gl_entry_points.glGetActiveAttrib
 #define glGetActiveUniform companion_gl_entry_points.glGetActiveUniform
 #define glGetQueryObjectui64v companion_gl_entry_points.glGetQueryObjectui64v
+#define glGetStringi companion_gl_entry_points.glGetStringi
+
+// Whether the context offers the extension (GL_ARB_...), by the GL 3.0 list
+bool HasGlExtension(const char* name);

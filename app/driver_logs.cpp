@@ -68,14 +68,35 @@ int FileColumn(const char* text, int line, int preprocessed_column)
             return (int)at + 1;
         at = blank_end > at ? blank_end : at + 1;
     }
-    // Past the line's end, or a line we cannot see: the driver's own figure
+    // Just past the line's last column, as on a line of blanks: the file's line end
+    if (!source.empty() && column + 1 == preprocessed_column)
+        return (int)source.size() + 1;
+    // Further past the end, or a line we cannot see: the driver's own figure
     return preprocessed_column;
+}
+
+// Whether a line of the text, a byte-order mark and blanks before it left out, is a #version directive
+static bool HasVersionLine(const char* text)
+{
+    static const std::regex VERSION(R"(^(?:\xEF\xBB\xBF)?[ \t]*#[ \t]*version\b.*)");
+    for (const std::string& line : LogLines(text))
+        if (std::regex_match(line, VERSION))
+            return true;
+    return false;
 }
 
 void TranslateCompileLog(Findings* findings, const std::string& file, const char* text, const std::string& log,
                          bool compiled)
 {
     const char* fallback = compiled ? "warning" : "error";
+    // Without the line GLSL reads the file as version 1.10, and every in, out and
+    // layout after it is a syntax error of its own
+    if (!compiled && text != NULL && !HasVersionLine(text)) {
+        AddFinding(findings, file, 1, NO_LINE, "error",
+                   "no #version line: GLSL reads the file as version 1.10, which knows no in, out or layout; "
+                   "start it with #version 330, as zuna's sets do");
+        return;
+    }
     // Mesa: "0:12(5): error: text", also "preprocessor error:"
     static const std::regex MESA(R"(^\s*\d+:(\d+)\((\d+)\):\s*(?:(\w+) )?(error|warning)\s*:\s*(.*)$)",
                                  std::regex::icase);
@@ -104,8 +125,48 @@ void TranslateCompileLog(Findings* findings, const std::string& file, const char
     }
 }
 
+// Where the name the message gives (`name', 'name', "name", or the word after
+// varying, block, input, output or uniform) is declared, searching first the file
+// of the stage the message names first; line NO_LINE when nowhere
+static Declaration DeclarationNamed(const std::string& message, const std::vector<LinkedFile>& files,
+                                    std::string* path)
+{
+    static const std::regex QUOTED(R"([`'"]([A-Za-z_][A-Za-z0-9_]*)['"])");
+    static const std::regex AFTER_WORD(R"(\b(?:varying|block|input|output|uniform|variable)s? (?=([A-Za-z_][A-Za-z0-9_]*)))");
+    std::vector<std::string> names;
+    for (const std::regex* form : {&QUOTED, &AFTER_WORD})
+        for (std::sregex_iterator it(message.begin(), message.end(), *form), end; it != end; ++it)
+            names.push_back((*it)[1].str());
+    std::vector<const LinkedFile*> order;
+    size_t first_at = std::string::npos;
+    for (const LinkedFile& file : files) {
+        size_t at = FindWord(message, file.stage);
+        if (at < first_at) {
+            first_at = at;
+            order.insert(order.begin(), &file);
+        } else {
+            order.push_back(&file);
+        }
+    }
+    static const char* const QUALIFIERS[] = {"in", "out", "uniform"};
+    for (const std::string& name : names) {
+        if (name.compare(0, 3, "gl_") == 0)
+            continue;
+        for (const LinkedFile* file : order) {
+            for (const char* qualifier : QUALIFIERS) {
+                Declaration declaration = FindDeclaration(file->text, qualifier, name);
+                if (declaration.line != NO_LINE) {
+                    *path = file->path;
+                    return declaration;
+                }
+            }
+        }
+    }
+    return Declaration();
+}
+
 void TranslateLinkLog(Findings* findings, const std::string& location, const std::string& what, const std::string& log,
-                      bool linked)
+                      bool linked, const std::vector<LinkedFile>& files)
 {
     const char* fallback = linked ? "warning" : "error";
     static const std::regex SEVERED(R"(^\s*(error|warning)\s*:\s*(.*)$)", std::regex::icase);
@@ -127,7 +188,14 @@ void TranslateLinkLog(Findings* findings, const std::string& location, const std
         bool repeated = false;
         for (size_t j = 0; j < i; j++)
             repeated = repeated || messages[j] == messages[i];
-        if (!repeated)
+        if (repeated)
+            continue;
+        std::string path;
+        Declaration declaration = DeclarationNamed(messages[i].second, files, &path);
+        if (declaration.line != NO_LINE)
+            AddFinding(findings, path, declaration.line, declaration.column, messages[i].first,
+                       what + ": " + messages[i].second);
+        else
             AddFinding(findings, location, NO_LINE, NO_LINE, messages[i].first, what + ": " + messages[i].second);
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/findings.h"
 
@@ -14,7 +15,16 @@ void TranslateCompileLog(Findings* findings, const std::string& file, const char
 // Mesa counts columns after its preprocessor has made each run of blanks and
 // comments one space: the column in the file's own line that such a column is at.
 int FileColumn(const char* text, int line, int preprocessed_column);
+// A file of the program being linked, for the names its link log gives
+struct LinkedFile {
+    std::string path;
+    // "vertex", "geometry" or "fragment", as the drivers name the stages
+    const char* stage;
+    const char* text;
+};
 // Each line of a program's link log as a finding on location, the text prefixed
-// with what (the program and its files).
+// with what (the program and its files); a message that names a varying, a block
+// or a variable goes on the line of files that declares it, the stage it names first
+// searched first.
 void TranslateLinkLog(Findings* findings, const std::string& location, const std::string& what, const std::string& log,
-                      bool linked);
+                      bool linked, const std::vector<LinkedFile>& files = {});

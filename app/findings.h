@@ -29,3 +29,9 @@ int WarningCount(const Findings& findings);
 std::string Grouped(long long count);
 // One finding as a line, without its line break
 std::string FindingLine(const Finding& finding);
+
+// text with every byte that is not UTF-8 replaced by U+FFFD, for a JSON parser
+std::string ValidUtf8(const std::string& text);
+// text for a terminal: control characters (a log's escape sequences, a tab) and
+// bytes that are not UTF-8 written as \xNN, \t, ...; the rest as it is
+std::string ShownOnTerminal(const std::string& text);

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <regex>
+
 std::string SourceLine(const char* text, int line)
 {
     if (text == NULL || line < 1)
@@ -62,4 +64,57 @@ Declaration FindDeclaration(const char* text, const char* qualifier, const std::
             return found;
         start = end + 1;
     }
+}
+
+// The components of a GLSL type, 0 for a type not counted (a block, a struct)
+static int TypeComponents(const std::string& type)
+{
+    static const char* const ONE[] = {"float", "int", "uint", "bool"};
+    for (const char* name : ONE)
+        if (type == name)
+            return 1;
+    static const std::regex VECTOR(R"([biu]?vec([234]))");
+    static const std::regex MATRIX(R"(mat([234])(?:x([234]))?)");
+    std::smatch match;
+    if (std::regex_match(type, match, VECTOR))
+        return std::stoi(match[1].str());
+    if (std::regex_match(type, match, MATRIX))
+        return std::stoi(match[1].str()) * std::stoi(match[2].matched ? match[2].str() : match[1].str());
+    return 0;
+}
+
+int VertexOutputComponents(const char* text, std::string* names)
+{
+    names->clear();
+    if (text == NULL)
+        return 0;
+    // The text without its "//" comments
+    int components = 0;
+    std::string code;
+    for (const char* start = text; start != NULL;) {
+        const char* end = strchr(start, '\n');
+        std::string line = end == NULL ? std::string(start) : std::string(start, end - start);
+        size_t comment = line.find("//");
+        if (comment != std::string::npos)
+            line.resize(comment);
+        code += line + "\n";
+        start = end == NULL ? NULL : end + 1;
+    }
+    if (FindWord(code, "gl_Position") != std::string::npos) {
+        components += 4;
+        *names = "gl_Position";
+    }
+    if (FindWord(code, "gl_PointSize") != std::string::npos) {
+        components += 1;
+        *names += std::string(names->empty() ? "" : ", ") + "gl_PointSize";
+    }
+    static const std::regex OUTPUT(
+        R"(\bout\s+(?:(?:highp|mediump|lowp|flat|smooth|noperspective)\s+)*(\w+)\s+(\w+)\s*(?:\[\s*(\d+)\s*\])?\s*;)");
+    for (std::sregex_iterator it(code.begin(), code.end(), OUTPUT), end; it != end; ++it) {
+        const std::smatch& match = *it;
+        int count = match[3].matched ? std::stoi(match[3].str()) : 1;
+        components += TypeComponents(match[1].str()) * count;
+        *names += std::string(names->empty() ? "" : ", ") + match[2].str();
+    }
+    return components;
 }

@@ -21,3 +21,8 @@ struct Declaration {
 // The first line that declares name with the qualifier ("in", "out", "uniform")
 // before it, comments after "//" left out
 Declaration FindDeclaration(const char* text, const char* qualifier, const std::string& name);
+
+// What each vertex a geometry stage emits carries: its out variables' components
+// and gl_Position's (and gl_PointSize's) where the text writes them. names lists
+// them ("gl_Position, g_colour").
+int VertexOutputComponents(const char* text, std::string* names);

@@ -1,6 +1,7 @@
 #include "app/set_contract.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "app/driver_logs.h"
 #include "app/glsl_text.h"
@@ -50,11 +51,18 @@ static int StageFile(const SetProgram& program, GLint type)
     return program.fragment;
 }
 
+// As the drivers' logs name the stages
+static const char* StageName(GLint type)
+{
+    return type == GL_VERTEX_SHADER ? "vertex" : type == GL_GEOMETRY_SHADER ? "geometry" : "fragment";
+}
+
 // The compile logs of the program's stages, vertex first, and then whether it linked, with its log
 static bool CheckProgramBuild(GLuint name, const SetProgram& program, const ShaderSetTexts& set, bool* has_geometry,
                               Findings* findings)
 {
     std::string files;
+    std::vector<LinkedFile> linked_files;
     for (const AttachedStage& stage : AttachedStages(name)) {
         if (stage.type == GL_GEOMETRY_SHADER)
             *has_geometry = true;
@@ -63,6 +71,7 @@ static bool CheckProgramBuild(GLuint name, const SetProgram& program, const Shad
             continue;
         std::string path = PathInSet(set.dir, file);
         files += (files.empty() ? "" : ", ") + path;
+        linked_files.push_back({path, StageName(stage.type), set.Text(file)});
         bool compiled = ShaderCompiled(stage.shader);
         std::string log = ShaderInfoLog(stage.shader);
         TranslateCompileLog(findings, path, set.Text(file), log, compiled);
@@ -75,7 +84,7 @@ static bool CheckProgramBuild(GLuint name, const SetProgram& program, const Shad
     std::string what = std::string(program.name) + " (" + (files.empty() ? "no stages" : files) + ")";
     // The update's findings go on its one file; the draw's on the set
     std::string location = program.geometry == NO_FILE ? PathInSet(set.dir, program.vertex) : set.dir;
-    TranslateLinkLog(findings, location, what + " link", log, linked);
+    TranslateLinkLog(findings, location, what + " link", log, linked, linked_files);
     if (!linked)
         AddFinding(findings, location, NO_LINE, NO_LINE, "error", what + " did not link");
     return linked;
@@ -144,11 +153,64 @@ static void CheckGeometry(const ShaderSetTexts& set, SetBuild* build, Findings* 
     build->geometry_in = PrimitiveName(layout.input);
     build->geometry_out = PrimitiveName(layout.output);
     build->max_vertices = layout.max_vertices;
+    // A driver may link a stage over its limits and another refuse it: the limits the GL states
+    std::string path = PathInSet(set.dir, FILE_RENDER_GEOMETRY);
+    const char* text = set.Text(FILE_RENDER_GEOMETRY);
+    Declaration max_line = FindDeclaration(text, "layout", "max_vertices");
+    GLint most_vertices = 0, most_components = 0;
+    glGetIntegerv(GL_MAX_GEOMETRY_OUTPUT_VERTICES, &most_vertices);
+    glGetIntegerv(GL_MAX_GEOMETRY_TOTAL_OUTPUT_COMPONENTS, &most_components);
+    std::string names;
+    int components = VertexOutputComponents(text, &names);
+    long long total = (long long)layout.max_vertices * components;
+    if (most_vertices > 0 && layout.max_vertices > most_vertices)
+        AddFinding(findings, path, max_line.line, max_line.column, "error",
+                   "max_vertices " + Grouped(layout.max_vertices) + " is over this driver's limit of " +
+                       Grouped(most_vertices) + " (GL_MAX_GEOMETRY_OUTPUT_VERTICES)");
+    else if (most_components > 0 && components > 0 && total > most_components)
+        AddFinding(findings, path, max_line.line, max_line.column, "error",
+                   "the geometry stage may emit " + Grouped(layout.max_vertices) + " vertices a point (max_vertices) of " +
+                       std::to_string(components) + " components each (" + names + "): " + Grouped(total) +
+                       " components, over this driver's limit of " + Grouped(most_components) +
+                       " (GL_MAX_GEOMETRY_TOTAL_OUTPUT_COMPONENTS), and another driver may refuse to link it; " +
+                       "max_vertices = " + std::to_string(most_components / components) + " is the most that fits");
     if (layout.input != GL_POINTS) {
         Declaration declaration = FindDeclaration(set.Text(FILE_RENDER_GEOMETRY), "layout", "in");
         AddFinding(findings, PathInSet(set.dir, FILE_RENDER_GEOMETRY), declaration.line, NO_LINE, "error",
                    "the geometry stage takes " + build->geometry_in +
                        " in, but the draw sends points, so nothing is drawn: write layout(points) in;");
+    }
+}
+
+// zuna sets no uniform: each reads 0 in every frame
+static void CheckUniforms(GLuint name, const SetProgram& program, const ShaderSetTexts& set, Findings* findings)
+{
+    GLint count = 0;
+    glGetProgramiv(name, GL_ACTIVE_UNIFORMS, &count);
+    const int files[] = {program.vertex, program.geometry, program.fragment};
+    for (GLint i = 0; i < count; i++) {
+        GLchar text[256] = {};
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(name, (GLuint)i, (GLsizei)sizeof(text), NULL, &size, &type, text);
+        // "colours[0]" and "Block.member" are declared as colours and Block
+        std::string uniform(text, strcspn(text, "[."));
+        if (uniform.compare(0, 3, "gl_") == 0)
+            continue;
+        std::string path = set.dir;
+        Declaration declaration;
+        for (int file : files) {
+            if (file == NO_FILE)
+                continue;
+            declaration = FindDeclaration(set.Text(file), "uniform", uniform);
+            if (declaration.line != NO_LINE) {
+                path = PathInSet(set.dir, file);
+                break;
+            }
+        }
+        AddFinding(findings, path, declaration.line, declaration.column, "warning",
+                   "uniform '" + uniform + "' is never set by zuna, so it reads 0 in every frame: make it a const " +
+                       "with the value meant");
     }
 }
 
@@ -163,7 +225,10 @@ std::string CheckPrograms(const ShaderSetTexts& set, SetBuild* build, Findings* 
         captures_right = CheckCaptures(set, build, findings);
         CheckInputs(ctrl_prog, FILE_UPDATE_VERTEX, set, findings);
     }
+    if (build->ctrl_linked)
+        CheckUniforms(ctrl_prog, SET_PROGRAMS[PROGRAM_UPDATE], set, findings);
     if (build->render_linked) {
+        CheckUniforms(render_prog, SET_PROGRAMS[PROGRAM_RENDER], set, findings);
         CheckInputs(render_prog, FILE_RENDER_VERTEX, set, findings);
         if (build->has_geometry)
             CheckGeometry(set, build, findings);

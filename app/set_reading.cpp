@@ -3,10 +3,11 @@
 #include <filesystem>
 
 #include "app/stdout_capture.h"
+#include "app/utf8_path.h"
 
 std::string PathInSet(const std::string& dir, int file)
 {
-    return (std::filesystem::path(dir) / SET_FILE_NAMES[file]).string();
+    return Utf8String(Utf8Path(dir) / SET_FILE_NAMES[file]);
 }
 
 static void ReadSetFile(ShaderSetTexts* set, int file, const std::string& absolute_dir, Findings* findings)
@@ -18,18 +19,18 @@ static void ReadSetFile(ShaderSetTexts* set, int file, const std::string& absolu
     while (!printed.empty() && printed.back() == '\n')
         printed.pop_back();
     std::string path = PathInSet(set->dir, file);
-    std::filesystem::path searched = std::filesystem::path(absolute_dir) / name;
+    std::filesystem::path searched = Utf8Path(absolute_dir) / name;
     std::error_code error;
     if (!std::filesystem::exists(searched, error))
         AddFinding(findings, path, NO_LINE, NO_LINE, "error",
-                   "missing: no file at " + searched.string() + "; its stage is left out");
+                   "missing: no file at " + Utf8String(searched) + "; its stage is left out");
     else if (!printed.empty())
         AddFinding(findings, path, NO_LINE, NO_LINE, "error",
-                   "cannot be read as a shader file (zuna prints '" + printed + "'): " + searched.string() +
+                   "cannot be read as a shader file (zuna prints '" + printed + "'): " + Utf8String(searched) +
                        "; its stage is left out");
     else if (set->files[file].Text() == NULL)
         AddFinding(findings, path, NO_LINE, NO_LINE, "warning",
-                   "empty: " + searched.string() + " holds no text; its stage is left out");
+                   "empty: " + Utf8String(searched) + " holds no text; its stage is left out");
 }
 
 void ReadShaderSet(ShaderSetTexts* set, const std::string& absolute_dir, Findings* findings)

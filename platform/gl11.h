@@ -48,6 +48,8 @@ GLenum APIENTRY glGetError(void);
 const GLubyte* APIENTRY glGetString(GLenum name);
 void APIENTRY glPixelStorei(GLenum pname, GLint param);
 void APIENTRY glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels);
+// Only the programs beside zuna call it
+void APIENTRY glGetIntegerv(GLenum pname, GLint* data);
 
 #ifdef __cplusplus
 }

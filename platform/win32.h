@@ -274,6 +274,14 @@ PROC WINAPI wglGetProcAddress(LPCSTR name);
 BOOL WINAPI wglSwapLayerBuffers(HDC hdc, UINT planes);
 BOOL WINAPI wglDeleteContext(HGLRC hglrc);
 
+// The console's control handler, one at a time: SIGINT comes as CTRL_C_EVENT and
+// SIGTERM as CTRL_CLOSE_EVENT, on a thread of its own as on Windows; without a
+// handler, or when it returns FALSE, the signal ends the process as it would have.
+#define CTRL_C_EVENT 0
+#define CTRL_CLOSE_EVENT 2
+typedef BOOL(WINAPI* PHANDLER_ROUTINE)(DWORD ctrl_type);
+BOOL WINAPI SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add);
+
 #ifdef __cplusplus
 }
 #endif

@@ -29,21 +29,25 @@ UseCompanion()
     fi
 }
 
-# The program says "frame I of N" on standard error after each frame: on a terminal one
-# line that keeps being rewritten, elsewhere a line at each tenth; anything else passes on
+# The program says "frame I of N" on standard error after frames, the checker with
+# ", about T s left" after it: on a terminal one line that keeps being rewritten,
+# elsewhere a line every two seconds and at the last frame; anything else passes on
 ShowProgress()
 {
-    local tool="$1" line open=0 frame total
+    local tool="$1" line open=0 frame total rest shown_at=0 now
     while IFS= read -r line; do
         line="${line%$'\r'}"
-        if [[ "$line" =~ ^frame\ ([0-9]+)\ of\ ([0-9]+)$ ]]; then
+        if [[ "$line" =~ ^frame\ ([0-9]+)\ of\ ([0-9]+)(,.*)?$ ]]; then
             frame="${BASH_REMATCH[1]}"
             total="${BASH_REMATCH[2]}"
+            rest="${BASH_REMATCH[3]}"
+            now="${EPOCHREALTIME/[.,]/}"
             if [ -t 2 ]; then
-                printf '\r%s: %s of %s frames' "$tool" "$frame" "$total" >&2
+                printf '\r\033[K%s: %s of %s frames%s' "$tool" "$frame" "$total" "$rest" >&2
                 open=1
-            elif [ $((frame * 10 / total)) -ne $(((frame - 1) * 10 / total)) ]; then
-                echo "$tool: $frame of $total frames" >&2
+            elif [ "$frame" = "$total" ] || [ $((now - shown_at)) -ge 2000000 ]; then
+                echo "$tool: $frame of $total frames$rest" >&2
+                shown_at="$now"
             fi
         else
             [ "$open" = 1 ] && echo >&2

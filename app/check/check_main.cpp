@@ -3,24 +3,33 @@
 // the picture, and prints what is wrong as FILE:LINE:COL: SEVERITY: text.
 #include <stdio.h>
 
+#include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "app/check/check_frames.h"
+#include "app/check/check_guard.h"
 #include "app/check/check_report.h"
 #include "app/check/check_summary.h"
 #include "app/command_line.h"
 #include "app/companion_gl.h"
 #include "app/findings.h"
+#include "app/frame_watchdog.h"
 #include "app/set_build.h"
 #include "app/start_up.h"
 #include "app/stdout_capture.h"
+#include "app/utf8_path.h"
 #include "gl/gl_window.h"
 #include "shaders/program_builder.h"
 
-// Ten seconds of zuna's frames at 60 a second
+// Ten seconds of zuna's frames at 60 a second; on llvmpipe they took 190 s on a busy
+// machine of 15 cores
 static const int DEFAULT_FRAMES = 600;
-static const char USAGE[] = "usage: zuna-check DIR [--frames N] [--json]";
+static const char USAGE[] = "usage: zuna-check DIR [--frames N] [--json] (N is 600 unless given: zuna's first ten "
+                            "seconds on a GPU, about 3 minutes on llvmpipe)";
+static const char BUILDING[] = "the build of the set's two programs";
 
 struct CheckRequest {
     std::string dir;
@@ -53,13 +62,18 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
     if (!have_dir)
         return "DIR is needed";
     std::error_code error;
-    if (!std::filesystem::is_directory(request->dir, error))
+    if (!std::filesystem::is_directory(Utf8Path(request->dir), error))
         return "DIR is not a directory: " + request->dir;
     return "";
 }
 
 static int Finish(const CheckRequest& request, const CheckSummary& summary, const Findings& findings)
 {
+    StopCheckGuard();
+    // A report from the guard's thread is under way, and ends the process
+    if (!ClaimReport())
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
     if (request.json)
         PrintJson(summary, findings);
     else
@@ -79,10 +93,12 @@ int main(int argc, char** argv)
     summary.dir = request.dir;
     summary.frames_asked = request.frames;
     std::error_code error;
-    std::string absolute_dir = std::filesystem::absolute(request.dir, error).string();
-    std::filesystem::current_path(request.dir, error);
+    std::string absolute_dir = Utf8String(std::filesystem::absolute(Utf8Path(request.dir), error));
+    std::filesystem::current_path(Utf8Path(request.dir), error);
     if (error)
         return RefuseArguments("zuna-check", "DIR cannot be made the working directory: " + request.dir, USAGE);
+
+    StartCheckGuard(request.json, &summary, &findings);
 
     // zuna's start-up; its one line on a failure becomes the finding
     GlWindow gl_window = {};
@@ -92,26 +108,34 @@ int main(int argc, char** argv)
     if (start_status != 0) {
         while (!start_lines.empty() && start_lines.back() == '\n')
             start_lines.pop_back();
+        std::lock_guard<std::timed_mutex> lock(check_run_mutex);
         AddFinding(&findings, request.dir, NO_LINE, NO_LINE, "error", "zuna cannot start here: " + start_lines);
         summary.frames_skipped = "zuna did not start";
         return Finish(request, summary, findings);
     }
     const char* missing = LoadCompanionGlEntryPoints();
     if (missing != NULL) {
-        AddFinding(&findings, request.dir, NO_LINE, NO_LINE, "error", std::string("the GL offers no ") + missing);
-        summary.frames_skipped = "the checker's GL functions are missing";
+        {
+            std::lock_guard<std::timed_mutex> lock(check_run_mutex);
+            AddFinding(&findings, request.dir, NO_LINE, NO_LINE, "error", std::string("the GL offers no ") + missing);
+            summary.frames_skipped = "the checker's GL functions are missing";
+        }
         ShutDown(&gl_window);
         return Finish(request, summary, findings);
     }
-    CheckGlRequirement(request.dir, &summary.build, &findings);
-
     // The two programs built as zuna builds them on its first frame, then its frames
     ShaderSetTexts set;
     set.dir = request.dir;
-    DeletePrograms();
-    summary.frames_skipped = BuildShaderSet(absolute_dir, &set, &summary.build, &findings);
+    {
+        std::lock_guard<std::timed_mutex> lock(check_run_mutex);
+        CheckGlRequirement(request.dir, &summary.build, &findings);
+        DeletePrograms();
+        WatchdogDoing(BUILDING);
+        summary.frames_skipped = BuildShaderSet(absolute_dir, &set, &summary.build, &findings);
+        WatchdogDoing(nullptr);
+    }
     if (summary.frames_skipped.empty())
-        RunCheckedFrames(&gl_window, &summary, &findings);
+        RunCheckedFrames(&gl_window, set, &summary, &findings);
 
     ShutDown(&gl_window);
     return Finish(request, summary, findings);

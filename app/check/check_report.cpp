@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include "particles/particle_buffers.h"
+
 // What the summary can say of the geometry stage
 enum GeometryShown { GEOMETRY_NONE, GEOMETRY_UNLINKED, GEOMETRY_LAYOUT };
 
@@ -29,6 +31,34 @@ static std::string Percent(double share)
     return text;
 }
 
+static std::string Fixed(double value)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%.2f", value);
+    return text;
+}
+
+static std::string Ms(double ms)
+{
+    if (ms < 0)
+        return "not measured";
+    char text[32];
+    snprintf(text, sizeof(text), "%.1f ms", ms);
+    return text;
+}
+
+static std::string Ratio(double ratio)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%.1f", ratio);
+    return text;
+}
+
+static double PrimitivesAPoint(const CheckSummary& summary)
+{
+    return summary.primitives.empty() ? 0 : (double)summary.primitives.back() / PARTICLE_COUNT;
+}
+
 static std::string Plural(int count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -36,14 +66,15 @@ static std::string Plural(int count, const char* one, const char* many)
 
 void PrintText(const CheckSummary& summary, const Findings& findings)
 {
+    // A log's bytes go to the terminal shown, never as they are
     for (const Finding& finding : findings)
-        printf("%s\n", FindingLine(finding).c_str());
+        printf("%s\n", ShownOnTerminal(FindingLine(finding)).c_str());
 
-    printf("zuna-check: %s: %s, %s, %d of %d frames run\n", summary.dir.c_str(),
+    printf("zuna-check: %s: %s, %s, %d of %d frames run\n", ShownOnTerminal(summary.dir).c_str(),
            Plural(ErrorCount(findings), "error", "errors").c_str(),
            Plural(WarningCount(findings), "warning", "warnings").c_str(), summary.frames_run, summary.frames_asked);
-    printf("  GL: %s; %s; GLSL %s\n", summary.build.renderer.c_str(), summary.build.gl_version.c_str(),
-           summary.build.glsl_version.c_str());
+    printf("  GL: %s; %s; GLSL %s\n", ShownOnTerminal(summary.build.renderer).c_str(),
+           ShownOnTerminal(summary.build.gl_version).c_str(), ShownOnTerminal(summary.build.glsl_version).c_str());
     printf("  programs: ctrl_prog %s, render_prog %s\n", summary.build.ctrl_linked ? "linked" : "did not link",
            summary.build.render_linked ? "linked" : "did not link");
     std::string captures;
@@ -62,6 +93,11 @@ void PrintText(const CheckSummary& summary, const Findings& findings)
         printf("  frames: not run: %s\n", summary.frames_skipped.c_str());
         return;
     }
+    if (!summary.ended_early.empty()) {
+        printf("  frames: ended after %d of %d: %s\n", summary.frames_run, summary.frames_asked,
+               ShownOnTerminal(summary.ended_early).c_str());
+        return;
+    }
     printf("  particles: %s never moved; the update %s\n", Percent(summary.never_moved_share).c_str(),
            summary.update_changed ? "changes the streams" : "changes nothing");
     if (summary.non_finite.empty())
@@ -76,6 +112,34 @@ void PrintText(const CheckSummary& summary, const Findings& findings)
                Grouped(summary.primitives.back()).c_str(), summary.picture_frame, Grouped(least).c_str(),
                Grouped(most).c_str());
     }
+    const DrawCounts& counts = summary.last_draw;
+    if (!summary.primitives.empty()) {
+        if (counts.statistics)
+            printf("  the draw at frame %d: %s primitives, %s of them on screen, %s fragments\n", summary.picture_frame,
+                   Grouped(counts.primitives).c_str(), Grouped(counts.clipping_out).c_str(),
+                   Grouped(counts.fragments).c_str());
+        else
+            printf("  the draw at frame %d: %s primitives\n", summary.picture_frame,
+                   Grouped(counts.primitives).c_str());
+        if (summary.build.has_geometry)
+            printf("  the geometry stage emits %s primitives a point (max_vertices %d)\n",
+                   Fixed(PrimitivesAPoint(summary)).c_str(), summary.build.max_vertices);
+    }
+    // The ratios only where both sets were measured
+    std::string ratios;
+    if (summary.update_over_minimal >= 0 && summary.draw_over_minimal >= 0)
+        ratios = " (the set's: update " + Ratio(summary.update_over_minimal) + " times, draw " +
+                 Ratio(summary.draw_over_minimal) + " times)";
+    printf("  time a frame (median): update %s, draw %s; a minimal set's beside it: update %s, draw %s%s\n",
+           Ms(summary.times.update_ms).c_str(), Ms(summary.times.draw_ms).c_str(),
+           Ms(summary.minimal_times.update_ms).c_str(), Ms(summary.minimal_times.draw_ms).c_str(), ratios.c_str());
+    if (summary.times.update_gpu_ms >= 0)
+        printf(
+            "  GPU time a frame (median, timer queries): update %s, draw %s; the minimal set's: update %s, draw %s\n",
+            Ms(summary.times.update_gpu_ms).c_str(), Ms(summary.times.draw_gpu_ms).c_str(),
+            Ms(summary.minimal_times.update_gpu_ms).c_str(), Ms(summary.minimal_times.draw_gpu_ms).c_str());
+    else
+        printf("  GPU time a frame: not measured, the GL offers no timer queries\n");
     if (summary.changed_share < 0)
         printf("  picture at frame %d: %s lit\n", summary.picture_frame, Percent(summary.lit_share).c_str());
     else
@@ -86,7 +150,7 @@ void PrintText(const CheckSummary& summary, const Findings& findings)
 static std::string JsonString(const std::string& text)
 {
     std::string json = "\"";
-    for (unsigned char c : text) {
+    for (unsigned char c : ValidUtf8(text)) {
         if (c == '"' || c == '\\') {
             json += '\\';
             json += (char)c;
@@ -110,6 +174,21 @@ static std::string JsonNumber(double value)
     char text[32];
     snprintf(text, sizeof(text), "%.6f", value);
     return text;
+}
+
+static std::string JsonMs(double ms)
+{
+    return ms < 0 ? std::string("null") : JsonNumber(ms);
+}
+
+static std::string JsonTimes(const PassTimes& times)
+{
+    return "{\"update\":" + JsonMs(times.update_ms) + ",\"draw\":" + JsonMs(times.draw_ms) + "}";
+}
+
+static std::string JsonGpuTimes(const PassTimes& times)
+{
+    return "{\"update\":" + JsonMs(times.update_gpu_ms) + ",\"draw\":" + JsonMs(times.draw_gpu_ms) + "}";
 }
 
 void PrintJson(const CheckSummary& summary, const Findings& findings)
@@ -156,6 +235,11 @@ void PrintJson(const CheckSummary& summary, const Findings& findings)
         printf("%s\n", json.c_str());
         return;
     }
+    if (!summary.ended_early.empty()) {
+        json += "{\"ended_early\":" + JsonString(summary.ended_early) + "}}";
+        printf("%s\n", json.c_str());
+        return;
+    }
     json += "{\"never_moved_share\":" + JsonNumber(summary.never_moved_share);
     json += std::string(",\"update_changed\":") + (summary.update_changed ? "true" : "false");
     json += ",\"non_finite\":[";
@@ -172,7 +256,19 @@ void PrintJson(const CheckSummary& summary, const Findings& findings)
             json += ',';
         json += std::to_string(summary.primitives[i]);
     }
-    json += "],\"picture_frame\":" + std::to_string(summary.picture_frame);
+    const DrawCounts& counts = summary.last_draw;
+    json += "],\"primitives_a_point\":" + JsonNumber(PrimitivesAPoint(summary));
+    json += ",\"draw\":{\"primitives\":" + std::to_string(counts.primitives) +
+            ",\"on_screen\":" + (counts.statistics ? std::to_string(counts.clipping_out) : "null") +
+            ",\"fragments\":" + (counts.statistics ? std::to_string(counts.fragments) : "null") +
+            ",\"fragments_written\":" + std::to_string(counts.samples_passed) + "}";
+    json += ",\"ms\":" + JsonTimes(summary.times) + ",\"gpu_ms\":" + JsonGpuTimes(summary.times);
+    json += ",\"over_minimal_set\":{\"update\":" + JsonMs(summary.update_over_minimal) +
+            ",\"draw\":" + JsonMs(summary.draw_over_minimal) + "}";
+    json += ",\"minimal_set_ms\":" + JsonTimes(summary.minimal_times) +
+            ",\"minimal_set_gpu_ms\":" + JsonGpuTimes(summary.minimal_times);
+    json += ",\"lit_pixels\":" + std::to_string(summary.lit_pixels);
+    json += ",\"picture_frame\":" + std::to_string(summary.picture_frame);
     json += ",\"lit_share\":" + JsonNumber(summary.lit_share);
     json +=
         ",\"changed_share\":" + (summary.changed_share < 0 ? std::string("null") : JsonNumber(summary.changed_share));

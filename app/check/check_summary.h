@@ -13,6 +13,30 @@ struct NonFiniteStream {
     int particles_at_end = 0;
 };
 
+// What the stages of the draw passed on at a frame, by the checker's own queries
+struct DrawCounts {
+    unsigned primitives = 0;
+    unsigned samples_passed = 0;
+    // Where the driver offers pipeline statistics
+    bool statistics = false;
+    unsigned clipping_in = 0;
+    unsigned clipping_out = 0;
+    unsigned fragments = 0;
+};
+
+// A pass's time a frame, medians in ms, negative where not measured: from its
+// start until its results are in, and as the GL's timer queries give it (which on
+// llvmpipe leave out the draw's vertex and geometry stages)
+struct PassTimes {
+    double update_ms = -1;
+    double draw_ms = -1;
+    double update_gpu_ms = -1;
+    double draw_gpu_ms = -1;
+    // The fastest frame's, which a busy machine slows the least
+    double update_fastest_ms = -1;
+    double draw_fastest_ms = -1;
+};
+
 struct CheckSummary {
     std::string dir;
     SetBuild build;
@@ -28,4 +52,18 @@ struct CheckSummary {
     double lit_share = 0;
     // Negative when there was no frame before the last to compare with
     double changed_share = -1;
+    long long lit_pixels = 0;
+    DrawCounts last_draw;
+    // The set's, and the minimal set's measured in the same run
+    PassTimes times;
+    PassTimes minimal_times;
+    // The medians of each frame's time over the minimal's frame beside it; negative when not measured
+    double update_over_minimal = -1;
+    double draw_over_minimal = -1;
+    // The least of them, where there are three or more: a busy machine may slow one
+    // frame of either set, seldom every frame of one
+    double update_over_minimal_least = -1;
+    double draw_over_minimal_least = -1;
+    // Set when the run was cut short: by the watchdog, by a signal
+    std::string ended_early;
 };

@@ -12,6 +12,7 @@
 #include "app/main_window.h"
 #include "app/png_file.h"
 #include "app/start_up.h"
+#include "app/utf8_path.h"
 #include "gl/back_buffer.h"
 #include "gl/gl_entry_points.h"
 #include "gl/gl_window.h"
@@ -69,7 +70,7 @@ static std::string ParsePattern(const std::string& pattern, SnapshotRequest* req
 // The file holds a PNG whatever it is called, so a name that says otherwise is refused
 static bool EndsInPng(const std::string& path)
 {
-    std::string extension = std::filesystem::path(path).extension().string();
+    std::string extension = Utf8String(Utf8Path(path).extension());
     const char PNG[] = ".png";
     if (extension.size() != strlen(PNG))
         return false;
@@ -84,7 +85,7 @@ static bool EndsInPng(const std::string& path)
 static bool CanCreateFile(const std::string& path)
 {
     std::error_code error;
-    std::filesystem::file_status status = std::filesystem::status(path, error);
+    std::filesystem::file_status status = std::filesystem::status(Utf8Path(path), error);
     bool existed = std::filesystem::exists(status);
     // A directory is no file, and opening a pipe or a device could block
     if (existed && !std::filesystem::is_regular_file(status))
@@ -128,19 +129,19 @@ static std::string TakeArguments(int argc, char** argv, SnapshotRequest* request
 
     request->dir = argv[1];
     std::error_code error;
-    if (!std::filesystem::is_directory(request->dir, error))
+    if (!std::filesystem::is_directory(Utf8Path(request->dir), error))
         return "DIR is not a directory: " + request->dir;
 
     // The output is named from where the program was started, before DIR becomes the working directory
     std::filesystem::path started_in = std::filesystem::current_path(error);
     if (error)
         return "the working directory cannot be told";
-    request->before = (started_in / request->before).string();
+    request->before = Utf8String(started_in / Utf8Path(request->before));
     std::string first_path = FramePath(*request, request->every);
     if (!CanCreateFile(first_path))
         return (argc == 5 ? "PATTERN's first file cannot be created: " : "OUT cannot be created: ") + first_path;
 
-    std::filesystem::current_path(request->dir, error);
+    std::filesystem::current_path(Utf8Path(request->dir), error);
     if (error)
         return "DIR cannot be made the working directory: " + request->dir;
     return "";

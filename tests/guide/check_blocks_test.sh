@@ -16,7 +16,9 @@
 # tests/guide/check_cases/NAME.sh, run in that folder (a case without one checks
 # data/ as shipped). The block's other lines must be all that the command printed
 # on standard output, exactly and in order, and its exit status the case's STATUS
-# (0 unless it says). No placeholder: on one driver every figure is the same each run.
+# (0 unless it says). No placeholder: on one driver every figure is the same each
+# run, but for times, which vary with the machine's load: a figure before " ms" and
+# the ratio before " times" are each compared as "#".
 set -uo pipefail
 
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -70,10 +72,17 @@ Changed()
     return 1
 }
 
-# Differences EXPECTED PRINTED: the first lines that differ, if any
+# The lines with every time and ratio of times as "#"
+TimesHidden()
+{
+    sed -E 's/[0-9]+(\.[0-9]+)? ms/# ms/g; s/[0-9]+(\.[0-9]+)? times/# times/g' "$1"
+}
+
+# Differences EXPECTED PRINTED: the first lines that differ, times aside, if any
 Differences()
 {
-    diff --label "the guide's block" --label "what zuna-check printed" -u "$1" "$2" | head -n 20
+    diff --label "the guide's block" --label "what zuna-check printed" -u <(TimesHidden "$1") <(TimesHidden "$2") |
+        head -n 20
 }
 
 RunCase()

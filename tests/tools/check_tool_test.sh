@@ -32,18 +32,22 @@ RunTool()
     cat out.txt err.txt
 }
 
+# Lines "tools/check: I of 3 frames, about T s left", I rising, the last at frame 3
 Progress()
 {
-    [ "$(grep -v "^Setting up the Wine prefix " err.txt)" = "tools/check: 1 of 3 frames
-tools/check: 2 of 3 frames
-tools/check: 3 of 3 frames" ]
+    grep -v "^Setting up the Wine prefix " err.txt | tr -d '\r' | python3 -c '
+import re, sys
+shown = [re.fullmatch(r"tools/check: (\d+) of 3 frames(, about \d+ s left|, frame \d+ running for \d+ s.*)?", line)
+         for line in sys.stdin.read().splitlines()]
+frames = [int(m.group(1)) for m in shown if m]
+sys.exit(0 if shown and all(shown) and frames == sorted(frames) and frames[-1] == 3 else 1)'
 }
 
 RunTool set --frames 3
 Check "a clean set: exit 0 (got $STATUS)" [ "$STATUS" -eq 0 ]
 Check "its summary first on standard output" \
     [ "$(head -n 1 out.txt | tr -d '\r')" = "zuna-check: $(ProgramPath set): 0 errors, 0 warnings, 3 of 3 frames run" ]
-Check "its progress as tools/check's lines, one a tenth of the frames" Progress
+Check "its progress as tools/check's lines, rising to the last frame" Progress
 
 RunTool typo --frames 3
 Check "a typo: exit 1 (got $STATUS)" [ "$STATUS" -eq 1 ]

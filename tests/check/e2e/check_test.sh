@@ -117,6 +117,95 @@ Case()
         EXPECT=("warning|tfvs.fx|-|-|empty: $ABSOLUTE_ARG${SEP}tfvs.fx holds no text"
             "error|tfvs.fx|-|-|the update captures nothing; it must capture exactly nextpos, nextacc and nextstate")
         ;;
+    clipped-by-z)
+        # z = 2w: every point lies beyond the far plane
+        sed -i 's/q.y \* ZOOM + LIFT \* depth, 0.0, depth);/q.y * ZOOM + LIFT * depth, 2.0 * depth, depth);/' "$DIR/rendervs.fx"
+        EXPECT=("error|rendervs.fx|36|5|primitives is clipped, so none reaches the rasterizer; rendervs.fx writes gl_Position: look at its w")
+        ;;
+    clipped-by-w)
+        sed -i 's/q.y \* ZOOM + LIFT \* depth, 0.0, depth);/q.y * ZOOM + LIFT * depth, 0.0, 0.0);/' "$DIR/rendervs.fx"
+        EXPECT=("error|rendervs.fx|36|5|the picture at frame 3 is black: 0 of 921,600 pixels lit: every one of the")
+        ;;
+    discard-everywhere)
+        sed -i 's/^    frag_colour = vec4(g_colour, 1.0);/    discard;\n&/' "$DIR/renderfs.fx"
+        EXPECT=("error|renderfs.fx|9|5|fragments run, but renderfs.fx writes none: its discard takes every fragment")
+        ;;
+    black-colour)
+        sed -i 's/vec4(g_colour, 1.0)/vec4(g_colour * 0.0, 1.0)/' "$DIR/renderfs.fx"
+        EXPECT=("error|renderfs.fx|9|5|fragments, and they are black: look at the colour it writes (frag_colour)")
+        ;;
+    collapsed-to-a-point)
+        sed -i 's|^    nextpos = vec4(p, born ? 0.0 : length(p - before) / DT);|    nextpos = vec4(0.0, 0.0, 0.0, 1.0);|' "$DIR/tfvs.fx"
+        EXPECT=("error|tfvs.fx|-|-|fragments written: the particles sit in a few pixels; nextpos spreads over 0 in x, 0 in y, 0 in z")
+        ;;
+    growth)
+        # Each position 1.41 times the last, and more: the read-backs of frames 10 to 40 see it
+        sed -i 's|^    nextpos = vec4(p, born ? 0.0 : length(p - before) / DT);|    nextpos = vec4(p + pos.xyz * 1.41, 0.0);|' "$DIR/tfvs.fx"
+        FRAMES=40
+        EXPECT=("warning|tfvs.fx|-|-|nextpos grows without bound: its largest magnitude is"
+            "warning|tfvs.fx|-|-|at frame 40, ×1.41 a frame; at that rate it passes the float range at frame")
+        CODE=-
+        ;;
+    nan-in-w)
+        # NaN in nextpos.w alone, the speed, which nothing else reads back
+        sed -i 's|^    nextpos = vec4(p, born ? 0.0 : length(p - before) / DT);|    nextpos = vec4(p, sqrt(-1.0 - brightness));|' "$DIR/tfvs.fx"
+        FRAMES=10
+        EXPECT=("error|tfvs.fx|-|-|nextpos holds NaN or infinity: first seen at frame 10 in 1,048,576 particles")
+        CODE=-
+        ;;
+    uniform)
+        sed -i -e 's/^in vec3 g_colour;/&\nuniform vec3 g_tint;/' -e 's/vec4(g_colour, 1.0)/vec4(g_colour + g_tint, 1.0)/' "$DIR/renderfs.fx"
+        EXPECT=("warning|renderfs.fx|5|14|uniform 'g_tint' is never set by zuna, so it reads 0 in every frame")
+        CODE=0
+        ;;
+    no-version)
+        sed -i '1d' "$DIR/renderfs.fx"
+        EXPECT=("error|renderfs.fx|1|-|no #version line: GLSL reads the file as version 1.10")
+        ;;
+    quads-large-max-vertices)
+        # Four vertices a point as a strip, in room for 1,024: 7 components each
+        sed -i -e 's/layout(points, max_vertices = 1) out;/layout(triangle_strip, max_vertices = 1024) out;/' \
+            -e 's/EmitVertex();/EmitVertex(); gl_Position.x += 0.004; EmitVertex(); gl_Position.y += 0.004; EmitVertex(); gl_Position.x -= 0.004; EmitVertex();/' \
+            "$DIR/rendergs.fx"
+        EXPECT=("error|rendergs.fx|6|24|the geometry stage may emit 1,024 vertices a point (max_vertices) of 7 components each (gl_Position, g_colour): 7,168 components, over this driver's limit of 1,024 (GL_MAX_GEOMETRY_TOTAL_OUTPUT_COMPONENTS)"
+            "warning|rendergs.fx|6|24|times a minimal draw's of one point a particle run beside it")
+        FRAMES=4
+        ;;
+    slow-update)
+        # A thousand passes of a loop for every particle
+        sed -i 's/^    nextstate = vec4(age, life, brightness, clock);/    float k = brightness;\n    for (int i = 0; i < 1000; i++) k = fract(k * 1.7 + 0.3);\n    nextstate = vec4(age, life, brightness + k * 1e-3, clock);/' \
+            "$DIR/tfvs.fx"
+        EXPECT=("warning|tfvs.fx|-|-|times a minimal update's (nextpos = pos, ...) run beside it on this driver")
+        FRAMES=4
+        CODE=0
+        ;;
+    past-the-watchdog)
+        # Some seconds a frame, against a limit of a second a pass for the test
+        sed -i 's/^    nextstate = vec4(age, life, brightness, clock);/    float k = brightness;\n    for (int i = 0; i < 5000; i++) k = fract(k * 1.7 + 0.3);\n    nextstate = vec4(age, life, brightness + k * 1e-3, clock);/' \
+            "$DIR/tfvs.fx"
+        export ZUNA_CHECK_PASS_LIMIT=1
+        EXPECT=("error||-|-|frame 1 of 3, the update pass ($DIR_ARG${SEP}tfvs.fx) has not ended after")
+        ;;
+    link-warning-on-its-line)
+        sed -i 's/v_colour/v_color/g' "$DIR/rendergs.fx"
+        EXPECT=("warning|rendergs.fx|7|9|link: geometry shader varying v_color not written by vertex shader")
+        ;;
+    blank-line-column)
+        # The closing brace left out: the file ends in a line of four blanks
+        sed -i '105s/^}$/    /' "$DIR/tfvs.fx"
+        printf '    \n' >> "$DIR/tfvs.fx"
+        EXPECT=("error|tfvs.fx|106|5|syntax error, unexpected end of file")
+        ;;
+    backslash-in-path)
+        # The folder's name holds a backslash, which the JSON must escape
+        rm "$DIR/rendergs.fx"
+        EXPECT=("error|rendergs.fx|-|-|missing: no file at $ABSOLUTE_ARG${SEP}rendergs.fx")
+        ;;
+    no-display)
+        # The checker that cannot start has checked nothing: an error, never a pass
+        export DISPLAY=:99999
+        EXPECT=("error||-|-|zuna cannot start here")
+        ;;
     clean)
         CODE=0
         FRAMES=30
@@ -144,10 +233,13 @@ Run()
 # warning unless expected; the text form has the same finding lines
 Judge()
 {
-    python3 - "$WORK/out.json" "$WORK/out.txt" "$DIR_ARG" "$SEP" "$FRAMES" "${EXPECT[@]}" << 'PY'
-import json, sys
-json_path, text_path, set_dir, sep, frames = sys.argv[1:6]
-expected = sys.argv[6:]
+    python3 - "$WORK/out.json" "$WORK/out.txt" "$DIR_ARG" "$SEP" "$FRAMES" "$CASE" "${EXPECT[@]}" << 'PY'
+import json, re, sys
+json_path, text_path, set_dir, sep, frames, case = sys.argv[1:7]
+def timeless(text):
+    # The text and the JSON come from two runs: their times differ
+    return re.sub(r"[0-9]+(\.[0-9]+)? (ms|times)", "# \\2", text)
+expected = sys.argv[7:]
 report = json.load(open(json_path, encoding="utf-8"))
 text = open(text_path, encoding="utf-8").read().replace("\r", "").splitlines()
 failed = 0
@@ -155,7 +247,8 @@ def check(what, ok):
     global failed
     print(("PASS: " if ok else "FAIL: ") + what)
     failed += not ok
-check("the JSON names the renderer and the GL version", bool(report["gl"]["renderer"]) and bool(report["gl"]["version"]))
+if case != "no-display":
+    check("the JSON names the renderer and the GL version", bool(report["gl"]["renderer"]) and bool(report["gl"]["version"]))
 found = report["findings"]
 for row in expected:
     severity, name, line, column, part = row.split("|", 4)
@@ -170,7 +263,7 @@ for row in expected:
         f = hits[0]
         where = f["file"] + "".join(":%d" % n for n in (f["line"], f["column"]) if n is not None)
         check("the text form prints it as %s: %s: ..." % (where, severity),
-              any(t.startswith("%s: %s: %s" % (where, severity, f["text"])) for t in text))
+              any(timeless(t).startswith(timeless("%s: %s: %s" % (where, severity, f["text"]))) for t in text))
 if not expected:
     check("no finding at all (%d)" % len(found), len(found) == 0)
     check("the frames ran: %s of %s" % (report["frames_run"], frames), report["frames_run"] == int(frames))
@@ -204,6 +297,7 @@ ArgumentCases()
 AtExit Finish
 StartTest "check-$CASE-$(basename "$SET_DIR")"
 DIR="$WORK/set"
+[ "$CASE" = backslash-in-path ] && DIR="$WORK/k\\set"
 mkdir -p "$DIR"
 cp "$SET_DIR"/*.fx "$DIR/"
 DIR_ARG="$(ProgramPath "$DIR")"
@@ -220,9 +314,26 @@ Run "$DIR_ARG" --frames "$FRAMES" > "$WORK/out.txt" 2> "$WORK/err.txt"
 STATUS=$?
 Run "$DIR_ARG" --frames "$FRAMES" --json > "$WORK/out.json" 2> "$WORK/err_json.txt"
 JSON_STATUS=$?
-Check "exit status $CODE ($STATUS, and $JSON_STATUS with --json)" [ "$STATUS" -eq "$CODE" -a "$JSON_STATUS" -eq "$CODE" ]
-# Progress from the frames that ran, one line each
+# CODE - : the fault's other findings decide, the same with and without --json
+if [ "$CODE" = - ]; then
+    Check "the same exit status with and without --json ($STATUS, $JSON_STATUS)" [ "$STATUS" -eq "$JSON_STATUS" ]
+else
+    Check "exit status $CODE ($STATUS, and $JSON_STATUS with --json)" [ "$STATUS" -eq "$CODE" -a "$JSON_STATUS" -eq "$CODE" ]
+fi
+# Progress from the frames that ran: lines 'frame I of N' with I rising, the last
+# at the last frame run
 RAN="$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["frames_run"])' "$WORK/out.json" 2> /dev/null)"
-Check "progress on standard error: 'frame I of $FRAMES' for I from 1 to ${RAN:-?}" \
-    [ "$(grep -c "^frame [0-9]* of $FRAMES"$'\r'"\?$" "$WORK/err.txt")" = "${RAN:-x}" ]
+Progress()
+{
+    python3 - "$WORK/err.txt" "$FRAMES" "${RAN:-x}" << 'PY'
+import re, sys
+path, frames, ran = sys.argv[1:4]
+shown = [int(m.group(1)) for m in (re.match(r"frame (\d+) of %s(?:, .*)?$" % frames, line.rstrip("\r\n"))
+                                   for line in open(path, encoding="utf-8", errors="replace")) if m]
+# A frame that runs long gives lines "frame I of N, frame I+1 running for S s" too
+sys.exit(0 if ran.isdigit() and shown == sorted(shown) and (shown[-1:] == [int(ran)] if int(ran) > 0 else
+                                                           all(n == 0 for n in shown)) else 1)
+PY
+}
+Check "progress on standard error: 'frame I of $FRAMES, ...' rising to ${RAN:-?}" Progress
 Check "the findings" Judge

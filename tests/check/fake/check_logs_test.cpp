@@ -6,6 +6,7 @@
 
 #include "app/driver_logs.h"
 #include "app/findings.h"
+#include "app/glsl_text.h"
 
 static Findings findings;
 
@@ -31,7 +32,9 @@ static const char SOURCE[] = "#version 330\n"
                              "{\n"
                              "    gl_Position = vec4(x, 0.0, 0.0, 1.0);\n"
                              "\tfloat  a = /* gap */ b;  // tail\n"
-                             "}\n";
+                             "}\n"
+                             "\t\t\tc = d;\n"
+                             "        \n";
 
 TEST(CompileLogForms, EachFormGivesFileLineAndColumnWhereTheDriverGivesThem)
 {
@@ -56,6 +59,11 @@ TEST(CompileLogForms, EachFormGivesFileLineAndColumnWhereTheDriverGivesThem)
         {"unknown, compiled", "Vertex shader compiled with notes\n", true,
          "dir/tfvs.fx: warning: Vertex shader compiled with notes"},
         {"CR LF", "0:4(21): error: `x' undeclared\r\n", false, "dir/tfvs.fx:4:24: error: `x' undeclared"},
+        // Three tabs are one column to Mesa and three to an editor
+        {"Mesa, several tabs", "0:7(6): error: `d' undeclared\n", false, "dir/tfvs.fx:7:8: error: `d' undeclared"},
+        // The end of a line of blanks, where the file ends without its closing brace
+        {"Mesa, a line of blanks", "0:8(2): error: syntax error, unexpected end of file\n", false,
+         "dir/tfvs.fx:8:9: error: syntax error, unexpected end of file"},
     };
     for (const LogCase& log_case : cases) {
         findings.clear();
@@ -95,4 +103,61 @@ TEST(LinkLogForms, EachMessageNamesTheProgramAndItsFiles)
                            "d: error: render_prog (d/rendervs.fx, d/renderfs.fx) link: linking with uncompiled shader",
                            "d: warning: render_prog (d/rendervs.fx, d/renderfs.fx) link: `g_colour' not written.",
                            "d: error: render_prog (d/rendervs.fx, d/renderfs.fx) link: some other line"}));
+}
+
+TEST(CompileLogForms, AFileWithoutVersionIsOneFindingOnLineOne)
+{
+    const char no_version[] = "// draw colour\nin vec3 g_colour;\nout vec4 colour;\nvoid main() { colour = vec4(g_colour, 1.0); }\n";
+    findings.clear();
+    TranslateCompileLog(&findings, "d/renderfs.fx", no_version,
+                        "0:2(1): error: syntax error, unexpected IN_TOK\n0:3(1): error: syntax error, unexpected OUT_TOK\n",
+                        false);
+    std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("d/renderfs.fx:1: error: no #version line", 0), 0u) << lines[0];
+    // With the line, after a byte-order mark and a comment, the log is the log
+    const char with_version[] = "\xEF\xBB\xBF// draw colour\n  #version 330\nout vec4 colour;\nvoid main() { colour = x; }\n";
+    TranslateCompileLog(&findings, "d/renderfs.fx", with_version, "0:4(24): error: `x' undeclared\n", false);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"d/renderfs.fx:4:24: error: `x' undeclared"});
+}
+
+TEST(LinkLogForms, AMessageNamingAVariableGoesOnItsDeclaration)
+{
+    const char vertex[] = "#version 330\nout vec3 v_colour;\nuniform Light { vec4 tint; };\nvoid main() {}\n";
+    const char geometry[] = "#version 330\nlayout(points) in;\n\tin vec3 v_color[];\nout vec3 v_colour;\n";
+    std::vector<LinkedFile> files = {{"d/rendervs.fx", "vertex", vertex}, {"d/rendergs.fx", "geometry", geometry}};
+    findings.clear();
+    TranslateLinkLog(&findings, "d", "render_prog link",
+                     "warning: geometry shader varying v_color not written by vertex shader\n.\n"
+                     "error: vertex shader output `v_colour' mismatch\n"
+                     "error: uniform block Light differs\n"
+                     "error: linking with uncompiled/unspecialized shader\n",
+                     false, files);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{
+                           "d/rendergs.fx:3:10: warning: render_prog link: geometry shader varying v_color not written "
+                           "by vertex shader.",
+                           "d/rendervs.fx:2:10: error: render_prog link: vertex shader output `v_colour' mismatch",
+                           "d/rendervs.fx:3:9: error: render_prog link: uniform block Light differs",
+                           "d: error: render_prog link: linking with uncompiled/unspecialized shader"}));
+}
+
+TEST(TextOut, TheJsonGetsUtf8AndTheTerminalNoControlCharacter)
+{
+    // A raw 0xFF, a Latin-1 0xFC, a cut-off sequence and an overlong slash
+    EXPECT_EQ(ValidUtf8("k \xFF dir \xFC \xC3"), "k \xEF\xBF\xBD dir \xEF\xBF\xBD \xEF\xBF\xBD");
+    EXPECT_EQ(ValidUtf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(ValidUtf8("k dir \xC3\xBC \xE2\x82\xAC \xF0\x9F\x98\x80"), "k dir \xC3\xBC \xE2\x82\xAC \xF0\x9F\x98\x80");
+    // An #error line's escape sequence, a tab, an 8-bit CSI and a stray byte
+    EXPECT_EQ(ShownOnTerminal("#error \x1B[2Jgone\there \xC2\x9B" "1m \xFF \xC3\xBC"),
+              "#error \\x1B[2Jgone\\there \\u009B1m \\xFF \xC3\xBC");
+}
+
+TEST(GeometryOutputs, EachVertexCarriesItsOutputsComponents)
+{
+    const char geometry[] = "#version 330\nlayout(points) in;\nlayout(triangle_strip, max_vertices = 1024) out;\n"
+                            "in vec3 v_colour[];\nout vec3 g_colour;\nflat out float g_size[2];\n"
+                            "// out vec4 unused;\nvoid main() { gl_Position = gl_in[0].gl_Position; EmitVertex(); }\n";
+    std::string names;
+    EXPECT_EQ(VertexOutputComponents(geometry, &names), 4 + 3 + 2);
+    EXPECT_EQ(names, "gl_Position, g_colour, g_size");
 }

@@ -46,6 +46,12 @@ CheckSummary Ran()
     summary.picture_frame = 3;
     summary.lit_share = 0.5;
     summary.changed_share = 0.125;
+    summary.lit_pixels = 460800;
+    summary.last_draw = {20, 5000, true, 20, 18, 6000};
+    summary.times = {12.5, 30.25, 10, 28, 12, 30};
+    summary.minimal_times = {10, 20, 8, 18, 9, 19};
+    summary.update_over_minimal = 1.25;
+    summary.draw_over_minimal = 1.5;
     return summary;
 }
 
@@ -68,8 +74,9 @@ std::string Printed(void (*print)(const CheckSummary&, const Findings&), const C
 TEST(CheckReport, TextGivesTheFindingsThenTheSummaryOfARunThatStoppedBeforeTheFrames)
 {
     EXPECT_EQ(Printed(PrintText, Unlinked(), SomeFindings()),
-              "sets\\typo\\tfvs.fx:73:24: error: syntax error, unexpected \"x\"\tthen\n"
-              "sets\\typo: warning: a set's own\nsecond line\n"
+              // Control characters from a log are shown, never sent to the terminal
+              "sets\\typo\\tfvs.fx:73:24: error: syntax error, unexpected \"x\"\\tthen\n"
+              "sets\\typo: warning: a set's own\\x0Asecond line\n"
               "zuna-check: sets\\typo: 1 error, 1 warning, 0 of 600 frames run\n"
               "  GL: llvmpipe; 4.5 Mesa; GLSL 4.50\n"
               "  programs: ctrl_prog did not link, render_prog linked\n"
@@ -89,6 +96,12 @@ TEST(CheckReport, TextGivesEveryFigureOfARunThatRanItsFrames)
               "  particles: 25.00 % never moved; the update changes the streams\n"
               "  non-finite values: nextstate from frame 2 (1,234,567 particles then, 1,048,576 at the end)\n"
               "  primitives drawn a frame: 20 at frame 3, least 10, most 30\n"
+              "  the draw at frame 3: 20 primitives, 18 of them on screen, 6,000 fragments\n"
+              "  the geometry stage emits 0.00 primitives a point (max_vertices 4)\n"
+              "  time a frame (median): update 12.5 ms, draw 30.2 ms; a minimal set's beside it: update 10.0 ms, "
+              "draw 20.0 ms (the set's: update 1.2 times, draw 1.5 times)\n"
+              "  GPU time a frame (median, timer queries): update 10.0 ms, draw 28.0 ms; the minimal set's: update "
+              "8.0 ms, draw 18.0 ms\n"
               "  picture at frame 3: 50.00 % lit, 12.50 % changed since frame 2\n");
 }
 
@@ -112,8 +125,13 @@ TEST(CheckReport, JsonIsOneObjectWithTheSameFactsEscaped)
               "\"geometry\":{\"input\":\"points\",\"output\":\"triangle_strip\",\"max_vertices\":4},"
               "\"dynamics\":{\"never_moved_share\":0.250000,\"update_changed\":true,"
               "\"non_finite\":[{\"stream\":\"nextstate\",\"first_frame\":2,\"particles_then\":1234567,"
-              "\"particles_at_end\":1048576}],\"primitives_per_frame\":[10,30,20],\"picture_frame\":3,"
-              "\"lit_share\":0.500000,\"changed_share\":0.125000}}\n");
+              "\"particles_at_end\":1048576}],\"primitives_per_frame\":[10,30,20],\"primitives_a_point\":0.000019,"
+              "\"draw\":{\"primitives\":20,\"on_screen\":18,\"fragments\":6000,\"fragments_written\":5000},"
+              "\"ms\":{\"update\":12.500000,\"draw\":30.250000},\"gpu_ms\":{\"update\":10.000000,\"draw\":28.000000},"
+              "\"over_minimal_set\":{\"update\":1.250000,\"draw\":1.500000},"
+              "\"minimal_set_ms\":{\"update\":10.000000,\"draw\":20.000000},"
+              "\"minimal_set_gpu_ms\":{\"update\":8.000000,\"draw\":18.000000},\"lit_pixels\":460800,"
+              "\"picture_frame\":3,\"lit_share\":0.500000,\"changed_share\":0.125000}}\n");
 }
 
 TEST(CheckReport, AGeometryStageAbsentOrAFirstFrameWithoutOneBeforeReadsAsSuch)

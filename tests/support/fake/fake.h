@@ -104,6 +104,8 @@ struct FakeState {
     // What GL tells the companions of shaders and programs.
     // Script: glGetString's answers by name.
     std::map<GLenum, std::string> gl_strings = {{0x1F01, "fake renderer"}, {0x1F02, "4.5 fake"}, {0x8B8C, "4.50 fake"}};
+    // Script: glGetIntegerv's answers by name.
+    std::map<GLenum, GLint> gl_integers;
     // Script: shaders whose GL_COMPILE_STATUS is GL_FALSE; every other one compiled.
     std::set<GLuint> uncompiled_shaders;
     // Script: what a program captures, where it is not what glTransformFeedbackVaryings

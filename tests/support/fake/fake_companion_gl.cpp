@@ -68,6 +68,14 @@ const GLubyte* APIENTRY glGetString(GLenum name)
     return found == fake.gl_strings.end() ? NULL : reinterpret_cast<const GLubyte*>(found->second.c_str());
 }
 
+// Script: fake.gl_integers by name; 0, "no limit known", for any other
+void APIENTRY glGetIntegerv(GLenum pname, GLint* data)
+{
+    Record("glGetIntegerv(0x%X)", pname);
+    auto found = fake.gl_integers.find(pname);
+    *data = found == fake.gl_integers.end() ? 0 : found->second;
+}
+
 } // extern "C"
 
 static void APIENTRY Fake_glGetAttachedShaders(GLuint program, GLsizei max_count, GLsizei* count, GLuint* shaders)
@@ -138,10 +146,17 @@ static void APIENTRY Fake_glGetBufferSubData(GLenum target, GLintptr offset, GLs
         memcpy(data, store.data() + offset, (size_t)size);
 }
 
-static void APIENTRY Fake_glGetQueryObjectui64v(GLuint id, GLenum pname, uint64_t* params)
+static void APIENTRY Fake_glGetQueryObjectui64v(GLuint id, GLenum pname, GLuint64* params)
 {
     Record("glGetQueryObjectui64v(%u, 0x%X)", id, pname);
     *params = 0;
+}
+
+// A driver that offers no extension by index
+static const GLubyte* APIENTRY Fake_glGetStringi(GLenum name, GLuint index)
+{
+    Record("glGetStringi(0x%X, %u)", name, index);
+    return NULL;
 }
 
 #define FAKE_COMPANION_ENTRY(result, name, params, need)                                                               \

@@ -1,0 +1,176 @@
+#include "app/check/check_guard.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <string>
+#include <thread>
+
+#include "app/check/check_report.h"
+#include "app/command_line.h"
+#include "app/frame_watchdog.h"
+#include "platform/os.h"
+
+// A pass past this many seconds is a frame that does not end: at 10 s a frame
+// zuna shows a new picture every 10 s, which no set meant to be watched does, even
+// on llvmpipe (the shipped set's frame takes 0.15 s there)
+static const double PASS_LIMIT_SECONDS = 10.0;
+// For tests: a lower limit in seconds
+static const char PASS_LIMIT_VARIABLE[] = "ZUNA_CHECK_PASS_LIMIT";
+static const double PROGRESS_EVERY_SECONDS = 1.0;
+static const double LONG_FRAME_EVERY_SECONDS = 2.0;
+// The time left is estimated from the last frames', not the first's (which builds)
+static const int FRAMES_ESTIMATED_FROM = 10;
+
+std::timed_mutex check_run_mutex;
+
+static bool report_json = false;
+static CheckSummary* run_summary = nullptr;
+static Findings* run_findings = nullptr;
+static std::atomic_flag report_claimed = ATOMIC_FLAG_INIT;
+static double pass_limit = PASS_LIMIT_SECONDS;
+
+typedef std::chrono::steady_clock Clock;
+static std::mutex progress_mutex;
+static std::condition_variable progress_stop;
+static bool progress_stopping = false;
+static std::thread progress_thread;
+static Clock::time_point last_line;
+static Clock::time_point frame_ended[FRAMES_ESTIMATED_FROM + 1];
+static int frames_done = 0;
+static int frames_total = 0;
+
+bool ClaimReport()
+{
+    return !report_claimed.test_and_set();
+}
+
+// The findings so far and the error, as the run would have printed them; then exit 1
+static void ReportAndExit(const std::string& error, const std::string& ended)
+{
+    if (!ClaimReport()) {
+        // The other report ends the process
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    bool locked = check_run_mutex.try_lock_for(std::chrono::seconds(2));
+    CheckSummary summary = *run_summary;
+    Findings findings = *run_findings;
+    if (locked)
+        check_run_mutex.unlock();
+    AddFinding(&findings, summary.dir, NO_LINE, NO_LINE, "error", error);
+    summary.ended_early = ended;
+    fflush(stderr);
+    if (report_json)
+        PrintJson(summary, findings);
+    else
+        PrintText(summary, findings);
+    fflush(stdout);
+    // The drawing thread may be inside the driver: end here, without unwinding it
+    _Exit(FAILURE_STATUS);
+}
+
+static void OnOverrun(const char* doing, double seconds)
+{
+    char figures[128];
+    snprintf(figures, sizeof(figures), "%.0f s, past the checker's limit of %g s a pass", seconds, pass_limit);
+    ReportAndExit(std::string(doing) + " has not ended after " + figures +
+                      ": a frame that does not end (an endless or very long loop; llvmpipe ends a loop after 65,535 "
+                      "passes, so there it is a slow frame)",
+                  std::string(doing) + " did not end");
+}
+
+static BOOL WINAPI OnConsoleControl(DWORD ctrl_type)
+{
+    const char* what = ctrl_type == CTRL_C_EVENT ? "Ctrl+C (SIGINT)" : "a request to end (SIGTERM, or the console closed)";
+    int done = 0, total = 0;
+    {
+        std::lock_guard<std::mutex> lock(progress_mutex);
+        done = frames_done;
+        total = frames_total;
+    }
+    ReportAndExit(std::string("the check was ended by ") + what + " after " + std::to_string(done) + " of " +
+                      std::to_string(total) + " frames: these are the findings so far",
+                  std::string("ended by ") + what);
+    return TRUE;
+}
+
+static double SecondsSince(Clock::time_point then)
+{
+    return std::chrono::duration<double>(Clock::now() - then).count();
+}
+
+// "about 81 s left", from the last frames' pace; "" before there is one
+static std::string TimeLeft()
+{
+    if (frames_done < 1)
+        return "";
+    int counted = frames_done < FRAMES_ESTIMATED_FROM ? frames_done : FRAMES_ESTIMATED_FROM;
+    Clock::time_point last = frame_ended[frames_done % (FRAMES_ESTIMATED_FROM + 1)];
+    Clock::time_point first = frame_ended[(frames_done - counted) % (FRAMES_ESTIMATED_FROM + 1)];
+    double a_frame = std::chrono::duration<double>(last - first).count() / counted;
+    char text[64];
+    snprintf(text, sizeof(text), ", about %.0f s left", a_frame * (frames_total - frames_done));
+    return text;
+}
+
+static void WatchProgress()
+{
+    std::unique_lock<std::mutex> lock(progress_mutex);
+    while (!progress_stop.wait_for(lock, std::chrono::milliseconds(250), [] { return progress_stopping; })) {
+        if (frames_total == 0 || frames_done >= frames_total || SecondsSince(last_line) < LONG_FRAME_EVERY_SECONDS)
+            continue;
+        double running = SecondsSince(frame_ended[frames_done % (FRAMES_ESTIMATED_FROM + 1)]);
+        fprintf(stderr, "frame %d of %d, frame %d running for %.0f s%s\n", frames_done, frames_total, frames_done + 1,
+                running, TimeLeft().c_str());
+        last_line = Clock::now();
+    }
+}
+
+void StartCheckGuard(bool json, CheckSummary* summary, Findings* findings)
+{
+    report_json = json;
+    run_summary = summary;
+    run_findings = findings;
+    const char* limit = getenv(PASS_LIMIT_VARIABLE);
+    if (limit != NULL && atof(limit) > 0)
+        pass_limit = atof(limit);
+    StartWatchdog(pass_limit, OnOverrun);
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    std::lock_guard<std::mutex> lock(progress_mutex);
+    // No line until the frames start
+    frames_total = 0;
+    last_line = Clock::now();
+    progress_stopping = false;
+    progress_thread = std::thread(WatchProgress);
+}
+
+void StopCheckGuard()
+{
+    SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+    StopWatchdog();
+    {
+        std::lock_guard<std::mutex> lock(progress_mutex);
+        progress_stopping = true;
+    }
+    progress_stop.notify_one();
+    if (progress_thread.joinable())
+        progress_thread.join();
+}
+
+void PrintCheckProgress(int frame, int frames)
+{
+    std::lock_guard<std::mutex> lock(progress_mutex);
+    frames_done = frame;
+    frames_total = frames;
+    frame_ended[frame % (FRAMES_ESTIMATED_FROM + 1)] = Clock::now();
+    if (frame == 0)
+        return;
+    if (frame < frames && SecondsSince(last_line) < PROGRESS_EVERY_SECONDS)
+        return;
+    fprintf(stderr, "frame %d of %d%s\n", frame, frames, TimeLeft().c_str());
+    last_line = Clock::now();
+}

@@ -1,0 +1,25 @@
+// What keeps a check from hanging or ending without a word: the watchdog over each
+// pass, progress while frames run, and Ctrl+C or a signal. Each of them reports
+// the findings so far, with one error that says what was running, and exits 1.
+#pragma once
+
+#include <mutex>
+
+#include "app/check/check_summary.h"
+#include "app/findings.h"
+
+// Held while the run changes its findings or its summary, so that another thread
+// can report them whole
+extern std::timed_mutex check_run_mutex;
+
+// Starts the watchdog and the console's control handler over the run's summary
+// and findings, printed as JSON or as text
+void StartCheckGuard(bool json, CheckSummary* summary, Findings* findings);
+void StopCheckGuard();
+// Claims the one report of the run: false when another thread is already
+// reporting, and will end the process
+bool ClaimReport();
+// "frame 12 of 600, about 81 s left" on standard error after a frame, at most a
+// line a second (and after the last); while a frame runs long, a line every two
+// seconds from the guard's own thread. Frame 0: the frames start.
+void PrintCheckProgress(int frame, int frames);
