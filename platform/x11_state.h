@@ -47,6 +47,11 @@ void X11DestroyWindow(WindowRecord* window, bool xwindow_gone);
 // x11_window.cpp: whether a client message is the window manager's close request.
 bool X11IsDeleteWindowRequest(const XClientMessageEvent& message);
 
+// x11_window.cpp: what ended ShowWindow's last wait for the window to be mapped
+// or unmapped; the tests tell the event from the limit by it, not by the clock.
+enum MapWaitEnd { MAP_WAIT_NONE, MAP_WAIT_EVENT, MAP_WAIT_DESTROYED, MAP_WAIT_LIMIT };
+MapWaitEnd X11LastMapWaitEnd();
+
 // x11_window.cpp: X error trap: errors raised between the two calls are
 // swallowed; End syncs and returns the first error code seen (0 if none).
 void X11BeginErrorTrap();
