@@ -12,6 +12,7 @@
 #include "app/command_line.h"
 #include "app/companion_gl.h"
 #include "app/findings.h"
+#include "app/run_supervision.h"
 #include "app/set_build.h"
 #include "app/start_up.h"
 #include "app/stdout_capture.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv)
         ShutDown(&gl_window);
         return Finish(request, summary, findings);
     }
+    SuperviseRun("zuna-check");
     CheckGlRequirement(request.dir, &summary.build, &findings);
 
     // The two programs built as zuna builds them on its first frame, then its frames

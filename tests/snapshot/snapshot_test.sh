@@ -9,6 +9,10 @@
 #   snapshot_test.sh wine PROGRAM PROGRAM.exe    the Windows build under Wine: the same pixels
 #   snapshot_test.sh tool PROGRAM                tools/snapshot's PNG and GIF forms, its bad arguments, a set
 #                                                that does not link
+#   snapshot_test.sh long_chain PROGRAM [PROGRAM.exe]  a chain of 100,000 statements builds and
+#                                                draws, natively and under Wine
+#   snapshot_test.sh watched PROGRAM [PROGRAM.exe]  sets no driver gets through, a crash: exit 1 and
+#                                                a line naming the file or the frame and pass
 #   snapshot_test.sh mp4                         tools/snapshot --mp4 (skipped, 77, without ffmpeg)
 # Needs DATA_DIR, ROOT_DIR and WORK_DIR in the environment (ctest sets them).
 set -uo pipefail
@@ -107,7 +111,9 @@ BadArgumentTable()
     BadArguments "DIR is not a directory: no_such_folder" no_such_folder 3 out.png
     BadArguments "DIR is not a directory: a_file" a_file 3 out.png
     BadArguments "OUT cannot be created" shaders 3 no_such_folder/out.png
+    BadArguments "no_such_folder/out.png: No such file or directory" shaders 3 no_such_folder/out.png
     BadArguments "OUT cannot be created" shaders 3 a_directory.png
+    BadArguments "a_directory.png: Is a directory" shaders 3 a_directory.png
     BadArguments "OUT does not end in .png: 'out.jpg'" shaders 3 out.jpg
     BadArguments "PATTERN does not end in .png: 'f_%d.gif'" shaders 3 f_%d.gif 1
     BadArguments "K is more than N: 4 > 3" shaders 3 f_%d.png 4
@@ -137,6 +143,132 @@ UnlinkedSets()
     # The fragment stage takes as a vec4 the colour the geometry stage gives as a vec3
     sed -i 's/in vec3 g_colour;/in vec4 g_colour;/; s/vec4(g_colour, 1.0)/g_colour/' mismatched/renderfs.fx
     Check "data/renderfs.fx still has the line the mismatch changes" grep -q "in vec4 g_colour;" mismatched/renderfs.fx
+}
+
+# BrighteningSet: brightening/, a set whose whole view brightens by a sixteenth a
+# frame, so a picture's mean grey tells which frame it is
+BrighteningSet()
+{
+    mkdir -p brightening
+    cat > brightening/tfvs.fx << 'EOF'
+#version 330
+layout(location = 0) in vec4 pos;
+layout(location = 1) in vec4 acc;
+layout(location = 2) in vec4 state;
+out vec4 nextpos;
+out vec4 nextacc;
+out vec4 nextstate;
+void main() { nextpos = pos; nextacc = acc; nextstate = state + vec4(0.0, 0.0, 0.0, 1.0); }
+EOF
+    cat > brightening/rendervs.fx << 'EOF'
+#version 330
+layout(location = 2) in vec4 state;
+out float brightness;
+// 1024 x 1024 points over the whole view, each as bright as its frame count
+void main()
+{
+    gl_Position = vec4(-1.0 + float(gl_VertexID % 1024) / 512.0, -1.0 + float(gl_VertexID / 1024) / 512.0, 0.0, 1.0);
+    brightness = clamp(state.w / 16.0, 0.0, 1.0);
+}
+EOF
+    : > brightening/rendergs.fx
+    cat > brightening/renderfs.fx << 'EOF'
+#version 330
+in float brightness;
+out vec4 colour;
+void main() { colour = vec4(vec3(brightness), 1.0); }
+EOF
+}
+
+# LongChain LINES: long_chain/, data/ with LINES statements of one chain at the top of the
+# update's main, its result kept; the driver's compiler recurses once a statement
+LongChain()
+{
+    mkdir -p long_chain
+    cp "$DATA_DIR"/*.fx long_chain/
+    awk -v lines="$1" '
+        { text[NR] = $0 }
+        END {
+            for (i = 1; i <= NR; i++) {
+                if (i == NR && text[i] == "}")
+                    print "    nextstate.z += k * 1e-30;"
+                print text[i]
+                if (text[i] == "{" && text[i - 1] == "void main()") {
+                    print "float k = pos.x;"
+                    for (n = 0; n < lines; n++)
+                        print "k = k * 1.0000001 + 1e-7;"
+                }
+            }
+        }' "$DATA_DIR/tfvs.fx" > long_chain/tfvs.fx
+    Check "the chain of $1 statements is in place" [ "$(grep -c "^k = k" long_chain/tfvs.fx)" -eq "$1" ]
+    Check "and its result is kept" grep -q "nextstate.z += k" long_chain/tfvs.fx
+}
+
+# HostileSets: copies of data/ that no driver gets through: never_ends/ (an update
+# that loops for ever), strips/ (256 full-view triangle-strip vertices a point),
+# blow_up/ (a macro that doubles forty times)
+HostileSets()
+{
+    mkdir -p never_ends strips blow_up
+    cp "$DATA_DIR"/*.fx never_ends/
+    cp "$DATA_DIR"/*.fx strips/
+    cp "$DATA_DIR"/*.fx blow_up/
+    cat > never_ends/tfvs.fx << 'EOF'
+#version 330
+layout(location = 0) in vec4 pos;
+layout(location = 1) in vec4 acc;
+layout(location = 2) in vec4 state;
+out vec4 nextpos;
+out vec4 nextacc;
+out vec4 nextstate;
+void main()
+{
+    float k = pos.x;
+    for (int i = 0; i < 2000000000; i++) {
+        k = k * 1.0000001 + 1e-7;
+        if (k > 1e30)
+            k = pos.y;
+    }
+    nextpos = vec4(pos.xyz, k);
+    nextacc = acc;
+    nextstate = state;
+}
+EOF
+    cat > strips/rendergs.fx << 'EOF'
+#version 330
+layout(points) in;
+layout(triangle_strip, max_vertices = 256) out;
+void main()
+{
+    for (int i = 0; i < 256; i++) {
+        gl_Position = vec4((i % 2) * 2.0 - 1.0, ((i / 2) % 2) * 2.0 - 1.0, 0.0, 1.0);
+        EmitVertex();
+    }
+    EndPrimitive();
+}
+EOF
+    printf '#version 330\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n' > strips/renderfs.fx
+    sed -i '1a #define A0 1.0' blow_up/tfvs.fx
+    for i in $(seq 1 40); do
+        sed -i "$((i + 1))a #define A$i (A$((i - 1)) + A$((i - 1)))" blow_up/tfvs.fx
+    done
+    sed -i 's/^void main()$/float Blown() { return A40; }\nvoid main()/' blow_up/tfvs.fx
+}
+
+# Watched NAME LIMITS LINE ARGS...: with LIMITS (NAME=VALUE ...) in the environment the
+# run ends with status 1 and one line on standard error matching LINE
+Watched()
+{
+    local name="$1" limits="$2" line="$3"
+    shift 3
+    # shellcheck disable=SC2086
+    [ -z "$limits" ] || export $limits
+    Run "$@"
+    unset ZUNA_TIME_LIMIT ZUNA_MEMORY_LIMIT
+    echo "[$name] standard error: $(cat run.err)"
+    Check "[$name] exits 1 (got $STATUS)" [ "$STATUS" -eq 1 ]
+    Check "[$name] with one line on standard error" [ "$(wc -l < run.err)" -eq 1 ]
+    Check "[$name] that says what was running" grep -qE "^zuna-snapshot: $line" run.err
 }
 
 # DidNotLink PROGRAM_NAME SET ARGS...: exit 1, the build's lines on standard output and
@@ -178,6 +310,10 @@ repeatable)
     Check "frames 1 to 31 are written, numbered" Snapshot frames "$DATA_DIR" 31 frames/f_%02d.png 1
     Check "31 files" [ "$(ls frames | wc -l)" -eq 31 ]
     Check "the numbered frame 30 is frame 30" cmp a.png frames/f_30.png
+    # Made again over an older, longer picture, as the golden one is remade: only the new one is left
+    cat frames/f_31.png frames/f_31.png > again.png
+    Check "frame 30 is written over an older picture" Snapshot again "$DATA_DIR" 30 again.png
+    Check "and the file holds frame 30 alone" cmp a.png again.png
     CHANGED="$(Differing a.png frames/f_31.png)"
     echo "pixels that differ from frame 30 to 31: $CHANGED"
     Check "frame 31 differs from frame 30" [ "${CHANGED:-0}" -gt 1000 ]
@@ -300,6 +436,18 @@ tool)
     DELAYS="$(identify -format '%T ' fast.gif 2> /dev/null)"
     echo "delays of --every 2: $DELAYS"
     Check "its delays alternate so the GIF plays at 60 fps" [ "$DELAYS" = "3 4 3 " ]
+    # Twelve frames, numbered past 9, each brighter than the one before: the GIF keeps their order,
+    # and at K = 1 no delay drops under the 2 hundredths viewers play as they are
+    BrighteningSet
+    env -u DISPLAY "$TOOL" --every 1 --gif brightening 12 long.gif > long.out 2> long.err
+    Check "tools/snapshot --every 1 --gif writes twelve frames" [ $? -eq 0 ]
+    DELAYS="$(identify -format '%T ' long.gif 2> /dev/null)"
+    echo "delays of --every 1: $DELAYS"
+    Check "each is 2 hundredths" [ "$DELAYS" = "2 2 2 2 2 2 2 2 2 2 2 2 " ]
+    MEANS="$(identify -format '%[fx:mean]\n' long.gif 2> /dev/null)"
+    echo "mean grey of the twelve frames:" $MEANS
+    Check "twelve frames" [ "$(wc -l <<< "$MEANS")" -eq 12 ]
+    Check "in the order they were drawn" awk 'NR > 1 && $1 <= last { exit 1 } { last = $1 }' <<< "$MEANS"
 
     # A set that does not link: the program's one line, exit 1, no picture
     UnlinkedSets
@@ -328,6 +476,58 @@ tool)
     ToolRefuses "OUT does not end in .mp4 for --mp4: 'x.gif'" --mp4 "$DATA_DIR" 30 x.gif
     # The program's own checks come through the tool
     ToolRefuses "N is less than 1: 0" "$DATA_DIR" 0 x.png
+    ;;
+
+long_chain)
+    # 100,000 statements: far past what an 8 MiB main stack held, and a 1 MiB Windows one
+    LongChain 100000
+    StartTestXvfb
+    Run long_chain 1 chain.png
+    Check "a chain of 100,000 statements builds and draws (got status $STATUS)" [ "$STATUS" -eq 0 ]
+    Check "with both programs linked" [ "$(grep -c "glLinkProgram -> glGetError=00000000" run.out)" -eq 2 ]
+    Check "and frame 1 written" [ -s chain.png ]
+    if [ -n "${3:-}" ]; then
+        KIND=wine
+        PROGRAM="$3"
+        WinePrefix ""
+        Run long_chain 1 chain_windows.png
+        Check "the Windows build under Wine too (got status $STATUS)" [ "$STATUS" -eq 0 ]
+        Check "with both programs linked" [ "$(grep -c "glLinkProgram -> glGetError=00000000" run.out)" -eq 2 ]
+        Check "and frame 1 written" [ -s chain_windows.png ]
+    fi
+    ;;
+
+watched)
+    # What a driver cannot get through ends the run with a line saying what was running
+    HostileSets
+    StartTestXvfb
+    for kind in native ${3:+wine}; do
+        if [ "$kind" = wine ]; then
+            KIND=wine
+            PROGRAM="$3"
+            WinePrefix ""
+        fi
+        Watched "$kind: an update that never ends" "ZUNA_TIME_LIMIT=5" \
+            "the driver had not returned after [0-9]+ s while running frame 1's update pass, ctrl_prog \(tfvs.fx\)$" \
+            never_ends 1 out.png
+        Watched "$kind: 256 full-view strip vertices a point" "ZUNA_TIME_LIMIT=5" \
+            "the driver (had not returned after [0-9]+ s|took more than 4096 MiB) while running frame 1's draw pass, render_prog" \
+            strips 1 out.png
+        Watched "$kind: a macro doubled forty times" "ZUNA_MEMORY_LIMIT=2048 ZUNA_TIME_LIMIT=60" \
+            "the driver (took more than 2048 MiB|crashed.*|aborted) while compiling tfvs.fx$" \
+            blow_up 1 out.png
+        Check "[$kind] no picture" [ ! -e out.png ]
+    done
+    # The driver's compiler run out of stack: natively the limit can be held at 8 MiB,
+    # which 150,000 statements need more than
+    KIND=native
+    PROGRAM="$2"
+    LongChain 150000
+    ulimit -S -s 8192 && ulimit -H -s 8192
+    # llvmpipe compiles to machine code at the first draw, where the recursion comes
+    Watched "native: the stack run out" "" \
+        "the driver crashed \(access violation\) while (compiling tfvs.fx|running frame 1's update pass, ctrl_prog \(tfvs.fx\))$" \
+        long_chain 1 out.png
     ;;
 
 mp4)
