@@ -23,11 +23,14 @@ out vec4 nextacc;
 out vec4 nextstate;
 void main()
 {
+    // Nested: llvmpipe cuts a single loop short, and a frame of one returned in about 30 s
     float k = pos.x;
     for (int i = 0; i < 2000000000; i++) {
-        k = k * 1.0000001 + 1e-7;
-        if (k > 1e30)
-            k = pos.y;
+        for (int j = 0; j < 2000000000; j++) {
+            k = k * 1.0000001 + 1e-7;
+            if (k > 1e30)
+                k = pos.y;
+        }
     }
     nextpos = vec4(pos.xyz, k);
     nextacc = acc;

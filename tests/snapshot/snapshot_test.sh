@@ -223,11 +223,14 @@ out vec4 nextacc;
 out vec4 nextstate;
 void main()
 {
+    // Nested: llvmpipe cuts a single loop short, and a frame of one returned in about 30 s
     float k = pos.x;
     for (int i = 0; i < 2000000000; i++) {
-        k = k * 1.0000001 + 1e-7;
-        if (k > 1e30)
-            k = pos.y;
+        for (int j = 0; j < 2000000000; j++) {
+            k = k * 1.0000001 + 1e-7;
+            if (k > 1e30)
+                k = pos.y;
+        }
     }
     nextpos = vec4(pos.xyz, k);
     nextacc = acc;
@@ -419,9 +422,15 @@ tool)
     Check "tools/snapshot writes frame 10" [ $? -eq 0 ]
     Check "the same picture as the program's" cmp direct.png plain.png
     Check "it shows progress on standard error" grep -q "^tools/snapshot: 10 of 10 frames$" plain.err
+    Check "and says where it wrote" grep -qx "tools/snapshot: wrote $WORK/plain.png" plain.err
+    # The name's ending in any case
+    env -u DISPLAY "$TOOL" "$DATA_DIR" 1 UPPER.PNG > upper.out 2> upper.err
+    Check "tools/snapshot takes OUT ending in .PNG" [ $? -eq 0 ] && [ -s UPPER.PNG ]
 
     env -u DISPLAY "$TOOL" --every 10 --gif "$DATA_DIR" 30 preview.gif > gif.out 2> gif.err
     Check "tools/snapshot --every 10 --gif writes a GIF" [ $? -eq 0 ]
+    # Away from a terminal, progress comes at each tenth of the frames, not at each frame
+    Check "ten progress lines for thirty frames" [ "$(grep -c "^tools/snapshot: [0-9]* of 30 frames$" gif.err)" -eq 10 ]
     FRAMES="$(identify -format '%m %w %h %T %[fx:mean>0.01]\n' preview.gif 2> /dev/null)"
     echo "$FRAMES"
     # 10/60 s is 16.67 hundredths: each frame ends on the hundredth nearest its true time
@@ -479,7 +488,9 @@ tool)
     ;;
 
 long_chain)
-    # 100,000 statements: far past what an 8 MiB main stack held, and a 1 MiB Windows one
+    # 100,000 statements: far past what an 8 MiB main stack held, and a 1 MiB Windows one.
+    # Mesa's shader cache would hand back an earlier run's build without compiling it
+    export MESA_SHADER_CACHE_DISABLE=true
     LongChain 100000
     StartTestXvfb
     Run long_chain 1 chain.png
@@ -498,7 +509,9 @@ long_chain)
     ;;
 
 watched)
-    # What a driver cannot get through ends the run with a line saying what was running
+    # What a driver cannot get through ends the run with a line saying what was running;
+    # each is compiled afresh, never taken from Mesa's shader cache
+    export MESA_SHADER_CACHE_DISABLE=true
     HostileSets
     StartTestXvfb
     for kind in native ${3:+wine}; do
