@@ -14,8 +14,10 @@
 #include "shaders/shader_set.h"
 
 // No build or pass of a set anyone can use comes near these: llvmpipe takes a
-// tenth of a second a frame and about half a gigabyte for the shipped set
-static const double DEFAULT_TIME_LIMIT_SECONDS = 120.0;
+// tenth of a second a frame and about half a gigabyte for the shipped set, and
+// the longest build seen, a chain of 100,000 statements, 30 s to 4.5 minutes on
+// a busy machine
+static const double DEFAULT_TIME_LIMIT_SECONDS = 600.0;
 static const double DEFAULT_MEMORY_LIMIT_MIB = 4096.0;
 static const std::chrono::milliseconds LOOK_AT_MEMORY_EVERY(100);
 

@@ -490,7 +490,8 @@ tool)
 long_chain)
     # 100,000 statements: far past what an 8 MiB main stack held, and a 1 MiB Windows one.
     # Mesa's shader cache would hand back an earlier run's build without compiling it
-    export MESA_SHADER_CACHE_DISABLE=true
+    # Its build takes minutes on a busy machine: the time limit is not what is tried here
+    export MESA_SHADER_CACHE_DISABLE=true ZUNA_TIME_LIMIT=3600
     LongChain 100000
     StartTestXvfb
     Run long_chain 1 chain.png
@@ -523,7 +524,8 @@ watched)
         Watched "$kind: an update that never ends" "ZUNA_TIME_LIMIT=5" \
             "the driver had not returned after [0-9]+ s while running frame 1's update pass, ctrl_prog \(tfvs.fx\)$" \
             never_ends 1 out.png
-        Watched "$kind: 256 full-view strip vertices a point" "ZUNA_TIME_LIMIT=5" \
+        # Long enough for the update pass before it, whose code llvmpipe makes at the first draw
+        Watched "$kind: 256 full-view strip vertices a point" "ZUNA_TIME_LIMIT=30" \
             "the driver (had not returned after [0-9]+ s|took more than 4096 MiB) while running frame 1's draw pass, render_prog" \
             strips 1 out.png
         Watched "$kind: a macro doubled forty times" "ZUNA_MEMORY_LIMIT=2048 ZUNA_TIME_LIMIT=60" \
