@@ -17,6 +17,8 @@ static std::atomic<const char*> doing_now(nullptr);
 // Bumped at each piece of work, so that one piece is reported once
 static std::atomic<unsigned> work_number(0);
 static std::atomic<long long> work_started_ns(0);
+// The piece of work last reported, 0 before any
+static std::atomic<unsigned> reported_work(0);
 
 static long long NowNs()
 {
@@ -40,6 +42,7 @@ static void Watch(double limit_seconds, WatchdogOverrun on_overrun)
             continue;
         reported = number;
         reported_any = true;
+        reported_work.store(number);
         lock.unlock();
         on_overrun(doing, seconds);
         lock.lock();
@@ -48,6 +51,8 @@ static void Watch(double limit_seconds, WatchdogOverrun on_overrun)
 
 void StartWatchdog(double limit_seconds, WatchdogOverrun on_overrun)
 {
+    // One a process: a new one takes the place of one still running
+    StopWatchdog();
     stopping = false;
     watchdog_thread = std::thread(Watch, limit_seconds, on_overrun);
 }
@@ -58,6 +63,11 @@ void WatchdogDoing(const char* doing)
     work_started_ns.store(NowNs());
     work_number.fetch_add(1);
     doing_now.store(doing);
+}
+
+bool WatchdogReportedWorkGoesOn()
+{
+    return doing_now.load() != nullptr && work_number.load() == reported_work.load();
 }
 
 void StopWatchdog()

@@ -9,10 +9,14 @@
 // not reported again.
 typedef void (*WatchdogOverrun)(const char* doing, double seconds);
 
-// Starts the watchdog's thread; at most one watchdog a process
+// Starts the watchdog's thread; at most one watchdog a process, so one still
+// running is stopped first
 void StartWatchdog(double limit_seconds, WatchdogOverrun on_overrun);
 // The drawing thread starts a piece of work: doing names it and must outlive it
 // (a string literal, or a buffer the caller keeps). Null: nothing is running.
 void WatchdogDoing(const char* doing);
+// Whether the piece of work last reported is still running: for a handler that
+// waits on its own thread until either it ends or something else happens
+bool WatchdogReportedWorkGoesOn();
 // Ends the watchdog's thread; it reports nothing after
 void StopWatchdog();

@@ -5,6 +5,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <psapi.h>
 #include <GL/gl.h>
 #else
 #include "platform/win32.h"

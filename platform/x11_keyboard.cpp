@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 
 #include <cstring>
+#include <thread>
 
 #include "platform/x11_state.h"
 
@@ -63,6 +64,9 @@ static bool vk_pressed_since[256];
 // The XInput extension's opcode once raw key presses are watched, 0 if they
 // cannot be (GetAsyncKeyState then sees only what is down when it asks).
 static int xi_opcode = 0;
+
+// The thread that opened the display; every other thread reads keys on a connection of its own
+static std::thread::id layer_thread;
 
 static UINT VkFromKeysym(KeySym keysym)
 {
@@ -131,6 +135,7 @@ void X11OpenKeyboard(Display* display)
     XkbSetDetectableAutoRepeat(display, True, nullptr);
     LoadKeyboardMap(display);
     WatchRawKeyPresses(display);
+    layer_thread = std::this_thread::get_id();
 }
 
 // NOTE: no scan code and no extended-key bit (bits 16-24 stay 0): nothing the
@@ -220,11 +225,31 @@ static void TakeRawKeyEvents(Display* display)
         X11OnGenericEvent(event);
 }
 
+// NOTE: Xlib connections are not safe across threads without XInitThreads, which
+// would have to come before the first Xlib call and changes the locking of every
+// call the main thread makes; a connection of the calling thread's own leaves the
+// main one untouched. It sees what is down when it asks, not earlier presses.
+static SHORT OtherThreadKeyState(int vkey)
+{
+    thread_local Display* own_display = XOpenDisplay(nullptr);
+    if (!own_display)
+        return 0;
+    char keys[32];
+    XQueryKeymap(own_display, keys);
+    for (int keycode = 0; keycode < 256; ++keycode) {
+        if (vk_of_keycode[keycode] == (UINT)vkey && (keys[keycode / 8] & (1 << (keycode % 8))))
+            return (SHORT)0x8000;
+    }
+    return 0;
+}
+
 SHORT WINAPI GetAsyncKeyState(int vkey)
 {
     Display* display = X11Display();
     if (!display || vkey <= 0 || vkey >= 256)
         return 0;
+    if (std::this_thread::get_id() != layer_thread)
+        return OtherThreadKeyState(vkey);
     // A round trip: every press the server saw before it is queued by its reply,
     // even when nothing else reads the connection.
     char keys[32];

@@ -65,6 +65,11 @@ LRESULT X11SendToProc(WindowRecord* window, UINT message, WPARAM wparam, LPARAM 
 // xwindow_gone: another client has already destroyed the X window.
 void X11DestroyWindow(WindowRecord* window, bool xwindow_gone);
 
+// What ended ShowWindow's last wait for the window to be mapped or unmapped; the
+// tests tell the event from the limit by it, not by the clock.
+enum MapWaitEnd { MAP_WAIT_NONE, MAP_WAIT_EVENT, MAP_WAIT_DESTROYED, MAP_WAIT_LIMIT };
+MapWaitEnd X11LastMapWaitEnd();
+
 // x11_messages.cpp: the posted-message queue.
 // Appends a message to the posted queue.
 void X11PostMessage(WindowRecord* window, UINT message, WPARAM wparam, LPARAM lparam, POINT pt);

@@ -309,6 +309,13 @@ static long long MonotonicMs()
     return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
+static MapWaitEnd last_map_wait_end = MAP_WAIT_NONE;
+
+MapWaitEnd X11LastMapWaitEnd()
+{
+    return last_map_wait_end;
+}
+
 // Until the window is mapped (or unmapped), destroyed, or the limit passes.
 // Other events stay queued for PeekMessageA.
 static void WaitForMapState(WindowRecord* window, int wanted_type)
@@ -317,7 +324,12 @@ static void WaitForMapState(WindowRecord* window, int wanted_type)
     long long deadline = MonotonicMs() + MAP_WAIT_LIMIT_MS;
     Display* display = X11Display();
     XEvent event;
-    while (!XCheckIfEvent(display, &event, IsMapWaitEnd, reinterpret_cast<XPointer>(&wait)) && !wait.destroyed) {
+    last_map_wait_end = MAP_WAIT_LIMIT;
+    while (!XCheckIfEvent(display, &event, IsMapWaitEnd, reinterpret_cast<XPointer>(&wait))) {
+        if (wait.destroyed) {
+            last_map_wait_end = MAP_WAIT_DESTROYED;
+            return;
+        }
         long long remaining = deadline - MonotonicMs();
         if (remaining <= 0)
             return;
@@ -325,6 +337,7 @@ static void WaitForMapState(WindowRecord* window, int wanted_type)
         if (poll(&connection, 1, (int)remaining) < 0 && errno != EINTR)
             return;
     }
+    last_map_wait_end = MAP_WAIT_EVENT;
 }
 
 BOOL WINAPI ShowWindow(HWND hwnd, int cmd_show)

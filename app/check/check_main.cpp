@@ -17,6 +17,7 @@
 #include "app/companion_gl.h"
 #include "app/findings.h"
 #include "app/frame_watchdog.h"
+#include "app/run_supervision.h"
 #include "app/set_build.h"
 #include "app/start_up.h"
 #include "app/stdout_capture.h"
@@ -123,6 +124,9 @@ int main(int argc, char** argv)
         ShutDown(&gl_window);
         return Finish(request, summary, findings);
     }
+    // Crashes and memory watched; time by the checker's own guard, which gives the findings so far
+    SuperviseRun("zuna-check", false);
+
     // The two programs built as zuna builds them on its first frame, then its frames
     ShaderSetTexts set;
     set.dir = request.dir;

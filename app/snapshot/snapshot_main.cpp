@@ -1,6 +1,7 @@
 // zuna-snapshot: zuna's start-up and first N frames from the shader files in DIR,
 // then frame N's picture as a PNG; or, given K, every K-th frame into numbered files.
 #include <ctype.h>
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -11,6 +12,7 @@
 #include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/png_file.h"
+#include "app/run_supervision.h"
 #include "app/start_up.h"
 #include "app/utf8_path.h"
 #include "gl/back_buffer.h"
@@ -81,22 +83,25 @@ static bool EndsInPng(const std::string& path)
     return true;
 }
 
-// Whether a file can be made at path, without harm to one already there
-static bool CanCreateFile(const std::string& path)
+// Whether a file can be made at path, without harm to one already there: "" if so,
+// else the system's reason
+static std::string WhyFileCannotBeCreated(const std::string& path)
 {
     std::error_code error;
     std::filesystem::file_status status = std::filesystem::status(Utf8Path(path), error);
     bool existed = std::filesystem::exists(status);
     // A directory is no file, and opening a pipe or a device could block
+    if (std::filesystem::is_directory(status))
+        return strerror(EISDIR);
     if (existed && !std::filesystem::is_regular_file(status))
-        return false;
+        return "not a regular file";
     FILE* file = fopen(path.c_str(), "ab");
     if (file == NULL)
-        return false;
+        return strerror(errno);
     fclose(file);
     if (!existed)
         remove(path.c_str());
-    return true;
+    return "";
 }
 
 // Reads and checks the arguments, then makes DIR the working directory; says why not otherwise
@@ -138,8 +143,10 @@ static std::string TakeArguments(int argc, char** argv, SnapshotRequest* request
         return "the working directory cannot be told";
     request->before = Utf8String(started_in / Utf8Path(request->before));
     std::string first_path = FramePath(*request, request->every);
-    if (!CanCreateFile(first_path))
-        return (argc == 5 ? "PATTERN's first file cannot be created: " : "OUT cannot be created: ") + first_path;
+    std::string why = WhyFileCannotBeCreated(first_path);
+    if (!why.empty())
+        return (argc == 5 ? "PATTERN's first file cannot be created: " : "OUT cannot be created: ") + first_path + ": " +
+               why;
 
     std::filesystem::current_path(Utf8Path(request->dir), error);
     if (error)
@@ -177,6 +184,8 @@ int main(int argc, char** argv)
     int start_status = StartUp(&gl_window);
     if (start_status != 0)
         return start_status;
+    // A crash, a hang or a driver that takes all memory is reported, not left silent
+    SuperviseRun("zuna-snapshot");
 
     // The frames of main's loop, without F5 and without quitting: a quit message
     // only counts once frame N is done, and then the run ends anyway

@@ -1,4 +1,6 @@
 // zuna: a GPU particle simulation. Start-up, the frame loop, shutdown.
+#include "app/frame_overrun.h"
+#include "app/frame_watchdog.h"
 #include "app/main_window.h"
 #include "app/start_up.h"
 #include "gl/gl_window.h"
@@ -13,9 +15,12 @@ int main(int, char**)
     if (status != 0)
         return status;
 
+    // Past the limit, Esc reaches the program even while a frame never returns
+    StartWatchdog(FRAME_LIMIT_SECONDS, QuitOnEscWhileTheFrameRuns);
     bool running = DrainMessageQueue();
     int frame_index = 1;
     while (running) {
+        WatchdogDoing("the frame");
         // Build on the first frame, then in every frame with F5 down, and once for a
         // tap that came and went since the last poll: a slow frame must not lose it
         if (ctrl_prog == 0 || KeyDownOrPressed(VK_F5)) {
@@ -25,8 +30,10 @@ int main(int, char**)
         RenderFrame(frame_index);
         frame_index = NextFrameIndex(frame_index);
         gl_window.Present();
+        WatchdogDoing(nullptr);
         running = DrainMessageQueue();
     }
+    StopWatchdog();
 
     ShutDown(&gl_window);
     return 0;

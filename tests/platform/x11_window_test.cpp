@@ -204,6 +204,8 @@ TEST_F(Platform, MainWindowIsAFixedZunaClientAreaAtTheGivenPlace)
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].message, (UINT)WM_SHOWWINDOW);
     EXPECT_EQ(seen[0].wparam, (WPARAM)TRUE);
+    // Waiting out the limit instead would add seconds to every start and show no other way
+    EXPECT_EQ(X11LastMapWaitEnd(), MAP_WAIT_EVENT) << "ShowWindow's wait ends on MapNotify, not on its limit";
     EXPECT_TRUE(ShowWindow(hwnd, SW_SHOW));
     EXPECT_EQ(seen.size(), 1u) << "showing a shown window sends nothing";
     seen.clear();

@@ -54,6 +54,15 @@ Check "a typo: exit 1 (got $STATUS)" [ "$STATUS" -eq 1 ]
 Check "the finding names the file, line and column" \
     grep -qF "$(ProgramPath typo)$([ "$KIND" = wine ] && echo '\' || echo /)tfvs.fx:73:24: error: syntax error" out.txt
 
+# A warning only the compile gives: a second run still shows it, which Mesa's shader
+# cache would hand back without
+mkdir -p warned
+cp "$DATA_DIR"/*.fx warned/
+sed -i 's/    frag_colour = vec4(g_colour, 1.0);/    float unset;\n    frag_colour = vec4(g_colour + vec3(unset * 0.0), 1.0);/' warned/renderfs.fx
+RunTool warned --frames 1
+RunTool warned --frames 1
+Check "a compile warning shows on the second run too" grep -q "renderfs.fx:10:40: warning: .unset. used uninitialized" out.txt
+
 RunTool typo --frames 3 --json
 Check "--json: exit 1 (got $STATUS)" [ "$STATUS" -eq 1 ]
 Check "--json: one JSON object with the errors counted" \

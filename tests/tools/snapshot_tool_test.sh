@@ -30,6 +30,41 @@ ToolRefuses()
     Check "[tools/snapshot $*] and nothing on standard output" [ ! -s refused.out ]
 }
 
+# BrighteningSet: brightening/, a set whose whole view brightens by a sixteenth a
+# frame, so a picture's mean grey tells which frame it is
+BrighteningSet()
+{
+    mkdir -p brightening
+    cat > brightening/tfvs.fx << 'EOF'
+#version 330
+layout(location = 0) in vec4 pos;
+layout(location = 1) in vec4 acc;
+layout(location = 2) in vec4 state;
+out vec4 nextpos;
+out vec4 nextacc;
+out vec4 nextstate;
+void main() { nextpos = pos; nextacc = acc; nextstate = state + vec4(0.0, 0.0, 0.0, 1.0); }
+EOF
+    cat > brightening/rendervs.fx << 'EOF'
+#version 330
+layout(location = 2) in vec4 state;
+out float brightness;
+// 1024 x 1024 points over the whole view, each as bright as its frame count
+void main()
+{
+    gl_Position = vec4(-1.0 + float(gl_VertexID % 1024) / 512.0, -1.0 + float(gl_VertexID / 1024) / 512.0, 0.0, 1.0);
+    brightness = clamp(state.w / 16.0, 0.0, 1.0);
+}
+EOF
+    : > brightening/rendergs.fx
+    cat > brightening/renderfs.fx << 'EOF'
+#version 330
+in float brightness;
+out vec4 colour;
+void main() { colour = vec4(vec3(brightness), 1.0); }
+EOF
+}
+
 case "$CASE" in
 tool)
     TOOL="$ROOT_DIR/tools/snapshot"
@@ -40,6 +75,10 @@ tool)
     Check "tools/snapshot writes frame 10" [ $? -eq 0 ]
     Check "the same picture as the program's" cmp direct.png plain.png
     Check "it shows progress on standard error" grep -q "^tools/snapshot: 10 of 10 frames$" plain.err
+    Check "and says where it wrote" grep -qx "tools/snapshot: wrote $WORK/plain.png" plain.err
+    # The name's ending in any case
+    env -u DISPLAY "$TOOL" "$DATA_DIR" 1 UPPER.PNG > upper.out 2> upper.err
+    Check "tools/snapshot takes OUT ending in .PNG" [ $? -eq 0 ] && [ -s UPPER.PNG ]
 
     env -u DISPLAY "$TOOL" --every 10 --gif "$DATA_DIR" 30 preview.gif > gif.out 2> gif.err
     Check "tools/snapshot --every 10 --gif writes a GIF" [ $? -eq 0 ]
@@ -57,6 +96,18 @@ tool)
     DELAYS="$(identify -format '%T ' fast.gif 2> /dev/null)"
     echo "delays of --every 2: $DELAYS"
     Check "its delays alternate so the GIF plays at 60 fps" [ "$DELAYS" = "3 4 3 " ]
+    # Twelve frames, numbered past 9, each brighter than the one before: the GIF keeps their order,
+    # and at K = 1 no delay drops under the 2 hundredths viewers play as they are
+    BrighteningSet
+    env -u DISPLAY "$TOOL" --every 1 --gif brightening 12 long.gif > long.out 2> long.err
+    Check "tools/snapshot --every 1 --gif writes twelve frames" [ $? -eq 0 ]
+    DELAYS="$(identify -format '%T ' long.gif 2> /dev/null)"
+    echo "delays of --every 1: $DELAYS"
+    Check "each is 2 hundredths" [ "$DELAYS" = "2 2 2 2 2 2 2 2 2 2 2 2 " ]
+    MEANS="$(identify -format '%[fx:mean]\n' long.gif 2> /dev/null)"
+    echo "mean grey of the twelve frames:" $MEANS
+    Check "twelve frames" [ "$(wc -l <<< "$MEANS")" -eq 12 ]
+    Check "in the order they were drawn" awk 'NR > 1 && $1 <= last { exit 1 } { last = $1 }' <<< "$MEANS"
 
     # A set that does not link: the program's one line, exit 1, no picture
     UnlinkedSets

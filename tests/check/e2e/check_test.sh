@@ -291,6 +291,9 @@ ArgumentCases()
         Check "'$args' gives one line with the usage on standard error" \
             [ "$(grep -c 'zuna-check: .*; usage: zuna-check DIR \[--frames N\] \[--json\]' "$WORK/err.txt")" -eq 1 ]
     done
+    # A short option is an option too, not a second DIR
+    Run -x "$DIR_ARG" > "$WORK/out.txt" 2> "$WORK/err.txt"
+    Check "'-x' is named as an unknown option" grep -q "^zuna-check: unknown option -x;" "$WORK/err.txt"
 }
 
 # After the shared trap has ended the X server and Wine prefix, Finish gives the count

@@ -7,6 +7,10 @@
 #   snapshot_test.sh orientation PROGRAM         a set drawn in the upper left shows there
 #   snapshot_test.sh unlinked PROGRAM            sets that do not link: exit 1, one line, no picture
 #   snapshot_test.sh wine PROGRAM PROGRAM.exe    the Windows build under Wine: the same pixels
+#   snapshot_test.sh long_chain PROGRAM [PROGRAM.exe]  a chain of 100,000 statements builds and
+#                                                draws, natively and under Wine
+#   snapshot_test.sh watched PROGRAM [PROGRAM.exe]  sets no driver gets through, a crash: exit 1 and
+#                                                a line naming the file or the frame and pass
 # Needs DATA_DIR and WORK_DIR in the environment (ctest sets them).
 set -uo pipefail
 
@@ -78,7 +82,9 @@ BadArgumentTable()
     BadArguments "DIR is not a directory: no_such_folder" no_such_folder 3 out.png
     BadArguments "DIR is not a directory: a_file" a_file 3 out.png
     BadArguments "OUT cannot be created" shaders 3 no_such_folder/out.png
+    BadArguments "no_such_folder/out.png: No such file or directory" shaders 3 no_such_folder/out.png
     BadArguments "OUT cannot be created" shaders 3 a_directory.png
+    BadArguments "a_directory.png: Is a directory" shaders 3 a_directory.png
     BadArguments "OUT does not end in .png: 'out.jpg'" shaders 3 out.jpg
     BadArguments "PATTERN does not end in .png: 'f_%d.gif'" shaders 3 f_%d.gif 1
     BadArguments "K is more than N: 4 > 3" shaders 3 f_%d.png 4
@@ -101,6 +107,100 @@ DidNotLink()
     Check "[$set $*] the link log among them" grep -q "^\[glGetProgramInfoLog\]" run.out
     Check "[$set $*] the build is the last thing on standard output" [ "$(tail -n 1 run.out | cut -d= -f1)" = "DEBUG render_prog" ]
     Check "[$set $*] no picture" [ -z "$(ls out.* f_*.* 2> /dev/null)" ]
+}
+
+# LongChain LINES: long_chain/, data/ with LINES statements of one chain at the top of the
+# update's main, its result kept; the driver's compiler recurses once a statement
+LongChain()
+{
+    mkdir -p long_chain
+    cp "$DATA_DIR"/*.fx long_chain/
+    awk -v lines="$1" '
+        { text[NR] = $0 }
+        END {
+            for (i = 1; i <= NR; i++) {
+                if (i == NR && text[i] == "}")
+                    print "    nextstate.z += k * 1e-30;"
+                print text[i]
+                if (text[i] == "{" && text[i - 1] == "void main()") {
+                    print "float k = pos.x;"
+                    for (n = 0; n < lines; n++)
+                        print "k = k * 1.0000001 + 1e-7;"
+                }
+            }
+        }' "$DATA_DIR/tfvs.fx" > long_chain/tfvs.fx
+    Check "the chain of $1 statements is in place" [ "$(grep -c "^k = k" long_chain/tfvs.fx)" -eq "$1" ]
+    Check "and its result is kept" grep -q "nextstate.z += k" long_chain/tfvs.fx
+}
+
+# HostileSets: copies of data/ that no driver gets through: never_ends/ (an update
+# that loops for ever), strips/ (256 full-view triangle-strip vertices a point),
+# blow_up/ (a macro that doubles forty times)
+HostileSets()
+{
+    mkdir -p never_ends strips blow_up
+    cp "$DATA_DIR"/*.fx never_ends/
+    cp "$DATA_DIR"/*.fx strips/
+    cp "$DATA_DIR"/*.fx blow_up/
+    cat > never_ends/tfvs.fx << 'EOF'
+#version 330
+layout(location = 0) in vec4 pos;
+layout(location = 1) in vec4 acc;
+layout(location = 2) in vec4 state;
+out vec4 nextpos;
+out vec4 nextacc;
+out vec4 nextstate;
+void main()
+{
+    // Nested: llvmpipe cuts a single loop short, and a frame of one returned in about 30 s
+    float k = pos.x;
+    for (int i = 0; i < 2000000000; i++) {
+        for (int j = 0; j < 2000000000; j++) {
+            k = k * 1.0000001 + 1e-7;
+            if (k > 1e30)
+                k = pos.y;
+        }
+    }
+    nextpos = vec4(pos.xyz, k);
+    nextacc = acc;
+    nextstate = state;
+}
+EOF
+    cat > strips/rendergs.fx << 'EOF'
+#version 330
+layout(points) in;
+layout(triangle_strip, max_vertices = 256) out;
+void main()
+{
+    for (int i = 0; i < 256; i++) {
+        gl_Position = vec4((i % 2) * 2.0 - 1.0, ((i / 2) % 2) * 2.0 - 1.0, 0.0, 1.0);
+        EmitVertex();
+    }
+    EndPrimitive();
+}
+EOF
+    printf '#version 330\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n' > strips/renderfs.fx
+    sed -i '1a #define A0 1.0' blow_up/tfvs.fx
+    for i in $(seq 1 40); do
+        sed -i "$((i + 1))a #define A$i (A$((i - 1)) + A$((i - 1)))" blow_up/tfvs.fx
+    done
+    sed -i 's/^void main()$/float Blown() { return A40; }\nvoid main()/' blow_up/tfvs.fx
+}
+
+# Watched NAME LIMITS LINE ARGS...: with LIMITS (NAME=VALUE ...) in the environment the
+# run ends with status 1 and one line on standard error matching LINE
+Watched()
+{
+    local name="$1" limits="$2" line="$3"
+    shift 3
+    # shellcheck disable=SC2086
+    [ -z "$limits" ] || export $limits
+    Run "$@"
+    unset ZUNA_TIME_LIMIT ZUNA_MEMORY_LIMIT
+    echo "[$name] standard error: $(cat run.err)"
+    Check "[$name] exits 1 (got $STATUS)" [ "$STATUS" -eq 1 ]
+    Check "[$name] with one line on standard error" [ "$(wc -l < run.err)" -eq 1 ]
+    Check "[$name] that says what was running" grep -qE "^zuna-snapshot: $line" run.err
 }
 
 case "$CASE" in
@@ -127,6 +227,10 @@ repeatable)
     CHANGED="$(Differing a.png frames/f_31.png)"
     echo "pixels that differ from frame 30 to 31: $CHANGED"
     Check "frame 31 differs from frame 30" [ "${CHANGED:-0}" -gt 1000 ]
+    # Made again over an older, longer picture, as the golden one is remade: only the new one is left
+    cat frames/f_31.png frames/f_31.png > again.png
+    Check "frame 30 is written over an older picture" Snapshot again "$DATA_DIR" 30 again.png
+    Check "and the file holds frame 30 alone" cmp a.png again.png
     ;;
 
 golden)
@@ -223,6 +327,64 @@ wine)
 *)
     echo "unknown case $CASE"
     exit 2
+    ;;
+
+long_chain)
+    # 100,000 statements: far past what an 8 MiB main stack held, and a 1 MiB Windows one.
+    # Mesa's shader cache would hand back an earlier run's build without compiling it
+    # Its build takes minutes on a busy machine: the time limit is not what is tried here
+    export MESA_SHADER_CACHE_DISABLE=true ZUNA_TIME_LIMIT=3600
+    LongChain 100000
+    StartTestXvfb
+    Run long_chain 1 chain.png
+    Check "a chain of 100,000 statements builds and draws (got status $STATUS)" [ "$STATUS" -eq 0 ]
+    Check "with both programs linked" [ "$(grep -c "glLinkProgram -> glGetError=00000000" run.out)" -eq 2 ]
+    Check "and frame 1 written" [ -s chain.png ]
+    if [ -n "${3:-}" ]; then
+        KIND=wine
+        PROGRAM="$3"
+        WinePrefix ""
+        Run long_chain 1 chain_windows.png
+        Check "the Windows build under Wine too (got status $STATUS)" [ "$STATUS" -eq 0 ]
+        Check "with both programs linked" [ "$(grep -c "glLinkProgram -> glGetError=00000000" run.out)" -eq 2 ]
+        Check "and frame 1 written" [ -s chain_windows.png ]
+    fi
+    ;;
+
+watched)
+    # What a driver cannot get through ends the run with a line saying what was running;
+    # each is compiled afresh, never taken from Mesa's shader cache
+    export MESA_SHADER_CACHE_DISABLE=true
+    HostileSets
+    StartTestXvfb
+    for kind in native ${3:+wine}; do
+        if [ "$kind" = wine ]; then
+            KIND=wine
+            PROGRAM="$3"
+            WinePrefix ""
+        fi
+        Watched "$kind: an update that never ends" "ZUNA_TIME_LIMIT=5" \
+            "the driver had not returned after [0-9]+ s while running frame 1's update pass, ctrl_prog \(tfvs.fx\)$" \
+            never_ends 1 out.png
+        # Long enough for the update pass before it, whose code llvmpipe makes at the first draw
+        Watched "$kind: 256 full-view strip vertices a point" "ZUNA_TIME_LIMIT=30" \
+            "the driver (had not returned after [0-9]+ s|took more than 4096 MiB) while running frame 1's draw pass, render_prog" \
+            strips 1 out.png
+        Watched "$kind: a macro doubled forty times" "ZUNA_MEMORY_LIMIT=2048 ZUNA_TIME_LIMIT=60" \
+            "the driver (took more than 2048 MiB|crashed.*|aborted) while compiling tfvs.fx$" \
+            blow_up 1 out.png
+        Check "[$kind] no picture" [ ! -e out.png ]
+    done
+    # The driver's compiler run out of stack: natively the limit can be held at 8 MiB,
+    # which 150,000 statements need more than
+    KIND=native
+    PROGRAM="$2"
+    LongChain 150000
+    ulimit -S -s 8192 && ulimit -H -s 8192
+    # llvmpipe compiles to machine code at the first draw, where the recursion comes
+    Watched "native: the stack run out" "" \
+        "the driver crashed \(access violation\) while (compiling tfvs.fx|running frame 1's update pass, ctrl_prog \(tfvs.fx\))$" \
+        long_chain 1 out.png
     ;;
 esac
 

@@ -165,7 +165,10 @@ TEST_F(SnapshotTest, BadArgumentsSayWhichInOneLineAndExitTwoBeforeAnyWindowOrGlW
         {{"no_such_folder", "3", "out.png"}, "DIR is not a directory: no_such_folder"},
         {{"a_file", "3", "out.png"}, "DIR is not a directory: a_file"},
         {{"shaders", "3", "no_such_folder/out.png"}, "OUT cannot be created: "},
+        // With the system's reason after the path
+        {{"shaders", "3", "no_such_folder/out.png"}, "no_such_folder/out.png: No such file or directory"},
         {{"shaders", "3", "a_directory.png"}, "OUT cannot be created: "},
+        {{"shaders", "3", "a_directory.png"}, "a_directory.png: Is a directory"},
         // The file is a PNG whatever its name says
         {{"shaders", "3", "out.jpg"}, "OUT does not end in .png: 'out.jpg'"},
         {{"shaders", "3", "out"}, "OUT does not end in .png: 'out'"},
@@ -185,6 +188,7 @@ TEST_F(SnapshotTest, BadArgumentsSayWhichInOneLineAndExitTwoBeforeAnyWindowOrGlW
         {{"shaders", "4", "f_%6d.png", "2"}, "PATTERN needs one %d or %0Wd"},
         {{"shaders", "4", "f_%", "2"}, "PATTERN needs one %d or %0Wd"},
         {{"shaders", "4", "no_such_folder/f_%03d.png", "2"}, "PATTERN's first file cannot be created: "},
+        {{"shaders", "4", "no_such_folder/f_%03d.png", "2"}, "no_such_folder/f_002.png: No such file or directory"},
     };
     for (const BadArguments& c : cases) {
         FakeReset();
@@ -324,6 +328,8 @@ TEST_F(SnapshotTest, QuitAndCloseBeforeFrameNLeaveTheFramesRunningToTheEnd)
 
 TEST_F(SnapshotTest, PictureIsTheBackBufferAsRgbTopRowFirst)
 {
+    // Made again over a file there before, longer than the picture, as the golden one is remade
+    WriteFile(root / "out.png", std::string(4 << 20, 'x'));
     ScriptDrains(2);
     ProgramRun run = Snapshot({"shaders", "2", "out.png"});
     ASSERT_EQ(run.status, 0) << run.out;
@@ -343,6 +349,11 @@ TEST_F(SnapshotTest, PictureIsTheBackBufferAsRgbTopRowFirst)
     }
     stbi_image_free(png);
     EXPECT_EQ(wrong, 0);
+    // Nothing of the old file after the picture's last chunk
+    std::string bytes = ReadFile(root / "out.png");
+    const std::string IEND_CHUNK("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    ASSERT_GE(bytes.size(), IEND_CHUNK.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - IEND_CHUNK.size()), IEND_CHUNK);
 }
 
 TEST_F(SnapshotTest, ShadersComeFromDirWhileOutIsNamedFromTheStartingDirectory)

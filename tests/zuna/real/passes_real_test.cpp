@@ -155,6 +155,43 @@ TEST_F(PassesOnRealGlTest, DrawPassPutsTheParticlesOnScreen)
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
+TEST_F(PassesOnRealGlTest, DrawPassShowsTheSetTheUpdateJustWrote)
+{
+    // Every particle the update writes goes to one point in the lower left, while
+    // the seed it read lies up to the right: only the written set lights that point
+    const char* const GATHERING_UPDATE = "#version 330\n"
+                                         "layout(location = 0) in vec4 pos;\n"
+                                         "layout(location = 1) in vec4 acc;\n"
+                                         "layout(location = 2) in vec4 state;\n"
+                                         "out vec4 nextpos;\n"
+                                         "out vec4 nextacc;\n"
+                                         "out vec4 nextstate;\n"
+                                         "void main() {\n"
+                                         "    nextpos = vec4(-0.499, -0.499, 0.0, 1.0);\n"
+                                         "    nextacc = acc;\n"
+                                         "    nextstate = state;\n"
+                                         "}\n";
+    Write("tfvs.fx", GATHERING_UPDATE);
+    std::string build = BuildPrograms();
+    ASSERT_EQ(build.find("[name="), std::string::npos) << build;
+
+    RenderFrame(1);
+    std::vector<unsigned char> pixels(1280 * 720 * 4);
+    glReadPixels(0, 0, 1280, 720, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    long lit = 0;
+    long lit_at_point = 0;
+    for (int y = 0; y < 720; y++)
+        for (int x = 0; x < 1280; x++) {
+            bool white = pixels[(y * 1280 + x) * 4] == 255;
+            lit += white;
+            // (-0.499, -0.499) falls on pixel (320, 180)
+            lit_at_point += white && abs(x - 320) <= 1 && abs(y - 180) <= 1;
+        }
+    EXPECT_EQ(lit_at_point, 1) << "the point the update wrote every particle to is drawn";
+    EXPECT_EQ(lit, 1) << "and nothing else: the set the update read is not drawn";
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
 } // namespace
 
 namespace {

@@ -1,0 +1,87 @@
+// SetUnhandledExceptionFilter and GetProcessMemoryInfo over POSIX signals and
+// /proc, for the programs that must say what the driver was doing when it died.
+#include <signal.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include "platform/win32.h"
+
+static LPTOP_LEVEL_EXCEPTION_FILTER exception_filter = nullptr;
+// The handler runs here, so a stack the driver's recursion used up can still be reported
+static char crash_stack[1 << 16];
+
+static DWORD ExceptionCodeOf(int signal_number)
+{
+    switch (signal_number) {
+    case SIGBUS:
+        return EXCEPTION_IN_PAGE_ERROR;
+    case SIGILL:
+        return EXCEPTION_ILLEGAL_INSTRUCTION;
+    case SIGFPE:
+        return EXCEPTION_INT_DIVIDE_BY_ZERO;
+    }
+    return EXCEPTION_ACCESS_VIOLATION;
+}
+
+static void OnCrashSignal(int signal_number, siginfo_t* info, void*)
+{
+    EXCEPTION_RECORD record{};
+    record.ExceptionCode = ExceptionCodeOf(signal_number);
+    record.ExceptionAddress = info->si_addr;
+    EXCEPTION_POINTERS pointers{&record, nullptr};
+    if (exception_filter)
+        exception_filter(&pointers);
+    _exit(1);
+}
+
+LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter)
+{
+    LPTOP_LEVEL_EXCEPTION_FILTER previous = exception_filter;
+    exception_filter = filter;
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        stack_t alternate{};
+        alternate.ss_sp = crash_stack;
+        alternate.ss_size = sizeof(crash_stack);
+        sigaltstack(&alternate, nullptr);
+        struct sigaction action{};
+        action.sa_sigaction = OnCrashSignal;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        const int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+        for (int signal_number : CRASH_SIGNALS)
+            sigaction(signal_number, &action, nullptr);
+    }
+    return previous;
+}
+
+HANDLE WINAPI GetCurrentProcess(void)
+{
+    return (HANDLE)(intptr_t)-1;
+}
+
+// Only the calling process, as the programs use it
+BOOL WINAPI TerminateProcess(HANDLE, UINT exit_code)
+{
+    _exit((int)exit_code);
+}
+
+BOOL WINAPI GetProcessMemoryInfo(HANDLE, PROCESS_MEMORY_COUNTERS* counters, DWORD size)
+{
+    if (size < sizeof(PROCESS_MEMORY_COUNTERS))
+        return FALSE;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    if (!statm)
+        return FALSE;
+    unsigned long long total_pages = 0, resident_pages = 0;
+    int read = fscanf(statm, "%llu %llu", &total_pages, &resident_pages);
+    fclose(statm);
+    if (read != 2)
+        return FALSE;
+    *counters = PROCESS_MEMORY_COUNTERS{};
+    counters->cb = sizeof(PROCESS_MEMORY_COUNTERS);
+    counters->WorkingSetSize = (size_t)resident_pages * (size_t)sysconf(_SC_PAGESIZE);
+    counters->PagefileUsage = (size_t)total_pages * (size_t)sysconf(_SC_PAGESIZE);
+    return TRUE;
+}
