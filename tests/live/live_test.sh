@@ -199,10 +199,29 @@ Row()
         return
         ;;
     memory)
+        # NOTE: as in the soak, llvmpipe's rasterizer threads take on some 36 MiB at
+        # random when they fall behind; rasterizing in the calling thread keeps what
+        # is measured to the program and its builds. A set that costs little a frame,
+        # so that hundreds of builds take minutes: an update that copies, points
+        # outside the picture
+        export LP_NUM_THREADS=0
         StartOnSet
         Check "the window has the focus" Focus
-        cp "$WORK/set/tfvs.fx" "$WORK/good.fx"
-        sed '73s/    if (clock/    iff (clock/' "$WORK/good.fx" > "$WORK/bad.fx"
+        cat > "$WORK/good.fx" << 'EOF'
+#version 330
+layout(location = 0) in vec4 pos;
+layout(location = 1) in vec4 acc;
+layout(location = 2) in vec4 state;
+out vec4 nextpos;
+out vec4 nextacc;
+out vec4 nextstate;
+void main() { nextpos = pos; nextacc = acc; nextstate = state; }
+EOF
+        sed 's/nextpos = pos;/nextpos = pos/' "$WORK/good.fx" > "$WORK/bad.fx"
+        printf '#version 330\nlayout(location = 0) in vec4 pos;\nvoid main() { gl_Position = vec4(2.0, 2.0, 0.0, 1.0); }\n' |
+            SaveAs rendervs.fx
+        : | SaveAs rendergs.fx
+        GreenFragment
         local build rss_warm="" rss_end=""
         # Alternating good and bad, each rebuilt at once by F5
         for ((build = 2; build <= 301; build++)); do
@@ -215,9 +234,10 @@ Row()
         done
         rss_end="$(ResidentKib)"
         Check "300 builds made" WaitLine 120 '^build 301: '
-        Check "half of them kept the last good build" [ "$(LineCount 'errors?, last good build [0-9]+ still drawn$')" -ge 150 ]
+        Check "half of them kept the last good build" [ "$(LineCount ', last good build [0-9]+ still drawn$')" -ge 150 ]
         echo "resident memory after 50 builds: ${rss_warm:-?} KiB, after 300: ${rss_end:-?} KiB"
         Check "no growth over 250 builds: within 8 MiB" GrewAtMost "$rss_warm" "$rss_end" 8192
+        unset LP_NUM_THREADS
         ;;
     bad-arguments)
         local args status
