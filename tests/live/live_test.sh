@@ -260,22 +260,25 @@ EOF
         ;;
     bad-files)
         StartOnSet
-        local before
-        # A folder, then a pipe, in place of the update; then the update gone
+        # A folder in place of the update, then nothing, then a pipe
         rm "$WORK/set/tfvs.fx"
         mkdir "$WORK/set/tfvs.fx"
         Check "a folder as tfvs.fx: a clear line" WaitLine 300 'tfvs\.fx: error: cannot be read as a shader file'
         Check "and the last good build kept" WaitLine 60 '^build 2: [0-9]+ errors?, last good build 1 still drawn$'
         rmdir "$WORK/set/tfvs.fx"
-        mkfifo "$WORK/set/tfvs.fx"
-        Check "a pipe as tfvs.fx: a clear line, no hang" WaitLine 300 '^build 3: [0-9]+ errors?, last good build 1 still drawn$'
-        Check "the line says it cannot be read" [ "$(LineCount 'tfvs\.fx: error: cannot be read as a shader file')" = 2 ]
-        rm "$WORK/set/tfvs.fx"
         Check "tfvs.fx gone: a clear line" WaitLine 300 'tfvs\.fx: error: missing: no file at '
-        Check "and the last good build kept" WaitLine 60 '^build 4: [0-9]+ errors?, last good build 1 still drawn$'
+        Check "and the last good build kept" WaitLine 60 '^build 3: [0-9]+ errors?, last good build 1 still drawn$'
+        mkfifo "$WORK/set/tfvs.fx"
+        if [ "$KIND" = native ]; then
+            Check "a pipe as tfvs.fx: no hang, the last good build kept" \
+                WaitLine 300 '^build 4: [0-9]+ errors?, last good build 1 still drawn$'
+            Check "and a clear line" [ "$(LineCount 'tfvs\.fx: error: cannot be read as a shader file')" = 2 ]
+        fi
+        # NOTE: under Wine a pipe is no file at all to the program, so nothing changed
         Check "the picture goes on" FramesKeepComing "$WINDOW"
+        rm "$WORK/set/tfvs.fx"
         cp "$DATA_DIR/tfvs.fx" "$WORK/set/tfvs.fx"
-        Check "the file back: ok again" WaitLine 300 '^build 5: ok: '
+        Check "the file back: ok again" WaitLine 300 '^build [45]: ok: '
         ;;
     busy-file)
         StartOnSet
