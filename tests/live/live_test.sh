@@ -227,13 +227,12 @@ EOF
         for ((build = 2; build <= 301; build++)); do
             if ((build % 2)); then cp "$WORK/good.fx" "$WORK/set/tfvs.fx"; else cp "$WORK/bad.fx" "$WORK/set/tfvs.fx"; fi
             Key F5
-            WaitRebuilds $((build - 1)) || break
-            # The build comes before the next frame is shown
-            FramesPresented 1
+            # A good build's line comes a few frames later, with its figures
+            WaitLine 120 "^build $build: " || break
             [ "$build" = 51 ] && rss_warm="$(ResidentKib)"
         done
         rss_end="$(ResidentKib)"
-        Check "300 builds made" WaitLine 120 '^build 301: '
+        Check "300 builds made" HasLine '^build 301: '
         Check "half of them kept the last good build" [ "$(LineCount ', last good build [0-9]+ still drawn$')" -ge 150 ]
         echo "resident memory after 50 builds: ${rss_warm:-?} KiB, after 300: ${rss_end:-?} KiB"
         Check "no growth over 250 builds: within 8 MiB" GrewAtMost "$rss_warm" "$rss_end" 8192
