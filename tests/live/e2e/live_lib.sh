@@ -162,16 +162,6 @@ GrewAtMost()
     [ -n "$1" ] && [ -n "$2" ] && [ $(($2 - $1)) -le "$3" ]
 }
 
-# WaitRebuilds N: as soon as F5 has rebuilt N times, looking often
-WaitRebuilds()
-{
-    local limit=$(($(date +%s) + 120))
-    while [ "$(LineCount '^F5: rebuild$')" -lt "$1" ]; do
-        [ "$(date +%s)" -ge "$limit" ] && return 1
-        sleep 0.05
-    done
-}
-
 ResidentKib()
 {
     awk '/^VmRSS:/ { print $2 }' "/proc/$PID/status"

@@ -199,25 +199,44 @@ Row()
         return
         ;;
     memory)
+        # NOTE: as in the soak, llvmpipe's rasterizer threads take on some 36 MiB at
+        # random when they fall behind; rasterizing in the calling thread keeps what
+        # is measured to the program and its builds. A set that costs little a frame,
+        # so that hundreds of builds take minutes: an update that copies, points
+        # outside the picture
+        export LP_NUM_THREADS=0
         StartOnSet
         Check "the window has the focus" Focus
-        cp "$WORK/set/tfvs.fx" "$WORK/good.fx"
-        sed '73s/    if (clock/    iff (clock/' "$WORK/good.fx" > "$WORK/bad.fx"
+        cat > "$WORK/good.fx" << 'EOF'
+#version 330
+layout(location = 0) in vec4 pos;
+layout(location = 1) in vec4 acc;
+layout(location = 2) in vec4 state;
+out vec4 nextpos;
+out vec4 nextacc;
+out vec4 nextstate;
+void main() { nextpos = pos; nextacc = acc; nextstate = state; }
+EOF
+        sed 's/nextpos = pos;/nextpos = pos/' "$WORK/good.fx" > "$WORK/bad.fx"
+        printf '#version 330\nlayout(location = 0) in vec4 pos;\nvoid main() { gl_Position = vec4(2.0, 2.0, 0.0, 1.0); }\n' |
+            SaveAs rendervs.fx
+        : | SaveAs rendergs.fx
+        GreenFragment
         local build rss_warm="" rss_end=""
         # Alternating good and bad, each rebuilt at once by F5
         for ((build = 2; build <= 301; build++)); do
             if ((build % 2)); then cp "$WORK/good.fx" "$WORK/set/tfvs.fx"; else cp "$WORK/bad.fx" "$WORK/set/tfvs.fx"; fi
             Key F5
-            WaitRebuilds $((build - 1)) || break
-            # The build comes before the next frame is shown
-            FramesPresented 1
+            # A good build's line comes a few frames later, with its figures
+            WaitLine 120 "^build $build: " || break
             [ "$build" = 51 ] && rss_warm="$(ResidentKib)"
         done
         rss_end="$(ResidentKib)"
-        Check "300 builds made" WaitLine 120 '^build 301: '
-        Check "half of them kept the last good build" [ "$(LineCount 'errors?, last good build [0-9]+ still drawn$')" -ge 150 ]
+        Check "300 builds made" HasLine '^build 301: '
+        Check "half of them kept the last good build" [ "$(LineCount ', last good build [0-9]+ still drawn$')" -ge 150 ]
         echo "resident memory after 50 builds: ${rss_warm:-?} KiB, after 300: ${rss_end:-?} KiB"
         Check "no growth over 250 builds: within 8 MiB" GrewAtMost "$rss_warm" "$rss_end" 8192
+        unset LP_NUM_THREADS
         ;;
     bad-arguments)
         local args status
@@ -240,22 +259,25 @@ Row()
         ;;
     bad-files)
         StartOnSet
-        local before
-        # A folder, then a pipe, in place of the update; then the update gone
+        # A folder in place of the update, then nothing, then a pipe
         rm "$WORK/set/tfvs.fx"
         mkdir "$WORK/set/tfvs.fx"
         Check "a folder as tfvs.fx: a clear line" WaitLine 300 'tfvs\.fx: error: cannot be read as a shader file'
         Check "and the last good build kept" WaitLine 60 '^build 2: [0-9]+ errors?, last good build 1 still drawn$'
         rmdir "$WORK/set/tfvs.fx"
-        mkfifo "$WORK/set/tfvs.fx"
-        Check "a pipe as tfvs.fx: a clear line, no hang" WaitLine 300 '^build 3: [0-9]+ errors?, last good build 1 still drawn$'
-        Check "the line says it cannot be read" [ "$(LineCount 'tfvs\.fx: error: cannot be read as a shader file')" = 2 ]
-        rm "$WORK/set/tfvs.fx"
         Check "tfvs.fx gone: a clear line" WaitLine 300 'tfvs\.fx: error: missing: no file at '
-        Check "and the last good build kept" WaitLine 60 '^build 4: [0-9]+ errors?, last good build 1 still drawn$'
+        Check "and the last good build kept" WaitLine 60 '^build 3: [0-9]+ errors?, last good build 1 still drawn$'
+        mkfifo "$WORK/set/tfvs.fx"
+        if [ "$KIND" = native ]; then
+            Check "a pipe as tfvs.fx: no hang, the last good build kept" \
+                WaitLine 300 '^build 4: [0-9]+ errors?, last good build 1 still drawn$'
+            Check "and a clear line" [ "$(LineCount 'tfvs\.fx: error: cannot be read as a shader file')" = 2 ]
+        fi
+        # NOTE: under Wine a pipe is no file at all to the program, so nothing changed
         Check "the picture goes on" FramesKeepComing "$WINDOW"
+        rm "$WORK/set/tfvs.fx"
         cp "$DATA_DIR/tfvs.fx" "$WORK/set/tfvs.fx"
-        Check "the file back: ok again" WaitLine 300 '^build 5: ok: '
+        Check "the file back: ok again" WaitLine 300 '^build [45]: ok: '
         ;;
     busy-file)
         StartOnSet
