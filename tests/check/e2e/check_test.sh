@@ -5,7 +5,7 @@
 #   check_test.sh native PATH_TO_zuna-check CASE [SET_DIR]
 #   check_test.sh wine PATH_TO_zuna-check.exe CASE [SET_DIR]
 # CASE is a fault below, "clean" (SET_DIR passes with no finding), "gl-3.1" or
-# "gl-3.0" (a context forced below 3.2), or "arguments". Needs DATA_DIR and
+# "gl-3.0" (a context forced below 3.2), "arguments", or "signal" (SIGTERM mid-run). Needs DATA_DIR and
 # WORK_DIR (ctest sets them).
 set -uo pipefail
 
@@ -298,6 +298,25 @@ ArgumentCases()
 
 # After the shared trap has ended the X server and Wine prefix, Finish gives the count
 AtExit Finish
+# SIGTERM once the first progress line is out: the findings so far, with one error
+# saying so, the summary, and exit 1 (natively: under Wine the signal goes to wine)
+SignalCase()
+{
+    "$PROGRAM" "$DIR_ARG" --frames 600 > "$WORK/out.txt" 2> "$WORK/err.txt" &
+    local pid=$! status
+    Started "$pid"
+    WaitFor 300 grep -q '^frame [0-9]* of 600' "$WORK/err.txt"
+    kill -TERM "$pid"
+    wait "$pid"
+    status=$?
+    Check "ended by SIGTERM: exit 1 ($status)" [ "$status" -eq 1 ]
+    Check "one error says that the check was ended, after how many frames" \
+        [ "$(grep -c "^$DIR_ARG: error: the check was ended by a request to end (SIGTERM, or the console closed) after [0-9]* of 600 frames: these are the findings so far$" "$WORK/out.txt")" -eq 1 ]
+    Check "the summary follows, with the frames run" \
+        grep -q "^zuna-check: $DIR_ARG: 1 error, 0 warnings, [0-9]* of 600 frames run$" "$WORK/out.txt"
+    Check "and says how the frames ended" grep -q "^  frames: ended after [0-9]* of 600: ended by a request to end" "$WORK/out.txt"
+}
+
 StartTest "check-$CASE-$(basename "$SET_DIR")"
 DIR="$WORK/set"
 [ "$CASE" = backslash-in-path ] && DIR="$WORK/k\\set"
@@ -309,6 +328,10 @@ SEP=/
 [ "$KIND" = wine ] && SEP='\'
 if [ "$CASE" = arguments ]; then
     ArgumentCases
+    exit
+fi
+if [ "$CASE" = signal ]; then
+    SignalCase
     exit
 fi
 Case
