@@ -5,7 +5,7 @@
 
 // How long a frame may take before Esc is read from the watchdog's thread: far
 // more than any frame a set can be used with, so nothing changes for those
-static const double FRAME_LIMIT_SECONDS = 10.0;
+static const double FRAME_LIMIT_SECONDS = 30.0;
 
 // The watchdog's handler: until the frame returns, Esc ends the run with status 0
 // and one line on standard error saying the frame did not return

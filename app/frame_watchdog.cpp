@@ -9,7 +9,9 @@
 // How often the watchdog looks: a tenth of a second is nothing beside a limit of seconds
 static const std::chrono::milliseconds LOOK_EVERY(100);
 
-static std::thread watchdog_thread;
+// Never destroyed: a program that exit()s from elsewhere (Xlib when its display
+// goes away) would otherwise end in std::terminate for a thread still joinable
+static std::thread& watchdog_thread = *new std::thread;
 static std::mutex watchdog_mutex;
 static std::condition_variable watchdog_stop;
 static bool stopping = false;

@@ -229,13 +229,23 @@ static void TakeRawKeyEvents(Display* display)
 // would have to come before the first Xlib call and changes the locking of every
 // call the main thread makes; a connection of the calling thread's own leaves the
 // main one untouched. It sees what is down when it asks, not earlier presses.
+struct ThreadDisplay {
+    Display* display = XOpenDisplay(nullptr);
+    // Closed as the thread ends, so that no connection outlives its thread
+    ~ThreadDisplay()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+};
+
 static SHORT OtherThreadKeyState(int vkey)
 {
-    thread_local Display* own_display = XOpenDisplay(nullptr);
-    if (!own_display)
+    thread_local ThreadDisplay own;
+    if (!own.display)
         return 0;
     char keys[32];
-    XQueryKeymap(own_display, keys);
+    XQueryKeymap(own.display, keys);
     for (int keycode = 0; keycode < 256; ++keycode) {
         if (vk_of_keycode[keycode] == (UINT)vkey && (keys[keycode / 8] & (1 << (keycode % 8))))
             return (SHORT)0x8000;

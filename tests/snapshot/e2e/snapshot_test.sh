@@ -366,12 +366,13 @@ watched)
         Watched "$kind: an update that never ends" "ZUNA_TIME_LIMIT=5" \
             "the driver had not returned after [0-9]+ s while running frame 1's update pass, ctrl_prog \(tfvs.fx\)$" \
             never_ends 1 out.png
-        # Long enough for the update pass before it, whose code llvmpipe makes at the first draw
-        Watched "$kind: 256 full-view strip vertices a point" "ZUNA_TIME_LIMIT=30" \
-            "the driver (had not returned after [0-9]+ s|took more than 4096 MiB) while running frame 1's draw pass, render_prog" \
+        # Long enough for the update pass before it, whose code llvmpipe makes at the first
+        # draw; memory held low, as other tests run beside this one
+        Watched "$kind: 256 full-view strip vertices a point" "ZUNA_TIME_LIMIT=30 ZUNA_MEMORY_LIMIT=1536" \
+            "the driver (had not returned after [0-9]+ s|took more than 1536 MiB) while running frame 1's draw pass, render_prog" \
             strips 1 out.png
-        Watched "$kind: a macro doubled forty times" "ZUNA_MEMORY_LIMIT=2048 ZUNA_TIME_LIMIT=60" \
-            "the driver (took more than 2048 MiB|crashed.*|aborted) while compiling tfvs.fx$" \
+        Watched "$kind: a macro doubled forty times" "ZUNA_MEMORY_LIMIT=1536 ZUNA_TIME_LIMIT=60" \
+            "the driver (took more than 1536 MiB|crashed.*|aborted) while compiling tfvs.fx$" \
             blow_up 1 out.png
         Check "[$kind] no picture" [ ! -e out.png ]
     done
