@@ -114,7 +114,7 @@ RunCase()
         [ -z "$differences" ]
 }
 
-trap 'EndStarted; Finish' EXIT
+AtExit Finish
 problems="$(ExtractBlocks)"
 [ -n "$problems" ] && echo "$problems"
 Check "every live-output block names a case and starts with its command" [ -z "$problems" ]

@@ -13,7 +13,7 @@ HERE="$(cd "$(dirname "$0")" && pwd)"
 source "$HERE/../../support/e2e_lib.sh"
 export MESA_SHADER_CACHE_DISABLE=true
 
-trap 'EndStarted; Finish' EXIT
+AtExit Finish
 StartTest check-wine-names
 SET="$WORK/k dir ü"
 mkdir -p "$SET"

@@ -359,7 +359,7 @@ PY
 }
 
 # Each row on an X server of its own; under Wine the rows share one prefix
-trap 'EndStarted; Finish' EXIT
+AtExit Finish
 if [ "$KIND" = wine ]; then
     StartTestXvfb
     WinePrefix "live-$1"
