@@ -721,6 +721,8 @@ void RunCheckedFrames(GlWindow* gl_window, const ShaderSetTexts& set, CheckSumma
             summary->frames_run = frame;
         }
         PrintCheckProgress(frame, frames);
+        if (frame == 1)
+            CheckGuardFirstFrameDone();
     }
     EndQueries(&queries);
     EndQueries(&minimal_queries);

@@ -14,11 +14,14 @@
 #include "app/frame_watchdog.h"
 #include "platform/os.h"
 
-// A pass past this many seconds is a frame that does not end: at 10 s a frame
-// zuna shows a new picture every 10 s, which no set meant to be watched does, even
-// on llvmpipe (the shipped set's frame takes 0.15 s there)
-static const double PASS_LIMIT_SECONDS = 10.0;
-// For tests: a lower limit in seconds
+// A pass past this many seconds is a frame that does not end: no set meant to be
+// watched takes that long, even on llvmpipe (the shipped set's frame takes 0.15 s
+// there), and a machine loaded six times over its cores made a 3 s frame 14 s
+static const double PASS_LIMIT_SECONDS = 30.0;
+// The build and the first frame, where a driver builds the programs at their first
+// draw: zink under Wine took over 10 s there
+static const double FIRST_FRAME_LIMIT_SECONDS = 120.0;
+// For tests: a lower limit in seconds, for the first frame too (not the build)
 static const char PASS_LIMIT_VARIABLE[] = "ZUNA_CHECK_PASS_LIMIT";
 static const double PROGRESS_EVERY_SECONDS = 1.0;
 static const double LONG_FRAME_EVERY_SECONDS = 2.0;
@@ -32,6 +35,9 @@ static CheckSummary* run_summary = nullptr;
 static Findings* run_findings = nullptr;
 static std::atomic_flag report_claimed = ATOMIC_FLAG_INIT;
 static double pass_limit = PASS_LIMIT_SECONDS;
+// The limit the watchdog runs with now
+static double watchdog_limit = FIRST_FRAME_LIMIT_SECONDS;
+static bool limit_from_test = false;
 
 typedef std::chrono::steady_clock Clock;
 static std::mutex progress_mutex;
@@ -76,7 +82,8 @@ static void ReportAndExit(const std::string& error, const std::string& ended)
 static void OnOverrun(const char* doing, double seconds)
 {
     char figures[128];
-    snprintf(figures, sizeof(figures), "%.0f s, past the checker's limit of %g s a pass", seconds, pass_limit);
+    snprintf(figures, sizeof(figures), "%.0f s, past the checker's limit of %g s a pass%s", seconds, watchdog_limit,
+             watchdog_limit > pass_limit ? " in the build and the first frame" : "");
     ReportAndExit(std::string(doing) + " has not ended after " + figures +
                       ": a frame that does not end (an endless or very long loop; llvmpipe ends a loop after 65,535 "
                       "passes, so there it is a slow frame)",
@@ -136,9 +143,13 @@ void StartCheckGuard(bool json, CheckSummary* summary, Findings* findings)
     run_summary = summary;
     run_findings = findings;
     const char* limit = getenv(PASS_LIMIT_VARIABLE);
-    if (limit != NULL && atof(limit) > 0)
+    // The build keeps its own limit, whatever a test asks of the frames
+    if (limit != NULL && atof(limit) > 0) {
         pass_limit = atof(limit);
-    StartWatchdog(pass_limit, OnOverrun);
+        limit_from_test = true;
+    }
+    StartWatchdog(FIRST_FRAME_LIMIT_SECONDS, OnOverrun);
+    watchdog_limit = FIRST_FRAME_LIMIT_SECONDS;
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
     std::lock_guard<std::mutex> lock(progress_mutex);
     // No line until the frames start
@@ -159,6 +170,21 @@ void StopCheckGuard()
     progress_stop.notify_one();
     if (progress_thread.joinable())
         progress_thread.join();
+}
+
+void CheckGuardBuildDone()
+{
+    if (limit_from_test)
+        CheckGuardFirstFrameDone();
+}
+
+void CheckGuardFirstFrameDone()
+{
+    if (watchdog_limit == pass_limit)
+        return;
+    StopWatchdog();
+    watchdog_limit = pass_limit;
+    StartWatchdog(pass_limit, OnOverrun);
 }
 
 void PrintCheckProgress(int frame, int frames)

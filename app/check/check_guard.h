@@ -16,6 +16,10 @@ extern std::timed_mutex check_run_mutex;
 // and findings, printed as JSON or as text
 void StartCheckGuard(bool json, CheckSummary* summary, Findings* findings);
 void StopCheckGuard();
+// From the second frame on, the watchdog's limit is the pass's, not the first frame's
+void CheckGuardFirstFrameDone();
+// After the build: a limit a test set holds from the first frame on
+void CheckGuardBuildDone();
 // Claims the one report of the run: false when another thread is already
 // reporting, and will end the process
 bool ClaimReport();

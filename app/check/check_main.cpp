@@ -138,6 +138,7 @@ int main(int argc, char** argv)
         summary.frames_skipped = BuildShaderSet(absolute_dir, &set, &summary.build, &findings);
         WatchdogDoing(nullptr);
     }
+    CheckGuardBuildDone();
     if (summary.frames_skipped.empty())
         RunCheckedFrames(&gl_window, set, &summary, &findings);
 

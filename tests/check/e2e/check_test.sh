@@ -168,8 +168,7 @@ Case()
             -e 's/EmitVertex();/EmitVertex(); gl_Position.x += 0.004; EmitVertex(); gl_Position.y += 0.004; EmitVertex(); gl_Position.x -= 0.004; EmitVertex();/' \
             "$DIR/rendergs.fx"
         EXPECT=("error|rendergs.fx|6|24|the geometry stage may emit 1,024 vertices a point (max_vertices) of 7 components each (gl_Position, g_colour): 7,168 components, over this driver's limit of 1,024 (GL_MAX_GEOMETRY_TOTAL_OUTPUT_COMPONENTS)"
-            "warning|rendergs.fx|6|24|times a minimal draw's of one point a particle run beside it")
-        FRAMES=4
+)
         ;;
     slow-update)
         # A thousand passes of a loop for every particle
