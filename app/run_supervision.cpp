@@ -52,10 +52,14 @@ static char* NextLabel()
     return label;
 }
 
+// Whether the labels also time the work: not where the program has a watchdog of its own
+static bool labels_timed = true;
+
 static void Doing(const char* label)
 {
     doing_now.store(label);
-    WatchdogDoing(label);
+    if (labels_timed)
+        WatchdogDoing(label);
 }
 
 static GLenum last_stage_type = 0;
@@ -198,6 +202,7 @@ void SuperviseRun(const char* program_name, bool watch_time)
         // It ends with the process
         std::thread(WatchMemory).detach();
     }
+    labels_timed = watch_time;
     if (watch_time)
         StartWatchdog(LimitFromEnvironment("ZUNA_TIME_LIMIT", DEFAULT_TIME_LIMIT_SECONDS), OnTimeLimit);
 

@@ -8,5 +8,5 @@
 // Once the GL entry points are loaded. program_name starts the line.
 // ZUNA_TIME_LIMIT (seconds) and ZUNA_MEMORY_LIMIT (MiB) in the environment set the limits.
 // A program with a time watchdog of its own (zuna-check's, which reports its
-// findings so far) passes watch_time false: the labels then feed that one.
+// findings so far) passes watch_time false: its own labels then time the work.
 void SuperviseRun(const char* program_name, bool watch_time = true);

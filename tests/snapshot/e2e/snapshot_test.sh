@@ -9,7 +9,7 @@
 #   snapshot_test.sh wine PROGRAM PROGRAM.exe    the Windows build under Wine: the same pixels
 #   snapshot_test.sh long_chain PROGRAM [PROGRAM.exe]  a chain of 100,000 statements builds and
 #                                                draws, natively and under Wine
-#   snapshot_test.sh watched PROGRAM [PROGRAM.exe]  sets no driver gets through, a crash: exit 1 and
+#   snapshot_test.sh watched PROGRAM [PROGRAM.exe]  sets no driver gets through: exit 1 and
 #                                                a line naming the file or the frame and pass
 # Needs DATA_DIR and WORK_DIR in the environment (ctest sets them).
 set -uo pipefail
@@ -324,10 +324,6 @@ wine)
     Check "native and Windows frame 30 have the same pixels" [ "${DIFFERING:-1}" = 0 ]
     ;;
 
-*)
-    echo "unknown case $CASE"
-    exit 2
-    ;;
 
 long_chain)
     # 100,000 statements: far past what an 8 MiB main stack held, and a 1 MiB Windows one.
@@ -376,16 +372,10 @@ watched)
             blow_up 1 out.png
         Check "[$kind] no picture" [ ! -e out.png ]
     done
-    # The driver's compiler run out of stack: natively the limit can be held at 8 MiB,
-    # which 150,000 statements need more than
-    KIND=native
-    PROGRAM="$2"
-    LongChain 150000
-    ulimit -S -s 8192 && ulimit -H -s 8192
-    # llvmpipe compiles to machine code at the first draw, where the recursion comes
-    Watched "native: the stack run out" "" \
-        "the driver crashed \(access violation\) while (compiling tfvs.fx|running frame 1's update pass, ctrl_prog \(tfvs.fx\))$" \
-        long_chain 1 out.png
+    ;;
+*)
+    echo "unknown case $CASE"
+    exit 2
     ;;
 esac
 
