@@ -48,10 +48,12 @@ StartTestXvfb()
     echo "X server on $DISPLAY"
 }
 
-# WinePrefix NAME: a prefix of its own under WORK_DIR, so that tests may run side by side
+# WinePrefix NAME: a prefix of its own under WORK_DIR, so that tests may run side by
+# side; removed as the script ends, since thirty of them at 700 MB each fill a disk
 WinePrefix()
 {
     UseWinePrefix "$WORK_DIR/wineprefix$1"
+    StartedPath "$WINEPREFIX"
 }
 
 # StartTest NAME: the X server, an empty work folder WORK for this kind of run

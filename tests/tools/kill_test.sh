@@ -19,6 +19,8 @@ source "$HERE/../support/e2e_lib.sh"
 
 KILLED_WORK="$WORK_DIR/killed$KIND"
 mkdir -p "$KILLED_WORK"
+# The scripts killed by a signal remove their prefix; the one killed outright cannot
+StartedPath "$KILLED_WORK/wineprefix"
 
 # Every process as "PID PARENT START STATE NAME", in one pass
 ProcessTable()

@@ -72,6 +72,7 @@ WindowOrExit()
 StartTestXvfb
 if [ "$KIND" = wine ]; then
     UseWinePrefix "$WORK/wineprefix"
+    StartedPath "$WINEPREFIX"
 fi
 StartProgram "$FOLDER"
 # A program that cannot start (a DLL missing, say) exits: no use waiting on
