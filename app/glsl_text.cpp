@@ -83,6 +83,21 @@ static int TypeComponents(const std::string& type)
     return 0;
 }
 
+std::vector<std::string> CodeLines(const char* text)
+{
+    std::vector<std::string> lines;
+    for (const char* start = text; start != NULL;) {
+        const char* end = strchr(start, '\n');
+        std::string line = end == NULL ? std::string(start) : std::string(start, end - start);
+        size_t comment = line.find("//");
+        if (comment != std::string::npos)
+            line.resize(comment);
+        lines.push_back(line);
+        start = end == NULL ? NULL : end + 1;
+    }
+    return lines;
+}
+
 int VertexOutputComponents(const char* text, std::string* names)
 {
     names->clear();
@@ -91,15 +106,8 @@ int VertexOutputComponents(const char* text, std::string* names)
     // The text without its "//" comments
     int components = 0;
     std::string code;
-    for (const char* start = text; start != NULL;) {
-        const char* end = strchr(start, '\n');
-        std::string line = end == NULL ? std::string(start) : std::string(start, end - start);
-        size_t comment = line.find("//");
-        if (comment != std::string::npos)
-            line.resize(comment);
+    for (const std::string& line : CodeLines(text))
         code += line + "\n";
-        start = end == NULL ? NULL : end + 1;
-    }
     if (FindWord(code, "gl_Position") != std::string::npos) {
         components += 4;
         *names = "gl_Position";

@@ -3,9 +3,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The text's line number line, without its line break, or "" past the end
 std::string SourceLine(const char* text, int line);
+
+// The text split at each line feed, each line without its "//" comment
+std::vector<std::string> CodeLines(const char* text);
 
 // Where a whole word starts in line at or after from, or npos
 size_t FindWord(const std::string& line, const std::string& word, size_t from = 0);

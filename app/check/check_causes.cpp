@@ -44,22 +44,6 @@ static std::string Figure(double value)
     return text;
 }
 
-// The text's lines, each without its "//" comment
-static std::vector<std::string> CodeLines(const char* text)
-{
-    std::vector<std::string> lines;
-    for (const char* start = text; start != NULL;) {
-        const char* end = strchr(start, '\n');
-        std::string line = end == NULL ? std::string(start) : std::string(start, end - start);
-        size_t comment = line.find("//");
-        if (comment != std::string::npos)
-            line.resize(comment);
-        lines.push_back(line);
-        start = end == NULL ? NULL : end + 1;
-    }
-    return lines;
-}
-
 // The first line of the text that holds word, as a finding's line and column
 static Declaration LineWith(const char* text, const std::string& word)
 {

@@ -61,6 +61,8 @@ struct FakeState {
     // Every call, in order, e.g. "glBindBuffer(0x8892, 1)".
     std::vector<std::string> calls;
     bool recording = true;
+    // Script: called with each call as it is recorded, as a driver would run it.
+    std::function<void(const std::string& call)> on_call;
 
     // Script: messages added to the queue at the start of each drain (the first
     // PeekMessageA after the previous drain ended), one batch per drain.

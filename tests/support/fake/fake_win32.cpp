@@ -31,6 +31,8 @@ void Record(const char* format, ...)
     vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     fake.calls.push_back(text);
+    if (fake.on_call)
+        fake.on_call(fake.calls.back());
 }
 
 static const char* Text(LPCSTR text)

@@ -13,7 +13,10 @@ StartTest hung_frame
 SET="$WORK/never_ends"
 mkdir -p "$SET"
 cp "$DATA_DIR"/*.fx "$SET/"
-cat > "$SET/tfvs.fx" << 'SHADER'
+# A loop's bounds do not make the frame long on llvmpipe (two nested loops of 2e9
+# returned in under 30 s); its body does: 64 statements in it gave no frame in 30 minutes
+BODY="$(for ((i = 0; i < 64; i++)); do echo "        k = k * 1.0000001 + 1e-7;"; done)"
+cat > "$SET/tfvs.fx" << SHADER
 #version 330
 layout(location = 0) in vec4 pos;
 layout(location = 1) in vec4 acc;
@@ -23,14 +26,11 @@ out vec4 nextacc;
 out vec4 nextstate;
 void main()
 {
-    // Nested: llvmpipe cuts a single loop short, and a frame of one returned in about 30 s
     float k = pos.x;
     for (int i = 0; i < 2000000000; i++) {
-        for (int j = 0; j < 2000000000; j++) {
-            k = k * 1.0000001 + 1e-7;
-            if (k > 1e30)
-                k = pos.y;
-        }
+$BODY
+        if (k > 1e30)
+            k = pos.y;
     }
     nextpos = vec4(pos.xyz, k);
     nextacc = acc;
