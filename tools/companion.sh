@@ -25,7 +25,7 @@ UseCompanion()
         StartXvfb 1920x1080x24
     fi
     if [ "$KIND" = wine ]; then
-        UseWinePrefix "$ROOT/build/wineprefix-${target#zuna-}"
+        UseWinePrefix "$ROOT/build/wineprefix-${target#zuna-}" || { echo "the Wine prefix could not be set up" >&2; exit 1; }
     fi
 }
 

@@ -23,7 +23,8 @@
 #   ProgramCommand PROGRAM   sets COMMAND to what starts PROGRAM
 #   RunProgram PROGRAM ARGS...
 #   ProgramPath PATH         PATH as the program sees it
-#   UseWinePrefix DIR        runs Wine in the prefix DIR, setting it up first when new;
+#   UseWinePrefix DIR        runs Wine in the prefix DIR, setting it up first when new
+#                            or half made (false if three tries did not make it whole);
 #                            its wineserver ends with the script
 #
 # Processes. StatOf PID sets STAT_NAME, STAT_STATE, STAT_PARENT and STAT_START (when it
@@ -171,15 +172,41 @@ ProgramPath()
 
 # A new prefix takes a while to set up: done before any run is watched. A wineserver
 # is shared by everything in its prefix, so what may run side by side takes its own.
+# A prefix is whole once it has its registry and the drive that maps the host's files
+PrefixIsWhole()
+{
+    [ -f "$1/system.reg" ] && [ -d "$1/drive_c/windows/system32" ] && [ -e "$1/dosdevices/z:" ]
+}
+
 UseWinePrefix()
 {
     export WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     StartedPrefix "$WINEPREFIX"
-    if [ ! -d "$WINEPREFIX" ]; then
-        echo "Setting up the Wine prefix $WINEPREFIX" >&2
-        wineboot -i > /dev/null 2>&1
-        wineserver -w
+    if PrefixIsWhole "$WINEPREFIX"; then
+        return 0
     fi
+    # wineboot can leave a prefix half made on a loaded machine, and it says nothing:
+    # a program would then find no Z: and report its folders missing. So can a first
+    # set-up that was interrupted: what it left is made again.
+    rm -rf "$WINEPREFIX"
+    local attempt log
+    log="$(mktemp)"
+    for attempt in 1 2 3; do
+        echo "Setting up the Wine prefix $WINEPREFIX" >&2
+        wineboot -i > "$log" 2>&1
+        wineserver -w
+        if PrefixIsWhole "$WINEPREFIX"; then
+            rm -f "$log"
+            return 0
+        fi
+        echo "The Wine prefix $WINEPREFIX is not whole after wineboot (attempt $attempt of 3); its messages:" >&2
+        sed 's/^/  /' "$log" >&2
+        wineserver -k 2> /dev/null
+        wineserver -w 2> /dev/null
+        rm -rf "$WINEPREFIX"
+    done
+    rm -f "$log"
+    return 1
 }
 
 # --- Processes ---

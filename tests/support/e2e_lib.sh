@@ -52,8 +52,8 @@ StartTestXvfb()
 # side; removed as the script ends, since thirty of them at 700 MB each fill a disk
 WinePrefix()
 {
-    UseWinePrefix "$WORK_DIR/wineprefix$1"
-    StartedPath "$WINEPREFIX"
+    StartedPath "$WORK_DIR/wineprefix$1"
+    UseWinePrefix "$WORK_DIR/wineprefix$1" || { echo "FAIL: the Wine prefix could not be set up"; exit 1; }
 }
 
 # StartTest NAME: the X server, an empty work folder WORK for this kind of run

@@ -1,6 +1,6 @@
 #!/bin/bash
 # tools/lib.sh: the shared trap and AtExit, the build rule, the /proc stat reading,
-# and that no script of tools/ or tests/ sets a trap of its own (it would replace
+# a half-made Wine prefix made again, and that no script of tools/ or tests/ sets a trap of its own (it would replace
 # the shared one, and with it the clean-up).
 #   lib_test.sh
 # Needs ROOT_DIR and WORK_DIR in the environment (ctest sets them).
@@ -176,6 +176,27 @@ kill "$odd"
 wait "$odd" 2> /dev/null
 Check "not Running once it has ended" NotRunning "$odd" "$start"
 Check "StatOf is false for it" [ "$(StatOf "$odd" && echo read)" = "" ]
+
+# --- UseWinePrefix: a prefix left half made is made again, whole ---
+
+echo "=== Wine prefix"
+PREFIX="$WORK/wineprefix half made"
+StartedPath "$PREFIX"
+# What an interrupted wineboot can leave: a registry, and no drive for the host's files
+mkdir -p "$PREFIX/drive_c/windows/system32" "$PREFIX/dosdevices"
+echo "WINE REGISTRY Version 2" > "$PREFIX/system.reg"
+HalfMade()
+{
+    ! PrefixIsWhole "$1"
+}
+Check "the half-made prefix is not taken as whole" HalfMade "$PREFIX"
+( UseWinePrefix "$PREFIX" ) 2> "$WORK/prefix.err"
+Check "UseWinePrefix makes it again" PrefixIsWhole "$PREFIX"
+Check "with Z: the host's root" [ "$(readlink "$PREFIX/dosdevices/z:")" = / ]
+Check "and says so" grep -qF "Setting up the Wine prefix $PREFIX" "$WORK/prefix.err"
+( UseWinePrefix "$PREFIX" ) 2> "$WORK/prefix_again.err"
+Check "a whole prefix is used as it is" [ ! -s "$WORK/prefix_again.err" ]
+WINEPREFIX="$PREFIX" wineserver -k 2> /dev/null
 
 # --- No trap but the shared one ---
 

@@ -71,8 +71,8 @@ WindowOrExit()
 # --- Started in its folder: the build lines, the particles, Esc quits with 0 ---
 StartTestXvfb
 if [ "$KIND" = wine ]; then
-    UseWinePrefix "$WORK/wineprefix"
-    StartedPath "$WINEPREFIX"
+    StartedPath "$WORK/wineprefix"
+    UseWinePrefix "$WORK/wineprefix" || { echo "FAIL: the Wine prefix could not be set up"; exit 1; }
 fi
 StartProgram "$FOLDER"
 # A program that cannot start (a DLL missing, say) exits: no use waiting on

@@ -78,6 +78,19 @@ void APIENTRY glGetIntegerv(GLenum pname, GLint* data)
 
 } // extern "C"
 
+// The variable at index as the three glGetActive*-like entries give it; nothing
+// past the end, as a driver leaves the outputs then
+static void AnswerVariable(const std::vector<FakeVariable>& variables, GLuint index, GLsizei buffer_size,
+                           GLsizei* length, GLint* size, GLenum* type, GLchar* name)
+{
+    const FakeVariable* variable = VariableAt(variables, index);
+    if (variable == NULL)
+        return;
+    CopyName(variable->name, buffer_size, length, name);
+    *size = variable->size;
+    *type = variable->type;
+}
+
 static void APIENTRY Fake_glGetAttachedShaders(GLuint program, GLsizei max_count, GLsizei* count, GLuint* shaders)
 {
     Record("glGetAttachedShaders(%u, %d)", program, max_count);
@@ -93,37 +106,21 @@ static void APIENTRY Fake_glGetTransformFeedbackVarying(GLuint program, GLuint i
                                                         GLsizei* length, GLsizei* size, GLenum* type, GLchar* name)
 {
     Record("glGetTransformFeedbackVarying(%u, %u)", program, index);
-    std::vector<FakeVariable> outputs = FakeCapturedOutputs(program);
-    const FakeVariable* output = VariableAt(outputs, index);
-    if (output == NULL)
-        return;
-    CopyName(output->name, buffer_size, length, name);
-    *size = output->size;
-    *type = output->type;
+    AnswerVariable(FakeCapturedOutputs(program), index, buffer_size, length, size, type, name);
 }
 
 static void APIENTRY Fake_glGetActiveAttrib(GLuint program, GLuint index, GLsizei buffer_size, GLsizei* length,
                                             GLint* size, GLenum* type, GLchar* name)
 {
     Record("glGetActiveAttrib(%u, %u)", program, index);
-    const FakeVariable* input = VariableAt(fake.inputs[program], index);
-    if (input == NULL)
-        return;
-    CopyName(input->name, buffer_size, length, name);
-    *size = input->size;
-    *type = input->type;
+    AnswerVariable(fake.inputs[program], index, buffer_size, length, size, type, name);
 }
 
 static void APIENTRY Fake_glGetActiveUniform(GLuint program, GLuint index, GLsizei buffer_size, GLsizei* length,
                                              GLint* size, GLenum* type, GLchar* name)
 {
     Record("glGetActiveUniform(%u, %u)", program, index);
-    const FakeVariable* uniform = VariableAt(fake.uniforms[program], index);
-    if (uniform == NULL)
-        return;
-    CopyName(uniform->name, buffer_size, length, name);
-    *size = uniform->size;
-    *type = uniform->type;
+    AnswerVariable(fake.uniforms[program], index, buffer_size, length, size, type, name);
 }
 
 static GLint APIENTRY Fake_glGetAttribLocation(GLuint program, const GLchar* name)
