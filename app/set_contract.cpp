@@ -5,7 +5,7 @@
 
 #include "app/driver_logs.h"
 #include "app/glsl_text.h"
-#include "app/program_introspection.h"
+#include "app/program_queries.h"
 #include "shaders/program_builder.h"
 
 // zuna's geometry stages and its sets' "#version 330"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/glsl_text.h"
-#include "app/program_introspection.h"
+#include "app/program_queries.h"
 #include "gl/gl_defs.h"
 #include "particles/particle_buffers.h"
 

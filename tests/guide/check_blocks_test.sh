@@ -33,34 +33,12 @@ DATA_DIR="$ROOT/data"
 CASES_DIR="$HERE/check_cases"
 KIND=native
 source "$ROOT/tests/support/e2e_lib.sh"
+source "$HERE/command_blocks.sh"
 # Every build prints its whole log, warnings included, not a cached build's none
 export MESA_SHADER_CACHE_DISABLE=true
 
 rm -rf "$WORK"
 mkdir -p "$WORK/blocks" "$WORK/numbered"
-
-# Writes blocks/NAME.line, NAME.command and NAME.txt for each block; prints a line
-# for every block without a case or a command, a case quoted twice, and every case
-# comment without a block
-ExtractBlocks()
-{
-    awk -v dir="$WORK/numbered" -v marker=check -v kind=check-output -f "$HERE/guide_blocks.awk" "$GUIDE"
-    local numbered name line
-    for numbered in "$WORK"/numbered/*.case; do
-        [ -f "$numbered" ] || continue
-        numbered="${numbered%.case}"
-        name="$(cat "$numbered.case")"
-        line="$(cat "$numbered.line")"
-        [ -n "$name" ] || name="unnamed-$line"
-        [ -f "$WORK/blocks/$name.line" ] && echo "the case $name is quoted twice (line $line)"
-        cp "$numbered.line" "$WORK/blocks/$name.line"
-        # The first line is the command, after its "$ "; the rest what it prints
-        head -n 1 "$numbered.txt" | grep -q '^\$ zuna-check ' ||
-            echo "the check-output block on line $line does not start with a line \"\$ zuna-check ...\""
-        head -n 1 "$numbered.txt" | cut -c 3- > "$WORK/blocks/$name.command"
-        tail -n +2 "$numbered.txt" > "$WORK/blocks/$name.txt"
-    done
-}
 
 # Changed DIR: whether the case changed any of the four files of data/
 Changed()
@@ -128,7 +106,7 @@ RunCase()
 
 # After the shared trap has ended the X server and Wine prefix, Finish gives the count
 AtExit Finish
-problems="$(ExtractBlocks)"
+problems="$(ExtractCommandBlocks check zuna-check)"
 [ -n "$problems" ] && echo "$problems"
 Check "every check-output block names a case and starts with its command, and every check comment has a block" \
     [ -z "$problems" ]

@@ -28,28 +28,11 @@ DATA_DIR="$ROOT/data"
 CASES_DIR="$HERE/live_cases"
 KIND=native
 source "$ROOT/tests/support/e2e_lib.sh"
+source "$HERE/command_blocks.sh"
 export MESA_SHADER_CACHE_DISABLE=true
 
 rm -rf "$WORK"
 mkdir -p "$WORK/blocks" "$WORK/numbered"
-
-ExtractBlocks()
-{
-    awk -v dir="$WORK/numbered" -v marker=live -v kind=live-output -f "$HERE/guide_blocks.awk" "$GUIDE"
-    local numbered name line
-    for numbered in "$WORK"/numbered/*.case; do
-        [ -f "$numbered" ] || continue
-        numbered="${numbered%.case}"
-        name="$(cat "$numbered.case")"
-        line="$(cat "$numbered.line")"
-        [ -f "$WORK/blocks/$name.line" ] && echo "the case $name is quoted twice (line $line)"
-        cp "$numbered.line" "$WORK/blocks/$name.line"
-        head -n 1 "$numbered.txt" | grep -q '^\$ zuna-live' ||
-            echo "the live-output block on line $line does not start with a line \"\$ zuna-live ...\""
-        head -n 1 "$numbered.txt" | cut -c 3- > "$WORK/blocks/$name.command"
-        tail -n +2 "$numbered.txt" > "$WORK/blocks/$name.txt"
-    done
-}
 
 # What a run's timing decides, the same in the guide and in the run
 Figures()
@@ -115,7 +98,7 @@ RunCase()
 }
 
 AtExit Finish
-problems="$(ExtractBlocks)"
+problems="$(ExtractCommandBlocks live zuna-live)"
 [ -n "$problems" ] && echo "$problems"
 Check "every live-output block names a case and starts with its command" [ -z "$problems" ]
 QUOTED=()

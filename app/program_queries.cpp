@@ -1,4 +1,4 @@
-#include "app/program_introspection.h"
+#include "app/program_queries.h"
 
 #include <stdio.h>
 
