@@ -8,9 +8,8 @@
 #include <chrono>
 #include <thread>
 
-#include "app/frame_watchdog.h"
 #include "gl/gl_entry_points.h"
-#include "shaders/program_builder.h"
+#include "gl/gl_work.h"
 #include "shaders/shader_set.h"
 
 // No build or pass of a set anyone can use comes near these: llvmpipe takes a
@@ -19,103 +18,54 @@
 // a busy machine
 static const double DEFAULT_TIME_LIMIT_SECONDS = 600.0;
 static const double DEFAULT_MEMORY_LIMIT_MIB = 4096.0;
-static const std::chrono::milliseconds LOOK_AT_MEMORY_EVERY(100);
+static const std::chrono::milliseconds LOOK_EVERY(100);
+static const int LABEL_BYTES = 256;
 
 static const char* supervised_program = "";
 static double memory_limit_mib = DEFAULT_MEMORY_LIMIT_MIB;
+static double time_limit_seconds = DEFAULT_TIME_LIMIT_SECONDS;
+static std::atomic<bool> watch_time(false);
 
-// What is running now, for the line: each label in a buffer of its own so that the
-// watchdog's thread never reads one being rewritten
-static const int LABEL_COUNT = 8;
-static const int LABEL_BYTES = 256;
-static char labels[LABEL_COUNT][LABEL_BYTES];
-static int next_label = 0;
-static std::atomic<const char*> doing_now("starting up");
-
-// The frame a pass belongs to: the update pass starts each one
-static int frame_number = 0;
-// 0 while the update program is built, 1 for the draw program
-static int building_program = 1;
-
-// The driver's own entries behind the watched ones
-static GLuint(APIENTRY* driver_create_program)();
-static GLuint(APIENTRY* driver_create_shader)(GLenum);
-static void(APIENTRY* driver_compile_shader)(GLuint);
-static void(APIENTRY* driver_link_program)(GLuint);
-static void(APIENTRY* driver_use_program)(GLuint);
-
-// The next label's buffer
-static char* NextLabel()
+// What was running, from what the code that asks the GL says it asks, into label
+static void DescribeWork(const GlWork& work, char* label, size_t bytes)
 {
-    char* label = labels[next_label];
-    next_label = (next_label + 1) % LABEL_COUNT;
-    return label;
-}
-
-// Whether the labels also time the work: not where the program has a watchdog of its own
-static bool labels_timed = true;
-
-static void Doing(const char* label)
-{
-    doing_now.store(label);
-    if (labels_timed)
-        WatchdogDoing(label);
-}
-
-static GLenum last_stage_type = 0;
-
-static GLuint APIENTRY WatchedCreateProgram()
-{
-    building_program = 1 - building_program;
-    return driver_create_program();
-}
-
-static GLuint APIENTRY WatchedCreateShader(GLenum stage_type)
-{
-    last_stage_type = stage_type;
-    return driver_create_shader(stage_type);
-}
-
-// Which file the stage being compiled comes from: each is compiled right after it is made
-static void APIENTRY WatchedCompileShader(GLuint shader)
-{
-    int file = FILE_RENDER_VERTEX;
-    if (building_program == 0)
-        file = FILE_UPDATE_VERTEX;
-    else if (last_stage_type == GL_GEOMETRY_SHADER)
-        file = FILE_RENDER_GEOMETRY;
-    else if (last_stage_type == GL_FRAGMENT_SHADER)
-        file = FILE_RENDER_FRAGMENT;
-    char* label = NextLabel();
-    snprintf(label, LABEL_BYTES, "compiling %s", SET_FILE_NAMES[file]);
-    Doing(label);
-    driver_compile_shader(shader);
-}
-
-static void APIENTRY WatchedLinkProgram(GLuint program)
-{
-    char* label = NextLabel();
-    snprintf(label, LABEL_BYTES, "linking %s", SET_PROGRAMS[building_program].label);
-    Doing(label);
-    driver_link_program(program);
-}
-
-static void APIENTRY WatchedUseProgram(GLuint program)
-{
-    if (program != 0 && (program == ctrl_prog || program == render_prog)) {
-        bool update = program == ctrl_prog;
-        frame_number += update;
-        char* label = NextLabel();
-        snprintf(label, LABEL_BYTES, "running frame %d's %s pass, %s", frame_number, update ? "update" : "draw",
-                 SET_PROGRAMS[update ? 0 : 1].label);
-        Doing(label);
+    bool own = work.item == GL_WORK_OWN;
+    switch (work.kind) {
+    case GL_WORK_NONE:
+        snprintf(label, bytes, "starting up");
+        return;
+    case GL_WORK_COMPILE:
+        if (own || work.item < 0 || work.item >= SET_FILE_COUNT)
+            snprintf(label, bytes, "compiling a shader of %s's own", supervised_program);
+        else
+            snprintf(label, bytes, "compiling %s", SET_FILE_NAMES[work.item]);
+        return;
+    case GL_WORK_LINK:
+        if (own || work.item < 0 || work.item >= SET_PROGRAM_COUNT)
+            snprintf(label, bytes, "linking a program of %s's own", supervised_program);
+        else
+            snprintf(label, bytes, "linking %s", SET_PROGRAMS[work.item].label);
+        return;
+    case GL_WORK_UPDATE_PASS:
+    case GL_WORK_DRAW_PASS: {
+        bool update = work.kind == GL_WORK_UPDATE_PASS;
+        const char* pass = update ? "update" : "draw";
+        if (work.frame == GL_WORK_OWN)
+            snprintf(label, bytes, "running the %s pass of %s's own programs", pass, supervised_program);
+        else
+            snprintf(label, bytes, "running frame %d's %s pass, %s", work.frame, pass,
+                     SET_PROGRAMS[update ? PROGRAM_UPDATE : PROGRAM_RENDER].label);
+        return;
     }
-    driver_use_program(program);
+    }
+    snprintf(label, bytes, "starting up");
 }
 
 // Built in a buffer and written at once: the thread that failed may hold stdio's locks
-static void SayAndEnd(const char* what, const char* doing)
+static void SayAndEnd(const char* what, const GlWork& work)
 {
+    char doing[LABEL_BYTES];
+    DescribeWork(work, doing, sizeof(doing));
     char line[LABEL_BYTES * 2];
     int length = snprintf(line, sizeof(line), "%s: %s while %s\n", supervised_program, what, doing);
     fflush(stdout);
@@ -124,13 +74,6 @@ static void SayAndEnd(const char* what, const char* doing)
     // NOTE: at once, without the libraries' exit handlers: the stuck thread goes on
     // taking memory meanwhile, and under Wine a normal exit waits on the driver
     TerminateProcess(GetCurrentProcess(), 1);
-}
-
-static void OnTimeLimit(const char* doing, double seconds)
-{
-    char what[64];
-    snprintf(what, sizeof(what), "the driver had not returned after %.0f s", seconds);
-    SayAndEnd(what, doing);
 }
 
 static const char* CrashName(DWORD code)
@@ -152,16 +95,17 @@ static const char* CrashName(DWORD code)
 
 static LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception)
 {
-    SayAndEnd(CrashName(exception->ExceptionRecord->ExceptionCode), doing_now.load());
+    SayAndEnd(CrashName(exception->ExceptionRecord->ExceptionCode), GlWorkNow());
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
 static void OnAbort(int)
 {
-    SayAndEnd("the driver aborted", doing_now.load());
+    SayAndEnd("the driver aborted", GlWorkNow());
 }
 
-static void WatchMemory()
+// The memory, and with the time watched, how long the piece of work has run
+static void Watch()
 {
     for (;;) {
         PROCESS_MEMORY_COUNTERS counters{};
@@ -170,9 +114,16 @@ static void WatchMemory()
             counters.WorkingSetSize / (1024.0 * 1024.0) > memory_limit_mib) {
             char what[64];
             snprintf(what, sizeof(what), "the driver took more than %.0f MiB", memory_limit_mib);
-            SayAndEnd(what, doing_now.load());
+            SayAndEnd(what, GlWorkNow());
         }
-        std::this_thread::sleep_for(LOOK_AT_MEMORY_EVERY);
+        GlWork work = GlWorkNow();
+        double seconds = (GlWorkClockNs() - work.started_ns) / 1e9;
+        if (watch_time.load() && work.kind != GL_WORK_NONE && seconds >= time_limit_seconds) {
+            char what[64];
+            snprintf(what, sizeof(what), "the driver had not returned after %.0f s", seconds);
+            SayAndEnd(what, work);
+        }
+        std::this_thread::sleep_for(LOOK_EVERY);
     }
 }
 
@@ -186,37 +137,18 @@ static double LimitFromEnvironment(const char* name, double default_value)
     return end != text && *end == 0 && value > 0 ? value : default_value;
 }
 
-void SuperviseRun(const char* program_name, bool watch_time)
+void SuperviseRun(const char* program_name, bool watch_time_too)
 {
     supervised_program = program_name;
-    frame_number = 0;
-    building_program = 1;
     static bool watching = false;
     if (!watching) {
         watching = true;
         memory_limit_mib = LimitFromEnvironment("ZUNA_MEMORY_LIMIT", DEFAULT_MEMORY_LIMIT_MIB);
+        time_limit_seconds = LimitFromEnvironment("ZUNA_TIME_LIMIT", DEFAULT_TIME_LIMIT_SECONDS);
         SetUnhandledExceptionFilter(OnCrash);
         signal(SIGABRT, OnAbort);
-        // Before the watchdog's thread object is destroyed at exit, which it must not outlive
-        atexit(StopWatchdog);
         // It ends with the process
-        std::thread(WatchMemory).detach();
+        std::thread(Watch).detach();
     }
-    labels_timed = watch_time;
-    if (watch_time)
-        StartWatchdog(LimitFromEnvironment("ZUNA_TIME_LIMIT", DEFAULT_TIME_LIMIT_SECONDS), OnTimeLimit);
-
-    // Each call goes on to the driver's own entry; only the label changes
-    if (glCompileShader == WatchedCompileShader)
-        return;
-    driver_create_program = glCreateProgram;
-    driver_create_shader = glCreateShader;
-    driver_compile_shader = glCompileShader;
-    driver_link_program = glLinkProgram;
-    driver_use_program = glUseProgram;
-    glCreateProgram = WatchedCreateProgram;
-    glCreateShader = WatchedCreateShader;
-    glCompileShader = WatchedCompileShader;
-    glLinkProgram = WatchedLinkProgram;
-    glUseProgram = WatchedUseProgram;
+    watch_time.store(watch_time_too);
 }

@@ -9,31 +9,39 @@
 #include "shaders/program_builder.h"
 
 // NOTE: the failure lines below are fixed output, like the build's lines.
-int StartUp(GlWindow* gl_window)
+static void Fail(const std::string& line, std::string* failure)
+{
+    if (failure != nullptr)
+        *failure = line;
+    else
+        printf("%s\n", line.c_str());
+}
+
+int StartUp(GlWindow* gl_window, std::string* failure)
 {
     // Open the main window
     gl_window->hwnd = OpenMainWindow("ZUNA", window_width, window_height);
     if (gl_window->hwnd == NULL) {
-        printf("Cant Open Window -> CreateWindowExA gave no window\n");
+        Fail("Cant Open Window -> CreateWindowExA gave no window", failure);
         return 1;
     }
 
     // Create the GL context and load the entry points
     gl_window->Attach();
     if (gl_window->hglrc == NULL) {
-        printf("Cant Create GL Context -> wglCreateContext gave no context\n");
+        Fail("Cant Create GL Context -> wglCreateContext gave no context", failure);
         return 1;
     }
     // Stop before the first call through a null entry, naming it
     const char* missing = FirstMissingGlEntryPoint();
     if (missing != NULL) {
-        printf("Cant Find GL Function -> %s\n", missing);
+        Fail(std::string("Cant Find GL Function -> ") + missing, failure);
         gl_window->Release();
         return 1;
     }
 
     // Seed the particles and make the query that counts each update
-    if (!SeedParticleBuffers()) {
+    if (!SeedParticleBuffers(failure)) {
         gl_window->Release();
         return 1;
     }

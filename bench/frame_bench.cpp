@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/stdout_capture.h"
 #include "bench/bench_clock.h"
+#include "bench/bench_quiet.h"
 #include "particles/particle_buffers.h"
 #include "particles/particle_passes.h"
 #include "shaders/program_builder.h"
@@ -52,10 +52,10 @@ static int frame_index = 1;
 static void Rebuild()
 {
     // The build lines go to standard output; keep them out of the figures
-    BeginStdoutCapture();
+    Quiet(true);
     DeletePrograms();
     LoadPrograms();
-    EndStdoutCapture();
+    Quiet(false);
 }
 
 // What the frame loop does for each frame, F5 poll included.

@@ -5,20 +5,20 @@
 // same rebuild by F5 in zuna, the settling wait apart. Run in a scratch copy of
 // a set (tools/bench makes one), since it saves into it.
 #include <stdio.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "app/companion_gl.h"
 #include "app/live/live_build.h"
 #include "app/live/live_files.h"
 #include "app/live/live_frame.h"
 #include "app/live/live_keys.h"
+#include "app/live/live_session.h"
 #include "app/main_window.h"
-#include "app/stdout_capture.h"
 #include "bench/bench_clock.h"
+#include "bench/bench_quiet.h"
+#include "gl/companion_gl.h"
 #include "particles/particle_passes.h"
 #include "shaders/program_builder.h"
 #include "tests/support/real_run.h"
@@ -30,22 +30,15 @@ static const double FRAME_GOAL = 1.02;
 static const double REBUILD_GOAL = 1.1;
 
 static int zuna_frame_index = 1;
-static int results_fd = -1;
-static int quiet_fd = -1;
+static LiveSession session;
 
-// zuna-live's own lines stay out of the figures
-static void Quiet(bool quiet)
-{
-    fflush(stdout);
-    dup2(quiet ? quiet_fd : results_fd, 1);
-}
-
+// zuna's lines stay out of the figures
 static void ZunaRebuild()
 {
-    BeginStdoutCapture();
+    Quiet(true);
     DeletePrograms();
     LoadPrograms();
-    EndStdoutCapture();
+    Quiet(false);
 }
 
 // zuna's loop, F5 poll included
@@ -80,22 +73,25 @@ static double LiveFrames(GlWindow& gl_window, SetWatch* watch, int frames, doubl
         std::string names;
         if (WatchPoll(watch, look, NowSeconds(), &names) == WATCH_SETTLED) {
             *build_started = NowMs();
-            BuildKeepingLastGood();
+            BuildKeepingLastGood(&session);
             WatchFrom(watch, look);
             built = true;
         }
         unsigned primitives = 0;
-        bool count = SummaryWanted();
-        RunLiveFrame(&gl_window, true, NULL, count, &primitives);
-        SummaryFrameDone(primitives, count);
+        bool count = SummaryWanted(session);
+        Finding non_finite;
+        if (RunLiveFrame(&gl_window, &session, true, NULL, count, &primitives, &non_finite))
+            PrintFinding(non_finite);
+        SummaryFrameDone(&session, primitives, count, PassTimesText(session.timing));
         if (NowSeconds() >= title_due) {
-            FrameFigures figures = TakeFrameFigures(NowSeconds());
-            std::string title = "zuna-live: bench - frame " + std::to_string(frames_run) + " - " + figures.pass_times;
+            FrameFigures figures = TakeFrameFigures(&session.timing, NowSeconds());
+            std::string title =
+                "zuna-live: bench - frame " + std::to_string(session.frames_run) + " - " + figures.pass_times;
             SetWindowTextA(gl_window.hwnd, title.c_str());
             title_due = NowSeconds() + 0.5;
         }
         KeyRequests requests;
-        DrainLiveMessages(gl_window.hwnd, &requests);
+        DrainLiveMessages(gl_window.hwnd, &session, &requests);
         done++;
     }
     glFinish();
@@ -116,21 +112,20 @@ static void SaveFragment(int round)
 
 int main()
 {
-    results_fd = dup(1);
-    FILE* null_file = fopen("/dev/null", "w");
-    quiet_fd = fileno(null_file);
     SeedRealRun();
     GlWindow& gl_window = StartRealGl();
     LoadCompanionGlEntryPoints();
-    shown_dir = ".";
-    absolute_dir = ".";
-    StartFrameTiming();
+    session.shown_dir = ".";
+    session.absolute_dir = ".";
+    StartFrameTiming(&session.timing);
     SaveFragment(0);
     SetWatch watch;
     WatchFrom(&watch, LookAtSet());
     Quiet(true);
-    BuildKeepingLastGood();
+    BuildKeepingLastGood(&session);
     Quiet(false);
+    // zuna's programs of its own, from the same files
+    ZunaRebuild();
     LiveFrames(gl_window, &watch, 3, NULL);
 
     std::vector<double> zuna_ms, live_ms, live_over_zuna, save_ms, wait_ms, live_build_ms, f5_ms, build_over_f5;
@@ -191,7 +186,8 @@ int main()
     PrintFigure("zuna: F5's rebuild and its first frame", f5_ms);
     PrintRatio("zuna-live's build and first frame over zuna's F5 and first frame", build_over_f5, REBUILD_GOAL);
 
-    EndFrameTiming();
+    EndFrameTiming(&session.timing);
+    DeleteSetPrograms(session.programs);
     EndRealRun();
     return 0;
 }

@@ -25,7 +25,7 @@ SeedGenerator::SeedGenerator()
     }
 }
 
-bool SeedParticleBuffers()
+bool SeedParticleBuffers(std::string* failure)
 {
     glGenBuffers(STREAM_COUNT, particle_buffers[0]);
     glGenBuffers(STREAM_COUNT, particle_buffers[1]);
@@ -38,8 +38,14 @@ bool SeedParticleBuffers()
             float* store = (float*)glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY);
             if (store == NULL) {
                 glBindBuffer(GL_ARRAY_BUFFER, 0);
-                printf("Cant Map Particle Buffer -> set %d %s\n", set, STREAM_NAMES[stream]);
-                fflush(stdout);
+                char line[64];
+                snprintf(line, sizeof(line), "Cant Map Particle Buffer -> set %d %s", set, STREAM_NAMES[stream]);
+                if (failure != nullptr) {
+                    *failure = line;
+                } else {
+                    printf("%s\n", line);
+                    fflush(stdout);
+                }
                 return false;
             }
             // Straight into the mapped store, in ascending order
@@ -56,4 +62,9 @@ void DeleteParticleBuffers()
 {
     glDeleteBuffers(STREAM_COUNT, particle_buffers[0]);
     glDeleteBuffers(STREAM_COUNT, particle_buffers[1]);
+}
+
+FrameSets SetsOfFrame(int frame_index)
+{
+    return {(frame_index - 1) % 2, frame_index % 2};
 }

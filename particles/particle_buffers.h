@@ -3,19 +3,38 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "gl/gl_entry_points.h"
+#include "shaders/shader_set.h"
 
 const int PARTICLE_COUNT = 0x100000;
 const int STREAM_POS = 0;
 const int STREAM_ACC = 1;
 const int STREAM_STATE = 2;
-const int STREAM_COUNT = 3;
+// A stream for each output the update captures
+const int STREAM_COUNT = CAPTURE_COUNT;
 const int SET_COUNT = 2;
 const GLsizeiptr BUFFER_BYTES = 0x4000000;
 const int SEED_FLOATS = PARTICLE_COUNT * 4;
 
 // [set][stream]
 extern GLuint particle_buffers[SET_COUNT][STREAM_COUNT];
+
+// The sets a frame reads and writes: frame_index mod 2 is written, the other read,
+// so each frame writes the set the previous frame read
+struct FrameSets {
+    int source;
+    int destination;
+};
+FrameSets SetsOfFrame(int frame_index);
+
+// Whether a stream's float, by its bits, is finite: all exponent bits set is an
+// infinity or a NaN
+inline bool IsFinite(uint32_t bits)
+{
+    return (bits & 0x7F800000u) != 0x7F800000u;
+}
 
 // Every step value, by high word; filled on first use.
 extern float seed_values[65536];
@@ -37,7 +56,7 @@ struct SeedGenerator {
 };
 
 // Creates and seeds the six buffers. False, with a line naming the buffer, when
-// one of them cannot be mapped for writing.
-bool SeedParticleBuffers();
+// one of them cannot be mapped for writing: printed, or put in *failure if given.
+bool SeedParticleBuffers(std::string* failure = nullptr);
 // Deletes the six buffers, set 0 first.
 void DeleteParticleBuffers();

@@ -3,7 +3,7 @@
 #include <stdint.h>
 
 #include "gl/gl_window.h"
-#include "particles/particle_buffers.h"
+#include "gl/gl_work.h"
 #include "shaders/program_builder.h"
 
 GLuint tf_query = 0;
@@ -13,13 +13,11 @@ static const int NO_CAPTURE = -1;
 
 void RenderFrame(int frame_index)
 {
-    // Each frame writes the set the previous frame read
-    int destination_set = frame_index % 2;
-    int source_set = (frame_index - 1) % 2;
-
+    FrameSets sets = SetsOfFrame(frame_index);
+    SayGlFrame(frame_index);
     ClearFrame();
-    RunSimulationPass(source_set, destination_set);
-    RunDrawPass(destination_set);
+    RunSimulationPass(ctrl_prog, sets);
+    RunDrawPass(render_prog, sets.destination);
 }
 
 void ClearFrame()
@@ -49,11 +47,12 @@ static void DisableStreams()
         glDisableVertexAttribArray(stream);
 }
 
-void RunSimulationPass(int source_set, int destination_set)
+void RunSimulationPass(GLuint program, FrameSets sets)
 {
-    glUseProgram(ctrl_prog);
+    SayGlWork(GL_WORK_UPDATE_PASS, 0);
+    glUseProgram(program);
     glEnable(GL_RASTERIZER_DISCARD);
-    EnableStreams(source_set, destination_set);
+    EnableStreams(sets.source, sets.destination);
 
     glBeginQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN, tf_query);
     glBeginTransformFeedback(GL_POINTS);
@@ -71,10 +70,11 @@ void RunSimulationPass(int source_set, int destination_set)
     glGetQueryObjectuiv(tf_query, GL_QUERY_RESULT, &primitives_written);
 }
 
-void RunDrawPass(int destination_set)
+void RunDrawPass(GLuint program, int set)
 {
-    glUseProgram(render_prog);
-    EnableStreams(destination_set, NO_CAPTURE);
+    SayGlWork(GL_WORK_DRAW_PASS, 0);
+    glUseProgram(program);
+    EnableStreams(set, NO_CAPTURE);
     glDrawArrays(GL_POINTS, 0, PARTICLE_COUNT);
     DisableStreams();
     glUseProgram(0);

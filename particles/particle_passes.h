@@ -2,13 +2,17 @@
 #pragma once
 
 #include "gl/gl_entry_points.h"
+#include "particles/particle_buffers.h"
 
 extern GLuint tf_query;
 
+// zuna's frame: ctrl_prog and render_prog on the frame's sets
 void RenderFrame(int frame_index);
 // The viewport and the cleared buffers every frame starts from.
 void ClearFrame();
-void RunSimulationPass(int source_set, int destination_set);
-void RunDrawPass(int destination_set);
+// The update: program reads the source set and its captures go to the destination set
+void RunSimulationPass(GLuint program, FrameSets sets);
+// The draw of the set's particles with program
+void RunDrawPass(GLuint program, int set);
 // The counter of the frame after frame_index.
 int NextFrameIndex(int frame_index);

@@ -1,8 +1,14 @@
 // SetUnhandledExceptionFilter and GetProcessMemoryInfo over POSIX signals and
-// /proc, for the programs that must say what the driver was doing when it died.
+// /proc, for the programs that must say what the driver was doing when it died,
+// and GetCurrentDirectoryA for those that name their folder.
+#include <errno.h>
+#include <limits.h>
 #include <signal.h>
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "platform/win32.h"
 
@@ -84,4 +90,20 @@ BOOL WINAPI GetProcessMemoryInfo(HANDLE, PROCESS_MEMORY_COUNTERS* counters, DWOR
     counters->WorkingSetSize = (size_t)resident_pages * (size_t)sysconf(_SC_PAGESIZE);
     counters->PagefileUsage = (size_t)total_pages * (size_t)sysconf(_SC_PAGESIZE);
     return TRUE;
+}
+
+DWORD WINAPI GetCurrentDirectoryA(DWORD buffer_length, LPSTR buffer)
+{
+    // getcwd says only that a buffer is too small, so the size is found by growing one
+    std::vector<char> path(PATH_MAX);
+    while (getcwd(path.data(), path.size()) == NULL) {
+        if (errno != ERANGE)
+            return 0;
+        path.resize(path.size() * 2);
+    }
+    size_t length = strlen(path.data());
+    if (buffer == NULL || length + 1 > buffer_length)
+        return (DWORD)(length + 1);
+    memcpy(buffer, path.data(), length + 1);
+    return (DWORD)length;
 }

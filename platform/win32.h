@@ -56,6 +56,7 @@ typedef LONG_PTR LRESULT;
 typedef WORD ATOM;
 typedef void* LPVOID;
 typedef const char* LPCSTR;
+typedef char* LPSTR;
 
 #define ZUNA_DECLARE_HANDLE(name)                                                                                      \
     struct name##__ {                                                                                                  \
@@ -296,6 +297,8 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd_show);
 BOOL WINAPI UpdateWindow(HWND hwnd);
 int WINAPI ShowCursor(BOOL show);
 HMODULE WINAPI GetModuleHandleA(LPCSTR module_name);
+// The length copied without its zero; the size needed, zero included, when buffer is too small; 0 on failure
+DWORD WINAPI GetCurrentDirectoryA(DWORD buffer_length, LPSTR buffer);
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR icon_name);
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursor_name);
 HGDIOBJ WINAPI GetStockObject(int object);

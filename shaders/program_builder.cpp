@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "shaders/shader_source.h"
+#include "gl/gl_work.h"
 
 GLuint ctrl_prog = 0;
 GLuint render_prog = 0;
@@ -19,10 +19,13 @@ static const int CAPTURE_LINE_NUMBER = 83;
 static const int LINK_LINE_NUMBER = 97;
 static const GLsizei PROGRAM_LOG_BYTES = 4096;
 
-static void CompileStage(GLuint program, GLenum stage_type, const char* text, const char* label)
+static void CompileStage(GLuint program, GLenum stage_type, int file, const SetTexts& texts, const char* label,
+                         bool print_lines)
 {
+    const char* text = texts.Text(file);
     GLuint shader = glCreateShader(stage_type);
     glShaderSource(shader, 1, &text, NULL);
+    SayGlWork(GL_WORK_COMPILE, file);
     glCompileShader(shader);
 
     // The log is printed whether it holds errors or only warnings
@@ -33,7 +36,8 @@ static void CompileStage(GLuint program, GLenum stage_type, const char* text, co
         glGetShaderInfoLog(shader, log_length, NULL, log.data());
         // The last byte stays zero even if the driver fills the whole buffer
         log[log_length - 1] = 0;
-        printf("[name=%s]\n%s", label, log.data());
+        if (print_lines)
+            printf("[name=%s]\n%s", label, log.data());
     }
 
     // Attached even when it failed: the link log then tells the rest
@@ -41,23 +45,27 @@ static void CompileStage(GLuint program, GLenum stage_type, const char* text, co
     glDeleteShader(shader);
 }
 
-static GLuint CreateProgram(const char* vertex_text, const char* geometry_text, const char* fragment_text,
-                            const char* const* capture_names, GLsizei capture_count)
+// The update program captures the streams; the draw program captures nothing
+static GLuint CreateProgram(int which, const SetTexts& texts, bool print_lines)
 {
+    const SetProgram& stages = SET_PROGRAMS[which];
     GLuint program = glCreateProgram();
-    if (vertex_text != NULL)
-        CompileStage(program, GL_VERTEX_SHADER, vertex_text, "VertexShader");
-    if (geometry_text != NULL)
-        CompileStage(program, GL_GEOMETRY_SHADER, geometry_text, "GeometryShader");
-    if (fragment_text != NULL)
-        CompileStage(program, GL_FRAGMENT_SHADER, fragment_text, "FragmentShader");
+    if (texts.Text(stages.vertex) != NULL)
+        CompileStage(program, GL_VERTEX_SHADER, stages.vertex, texts, "VertexShader", print_lines);
+    if (texts.Text(stages.geometry) != NULL)
+        CompileStage(program, GL_GEOMETRY_SHADER, stages.geometry, texts, "GeometryShader", print_lines);
+    if (texts.Text(stages.fragment) != NULL)
+        CompileStage(program, GL_FRAGMENT_SHADER, stages.fragment, texts, "FragmentShader", print_lines);
 
-    if (capture_count != 0) {
-        glTransformFeedbackVaryings(program, capture_count, capture_names, GL_SEPARATE_ATTRIBS);
-        printf("DEBUG %08d, CreateProgram glTransformFeedbackVaryings Proc -> glGetError=%08X\n", CAPTURE_LINE_NUMBER,
-               glGetError());
+    if (which == PROGRAM_UPDATE) {
+        glTransformFeedbackVaryings(program, CAPTURE_COUNT, CAPTURE_NAMES, GL_SEPARATE_ATTRIBS);
+        GLenum error = glGetError();
+        if (print_lines)
+            printf("DEBUG %08d, CreateProgram glTransformFeedbackVaryings Proc -> glGetError=%08X\n",
+                   CAPTURE_LINE_NUMBER, error);
     }
 
+    SayGlWork(GL_WORK_LINK, which);
     glLinkProgram(program);
 
     GLint log_length = 0;
@@ -66,22 +74,42 @@ static GLuint CreateProgram(const char* vertex_text, const char* geometry_text, 
         std::vector<GLchar> log(PROGRAM_LOG_BYTES, 0);
         glGetProgramInfoLog(program, PROGRAM_LOG_BYTES, NULL, log.data());
         log[PROGRAM_LOG_BYTES - 1] = 0;
-        printf("[glGetProgramInfoLog]\n%s\n\n", log.data());
+        if (print_lines)
+            printf("[glGetProgramInfoLog]\n%s\n\n", log.data());
     }
-    printf("DEBUG %08d, glLinkProgram -> glGetError=%08X\n", LINK_LINE_NUMBER, glGetError());
+    GLenum error = glGetError();
+    if (print_lines)
+        printf("DEBUG %08d, glLinkProgram -> glGetError=%08X\n", LINK_LINE_NUMBER, error);
     return program;
+}
+
+SetPrograms BuildPrograms(const SetTexts& texts, bool print_lines)
+{
+    SetPrograms programs;
+    programs.update = CreateProgram(PROGRAM_UPDATE, texts, print_lines);
+    programs.draw = CreateProgram(PROGRAM_RENDER, texts, print_lines);
+    return programs;
+}
+
+void DeleteSetPrograms(const SetPrograms& programs)
+{
+    glDeleteProgram(programs.update);
+    glDeleteProgram(programs.draw);
+}
+
+SetPrograms LoadedPrograms()
+{
+    return {ctrl_prog, render_prog};
 }
 
 void LoadPrograms()
 {
     // Every file is read before the first compile, so open failures print first
-    ShaderText update_vertex = ReadShaderFile(SET_FILE_NAMES[FILE_UPDATE_VERTEX]);
-    ShaderText render_vertex = ReadShaderFile(SET_FILE_NAMES[FILE_RENDER_VERTEX]);
-    ShaderText render_geometry = ReadShaderFile(SET_FILE_NAMES[FILE_RENDER_GEOMETRY]);
-    ShaderText render_fragment = ReadShaderFile(SET_FILE_NAMES[FILE_RENDER_FRAGMENT]);
-
-    ctrl_prog = CreateProgram(update_vertex.Text(), NULL, NULL, CAPTURE_NAMES, CAPTURE_COUNT);
-    render_prog = CreateProgram(render_vertex.Text(), render_geometry.Text(), render_fragment.Text(), NULL, 0);
+    SetTexts texts = ReadSetTexts();
+    PrintReadProblems(texts);
+    SetPrograms programs = BuildPrograms(texts, true);
+    ctrl_prog = programs.update;
+    render_prog = programs.draw;
 
     printf("DEBUG ctrl_prog=%d\n", (int)ctrl_prog);
     printf("DEBUG render_prog=%d\n", (int)render_prog);
@@ -91,6 +119,5 @@ void LoadPrograms()
 
 void DeletePrograms()
 {
-    glDeleteProgram(ctrl_prog);
-    glDeleteProgram(render_prog);
+    DeleteSetPrograms(LoadedPrograms());
 }

@@ -32,4 +32,4 @@ extern const char* const CAPTURE_NAMES[CAPTURE_COUNT];
 extern const char CAPTURE_LIST[];
 
 // The streams sit at attribute locations 0 (position), 1 (acceleration) and 2 (state)
-const int STREAM_LOCATION_COUNT = 3;
+const int STREAM_LOCATION_COUNT = CAPTURE_COUNT;

@@ -10,10 +10,41 @@
 static const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
 static const size_t BYTE_ORDER_MARK_BYTES = 3;
 
+// NOTE: "Cant Open File -> " and the lines below it are fixed output that
+// authors' scripts read, like the lines of the program builder.
+static const char CANT_OPEN[] = "Cant Open File -> ";
+static const char CANT_READ_SIZE[] = "Cant Read File Size -> ";
+static const char CANT_HOLD[] = "Cant Hold File In Memory -> ";
+
+static void PrintProblem(const ShaderText& text, const char* name)
+{
+    if (text.problem != nullptr)
+        printf("%s%s\n", text.problem, name);
+}
+
 ShaderText ReadShaderFile(const char* name)
 {
-    // NOTE: "Cant Open File -> " and the lines below it are fixed output that
-    // authors' scripts read, like the lines of the program builder.
+    ShaderText text = ReadShaderText(name);
+    PrintProblem(text, name);
+    return text;
+}
+
+SetTexts ReadSetTexts()
+{
+    SetTexts texts;
+    for (int file = 0; file < SET_FILE_COUNT; file++)
+        texts.files[file] = ReadShaderText(SET_FILE_NAMES[file]);
+    return texts;
+}
+
+void PrintReadProblems(const SetTexts& texts)
+{
+    for (int file = 0; file < SET_FILE_COUNT; file++)
+        PrintProblem(texts.files[file], SET_FILE_NAMES[file]);
+}
+
+ShaderText ReadShaderText(const char* name)
+{
     ShaderText text;
 
     // A directory, pipe or device under the name is no shader file: Windows refuses
@@ -21,13 +52,13 @@ ShaderText ReadShaderFile(const char* name)
     std::error_code error;
     std::filesystem::file_status status = std::filesystem::status(name, error);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        printf("Cant Open File -> %s\n", name);
+        text.problem = CANT_OPEN;
         return text;
     }
 
     FILE* file = fopen(name, "r");
     if (file == NULL) {
-        printf("Cant Open File -> %s\n", name);
+        text.problem = CANT_OPEN;
         return text;
     }
 
@@ -35,7 +66,7 @@ ShaderText ReadShaderFile(const char* name)
     if (fseek(file, 0, SEEK_END) == 0)
         size = ftell(file);
     if (size < 0) {
-        printf("Cant Read File Size -> %s\n", name);
+        text.problem = CANT_READ_SIZE;
         fclose(file);
         return text;
     }
@@ -49,7 +80,8 @@ ShaderText ReadShaderFile(const char* name)
             held = false;
         }
         if (!held) {
-            printf("Cant Hold File In Memory -> %s\n", name);
+            text.bytes.clear();
+            text.problem = CANT_HOLD;
             fclose(file);
             return text;
         }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/check/check_costs.h"
-#include "app/glsl_text.h"
+#include "sets/glsl_text.h"
 #include "shaders/shader_set.h"
 
 // The picture is black when fewer pixels than this share are lit: no set draws
@@ -35,7 +35,6 @@ static const int GROWTH_READ_BACKS = 3;
 static const double GROWTH_OVERALL = 1000.0;
 // Converging to one value: a spread that shrinks to this share of its first
 static const double CONVERGED_SHARE = 1e-4;
-static_assert(CAPTURE_COUNT == STREAM_COUNT, "one capture a stream");
 
 static std::string Figure(double value)
 {

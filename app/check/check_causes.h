@@ -4,8 +4,8 @@
 
 #include "app/check/check_streams.h"
 #include "app/check/check_summary.h"
-#include "app/findings.h"
-#include "app/set_reading.h"
+#include "sets/findings.h"
+#include "sets/set_reading.h"
 #include "gl/gl_window.h"
 
 const int PIXELS = window_width * window_height;

@@ -2,12 +2,14 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <string>
 
-#include "app/glsl_text.h"
-#include "app/program_queries.h"
 #include "gl/gl_defs.h"
+#include "gl/gl_work.h"
 #include "particles/particle_buffers.h"
+#include "sets/glsl_text.h"
+#include "sets/program_queries.h"
 
 // A pass this many times the minimal set's run beside it in every pair, and this
 // much more, is far dearer: on llvmpipe the gallery's passes are at most 1.7 times
@@ -33,10 +35,20 @@ static const char MINIMAL_GEOMETRY[] = "#version 330\nlayout(points) in;\nlayout
 static const char MINIMAL_FRAGMENT[] =
     "#version 330\nout vec4 colour;\nvoid main() { colour = vec4(0.4, 0.7, 1.0, 1.0); }\n";
 
+// A minimal set's frame beside some of the set's (the second, the third, every
+// 20th and the last): run at the same moment, under the same load. It reads the
+// set just written and writes the other, which the next frame writes again.
+static const int MINIMAL_EVERY = 20;
+// A cost is judged on three pairs of frames or more (four frames run): on a busy
+// machine two pairs can both be slowed
+static const size_t PAIRS_NEEDED = 3;
+
+// The checker's own shaders: no file of the set's is compiled or linked here
 static void AttachStage(GLuint program, GLenum type, const char* text)
 {
     GLuint shader = glCreateShader(type);
     glShaderSource(shader, 1, &text, NULL);
+    SayGlWork(GL_WORK_COMPILE, GL_WORK_OWN);
     glCompileShader(shader);
     glAttachShader(program, shader);
     glDeleteShader(shader);
@@ -44,6 +56,7 @@ static void AttachStage(GLuint program, GLenum type, const char* text)
 
 static GLuint Linked(GLuint program)
 {
+    SayGlWork(GL_WORK_LINK, GL_WORK_OWN);
     glLinkProgram(program);
     if (ProgramLinked(program))
         return program;
@@ -51,18 +64,116 @@ static GLuint Linked(GLuint program)
     return 0;
 }
 
-void BuildMinimalSet(bool with_geometry, GLuint* update, GLuint* draw)
+// The minimal set's two programs (an identity update; one point a particle in one
+// colour, through a geometry stage of one point where the set has one); 0 for one
+// that did not build
+static SetPrograms BuildMinimalSet(bool with_geometry)
 {
-    *update = glCreateProgram();
-    AttachStage(*update, GL_VERTEX_SHADER, MINIMAL_UPDATE);
-    glTransformFeedbackVaryings(*update, CAPTURE_COUNT, CAPTURE_NAMES, GL_SEPARATE_ATTRIBS);
-    *update = Linked(*update);
-    *draw = glCreateProgram();
-    AttachStage(*draw, GL_VERTEX_SHADER, MINIMAL_VERTEX);
+    SetPrograms programs;
+    programs.update = glCreateProgram();
+    AttachStage(programs.update, GL_VERTEX_SHADER, MINIMAL_UPDATE);
+    glTransformFeedbackVaryings(programs.update, CAPTURE_COUNT, CAPTURE_NAMES, GL_SEPARATE_ATTRIBS);
+    programs.update = Linked(programs.update);
+    programs.draw = glCreateProgram();
+    AttachStage(programs.draw, GL_VERTEX_SHADER, MINIMAL_VERTEX);
     if (with_geometry)
-        AttachStage(*draw, GL_GEOMETRY_SHADER, MINIMAL_GEOMETRY);
-    AttachStage(*draw, GL_FRAGMENT_SHADER, MINIMAL_FRAGMENT);
-    *draw = Linked(*draw);
+        AttachStage(programs.draw, GL_GEOMETRY_SHADER, MINIMAL_GEOMETRY);
+    AttachStage(programs.draw, GL_FRAGMENT_SHADER, MINIMAL_FRAGMENT);
+    programs.draw = Linked(programs.draw);
+    return programs;
+}
+
+static double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    size_t half = values.size() / 2;
+    return values.size() % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+static double Fastest(const std::vector<double>& values)
+{
+    return values.empty() ? -1 : *std::min_element(values.begin(), values.end());
+}
+
+PassTimes TimesOf(const FrameTimes& frames)
+{
+    auto after_first = [](const std::vector<double>& values) {
+        return values.size() > 1 ? std::vector<double>(values.begin() + 1, values.end()) : values;
+    };
+    PassTimes times;
+    times.update_ms = Median(after_first(frames.update_ms));
+    times.draw_ms = Median(after_first(frames.draw_ms));
+    times.update_gpu_ms = Median(after_first(frames.update_gpu_ms));
+    times.draw_gpu_ms = Median(after_first(frames.draw_gpu_ms));
+    times.update_fastest_ms = Fastest(after_first(frames.update_ms));
+    times.draw_fastest_ms = Fastest(after_first(frames.draw_ms));
+    return times;
+}
+
+void AddFrameTimes(FrameTimes* times, const QueriedFrame& frame, bool timer)
+{
+    times->update_ms.push_back(frame.update_ms);
+    times->draw_ms.push_back(frame.draw_ms);
+    if (timer) {
+        times->update_gpu_ms.push_back(frame.update_gpu_ms);
+        times->draw_gpu_ms.push_back(frame.draw_gpu_ms);
+    }
+}
+
+bool MinimalBeside(int frame, int frames)
+{
+    return frame >= 2 && (frame <= 3 || frame % MINIMAL_EVERY == 0 || frame == frames);
+}
+
+// One frame of the minimal set's; warm_up: llvmpipe builds the programs at their
+// first draw, and that frame is not counted
+static void RunMinimalFrame(MinimalSet* minimal, int frame_index, bool warm_up, const QueriedFrame* beside)
+{
+    if (minimal->programs.update == 0 || minimal->programs.draw == 0)
+        return;
+    // Its passes are the checker's own: not the set's frame, and not timed by the watchdog
+    SayGlFrame(GL_WORK_OWN);
+    QueriedFrame frame = RunQueriedFrame(minimal->programs, frame_index, minimal->queries, nullptr, nullptr);
+    if (warm_up)
+        return;
+    AddFrameTimes(&minimal->times, frame, minimal->queries.timer);
+    if (frame.update_ms > 0)
+        minimal->update_ratios.push_back(beside->update_ms / frame.update_ms);
+    if (frame.draw_ms > 0)
+        minimal->draw_ratios.push_back(beside->draw_ms / frame.draw_ms);
+}
+
+void StartMinimalSet(MinimalSet* minimal, bool with_geometry)
+{
+    // Queries of their own, so that no count of the minimal set's can reach the set's
+    StartQueries(&minimal->queries);
+    minimal->programs = BuildMinimalSet(with_geometry);
+    RunMinimalFrame(minimal, 1, true, nullptr);
+}
+
+void RunMinimalBeside(MinimalSet* minimal, int frame_index, const QueriedFrame& beside)
+{
+    RunMinimalFrame(minimal, frame_index, false, &beside);
+}
+
+void EndMinimalSet(MinimalSet* minimal, CheckSummary* summary)
+{
+    EndQueries(&minimal->queries);
+    DeleteSetPrograms(minimal->programs);
+    // The warm-up frame is left out by TimesOf: its place is put back
+    FrameTimes padded = minimal->times;
+    for (std::vector<double>* values :
+         {&padded.update_ms, &padded.draw_ms, &padded.update_gpu_ms, &padded.draw_gpu_ms})
+        if (!values->empty())
+            values->insert(values->begin(), values->front());
+    summary->minimal_times = TimesOf(padded);
+    summary->update_over_minimal = Median(minimal->update_ratios);
+    summary->draw_over_minimal = Median(minimal->draw_ratios);
+    bool enough = minimal->update_ratios.size() >= PAIRS_NEEDED;
+    summary->update_over_minimal_least = enough ? Fastest(minimal->update_ratios) : -1;
+    summary->draw_over_minimal_least = enough ? Fastest(minimal->draw_ratios) : -1;
 }
 
 static std::string Ms(double ms)

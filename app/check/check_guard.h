@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "app/check/check_summary.h"
-#include "app/findings.h"
+#include "sets/findings.h"
 
 // Held while the run changes its findings or its summary, so that another thread
 // can report them whole

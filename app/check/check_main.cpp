@@ -12,18 +12,15 @@
 #include "app/check/check_frames.h"
 #include "app/check/check_guard.h"
 #include "app/check/check_report.h"
-#include "app/check/check_summary.h"
+#include "app/check/check_run.h"
 #include "app/command_line.h"
-#include "app/companion_gl.h"
-#include "app/findings.h"
 #include "app/frame_watchdog.h"
 #include "app/run_supervision.h"
-#include "app/set_build.h"
 #include "app/start_up.h"
-#include "app/stdout_capture.h"
-#include "app/utf8_path.h"
+#include "gl/companion_gl.h"
 #include "gl/gl_window.h"
-#include "shaders/program_builder.h"
+#include "sets/set_build.h"
+#include "sets/utf8_path.h"
 
 // Ten seconds of zuna's frames at 60 a second; on llvmpipe they took 190 s on a busy
 // machine of 15 cores
@@ -89,12 +86,13 @@ int main(int argc, char** argv)
     std::string problem = TakeArguments(argc, argv, &request);
     if (!problem.empty())
         return RefuseArguments("zuna-check", problem, USAGE);
-    CheckSummary summary;
-    Findings findings;
+    CheckRun run;
+    CheckSummary& summary = run.summary;
+    Findings& findings = run.findings;
     summary.dir = request.dir;
     summary.frames_asked = request.frames;
     std::error_code error;
-    std::string absolute_dir = Utf8String(std::filesystem::absolute(Utf8Path(request.dir), error));
+    run.absolute_dir = Utf8String(std::filesystem::absolute(Utf8Path(request.dir), error));
     std::filesystem::current_path(Utf8Path(request.dir), error);
     if (error)
         return RefuseArguments("zuna-check", "DIR cannot be made the working directory: " + request.dir, USAGE);
@@ -103,14 +101,11 @@ int main(int argc, char** argv)
 
     // zuna's start-up; its one line on a failure becomes the finding
     GlWindow gl_window = {};
-    BeginStdoutCapture();
-    int start_status = StartUp(&gl_window);
-    std::string start_lines = EndStdoutCapture();
+    std::string start_failure;
+    int start_status = StartUp(&gl_window, &start_failure);
     if (start_status != 0) {
-        while (!start_lines.empty() && start_lines.back() == '\n')
-            start_lines.pop_back();
         std::lock_guard<std::timed_mutex> lock(check_run_mutex);
-        AddFinding(&findings, request.dir, NO_LINE, NO_LINE, "error", "zuna cannot start here: " + start_lines);
+        AddFinding(&findings, request.dir, NO_LINE, NO_LINE, "error", "zuna cannot start here: " + start_failure);
         summary.frames_skipped = "zuna did not start";
         return Finish(request, summary, findings);
     }
@@ -128,19 +123,18 @@ int main(int argc, char** argv)
     SuperviseRun("zuna-check", false);
 
     // The two programs built as zuna builds them on its first frame, then its frames
-    ShaderSetTexts set;
-    set.dir = request.dir;
+    run.set.dir = request.dir;
     {
         std::lock_guard<std::timed_mutex> lock(check_run_mutex);
         CheckGlRequirement(request.dir, &summary.build, &findings);
-        DeletePrograms();
         WatchdogDoing(BUILDING);
-        summary.frames_skipped = BuildShaderSet(absolute_dir, &set, &summary.build, &findings);
+        summary.frames_skipped = BuildShaderSet(run.absolute_dir, &run.set, &run.programs, &summary.build, &findings);
         WatchdogDoing(nullptr);
     }
     CheckGuardBuildDone();
     if (summary.frames_skipped.empty())
-        RunCheckedFrames(&gl_window, set, &summary, &findings);
+        RunCheckedFrames(&gl_window, &run);
+    DeleteSetPrograms(run.programs);
 
     ShutDown(&gl_window);
     return Finish(request, summary, findings);

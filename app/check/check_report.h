@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/check/check_summary.h"
-#include "app/findings.h"
+#include "sets/findings.h"
 
 void PrintText(const CheckSummary& summary, const Findings& findings);
 void PrintJson(const CheckSummary& summary, const Findings& findings);

@@ -16,12 +16,6 @@ void ReadStream(int set, int stream, std::vector<uint32_t>* words)
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-static bool IsFinite(uint32_t bits)
-{
-    // All exponent bits set: an infinity or a NaN
-    return (bits & 0x7F800000u) != 0x7F800000u;
-}
-
 void WatchStreams(int set, int frame, StreamWatch* watch)
 {
     for (int stream = 0; stream < STREAM_COUNT; stream++) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/set_contract.h"
+#include "sets/set_contract.h"
 
 struct NonFiniteStream {
     std::string stream;

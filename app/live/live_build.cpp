@@ -2,22 +2,11 @@
 
 #include <stdio.h>
 
-#include "app/findings.h"
-#include "app/live/live_frame.h"
-#include "app/set_build.h"
-#include "shaders/program_builder.h"
-
-std::string shown_dir;
-std::string absolute_dir;
-int build_number = 0;
-int good_build = 0;
-SetBuild good_set_build;
+#include "sets/set_build.h"
 
 // A good build's summary waits this many frames, so that its times are its own:
 // Mesa compiles the programs at their first draw
 static const int SUMMARY_AFTER_FRAMES = 4;
-static int summary_frames = -1;
-static std::string summary_head;
 
 static std::string Counted(int count, const char* one, const char* many)
 {
@@ -38,63 +27,60 @@ static std::string FindingCounts(const Findings& findings)
     return counts;
 }
 
-static std::string DrawnText(unsigned primitives, bool counted);
+static std::string DrawnText(const SetBuild& good_set_build, unsigned primitives, bool counted);
 
 // A good build replaced before its figures came still gets its line
-static void PrintOwedSummary()
+static void PrintOwedSummary(LiveSession* session)
 {
-    if (summary_frames < 0)
+    if (session->summary_frames < 0)
         return;
-    summary_frames = -1;
-    printf("%s: %s\n", summary_head.c_str(), DrawnText(0, false).c_str());
+    session->summary_frames = -1;
+    printf("%s: %s\n", session->summary_head.c_str(), DrawnText(session->good_set_build, 0, false).c_str());
 }
 
-void BuildKeepingLastGood()
+void BuildKeepingLastGood(LiveSession* session)
 {
-    PrintOwedSummary();
-    build_number++;
-    GLuint kept_ctrl = ctrl_prog;
-    GLuint kept_render = render_prog;
+    PrintOwedSummary(session);
+    int build_number = ++session->build_number;
 
     ShaderSetTexts set;
-    set.dir = shown_dir;
+    set.dir = session->shown_dir;
+    SetPrograms programs;
     SetBuild build;
     Findings findings;
-    std::string cannot_run = BuildShaderSet(absolute_dir, &set, &build, &findings);
+    std::string cannot_run = BuildShaderSet(session->absolute_dir, &set, &programs, &build, &findings);
     for (const Finding& finding : findings)
         PrintFinding(finding);
 
     if (!cannot_run.empty()) {
-        // Name 0 is no program, and deleting it is no error
-        glDeleteProgram(ctrl_prog);
-        glDeleteProgram(render_prog);
-        ctrl_prog = kept_ctrl;
-        render_prog = kept_render;
-        std::string drawn = good_build != 0 ? "last good build " + std::to_string(good_build) + " still drawn"
-                                            : "nothing drawn until a build is good";
+        DeleteSetPrograms(programs);
+        std::string drawn = session->good_build != 0
+                                ? "last good build " + std::to_string(session->good_build) + " still drawn"
+                                : "nothing drawn until a build is good";
         printf("build %d: %s, %s\n", build_number, FindingCounts(findings).c_str(), drawn.c_str());
         return;
     }
 
-    glDeleteProgram(kept_ctrl);
-    glDeleteProgram(kept_render);
-    good_build = build_number;
-    good_set_build = build;
-    summary_head = "build " + std::to_string(build_number) + ": ";
-    summary_head += ErrorCount(findings) == 0 ? "ok" : "drawn with " + Counted(ErrorCount(findings), "error", "errors");
+    DeleteSetPrograms(session->programs);
+    session->programs = programs;
+    session->good_build = build_number;
+    session->good_set_build = build;
+    std::string head = "build " + std::to_string(build_number) + ": ";
+    head += ErrorCount(findings) == 0 ? "ok" : "drawn with " + Counted(ErrorCount(findings), "error", "errors");
     if (WarningCount(findings) > 0)
-        summary_head += ", " + Counted(WarningCount(findings), "warning", "warnings");
-    summary_frames = 0;
-    ResetFrameFigures();
+        head += ", " + Counted(WarningCount(findings), "warning", "warnings");
+    session->summary_head = head;
+    session->summary_frames = 0;
+    session->timing.summary_sums = PassSums();
 }
 
-bool SummaryWanted()
+bool SummaryWanted(const LiveSession& session)
 {
-    return summary_frames >= 0;
+    return session.summary_frames >= 0;
 }
 
 // "points in, triangle_strip out (max_vertices 4), 2,097,152 primitives drawn"
-static std::string DrawnText(unsigned primitives, bool counted)
+static std::string DrawnText(const SetBuild& good_set_build, unsigned primitives, bool counted)
 {
     std::string text;
     if (good_set_build.has_geometry)
@@ -108,11 +94,12 @@ static std::string DrawnText(unsigned primitives, bool counted)
     return text;
 }
 
-void SummaryFrameDone(unsigned primitives_drawn, bool primitives_counted)
+void SummaryFrameDone(LiveSession* session, unsigned primitives_drawn, bool primitives_counted,
+                      const std::string& pass_times)
 {
-    if (summary_frames < 0 || ++summary_frames < SUMMARY_AFTER_FRAMES)
+    if (session->summary_frames < 0 || ++session->summary_frames < SUMMARY_AFTER_FRAMES)
         return;
-    summary_frames = -1;
-    printf("%s: %s; %s\n", summary_head.c_str(), DrawnText(primitives_drawn, primitives_counted).c_str(),
-           PassTimesText().c_str());
+    session->summary_frames = -1;
+    printf("%s: %s; %s\n", session->summary_head.c_str(),
+           DrawnText(session->good_set_build, primitives_drawn, primitives_counted).c_str(), pass_times.c_str());
 }

@@ -5,29 +5,21 @@
 
 #include <string>
 
-#include "app/set_contract.h"
+#include "app/live/live_session.h"
+#include "sets/findings.h"
 
-// The set's folder as the user named it, for the findings' paths and the title
-extern std::string shown_dir;
-// The working directory, which is the set's folder, in full
-extern std::string absolute_dir;
-// Builds made so far, and the one whose programs run (0 before the first good one)
-extern int build_number;
-extern int good_build;
-// What the running programs' build gave
-extern SetBuild good_set_build;
-
-// Reads the four files and builds both programs as zuna does, its lines held
-// back, then prints the findings. A build whose programs cannot run (they do not
-// link, or the update does not capture the three vec4 streams) is deleted and
-// the last good programs are put back; its summary line is printed at once.
+// Reads the four files once and builds both programs from them as zuna does, its
+// lines not printed, then prints the findings. A build whose programs cannot run
+// (they do not link, or the update does not capture the three vec4 streams) is
+// deleted and the session's programs stay; its summary line is printed at once.
 // A good one replaces them, and its summary waits for SummaryFrameDone.
-void BuildKeepingLastGood();
+void BuildKeepingLastGood(LiveSession* session);
 
 // After each frame: once a good build has run a few frames, its summary line
 // with the primitives drawn and the passes' times
-void SummaryFrameDone(unsigned primitives_drawn, bool primitives_counted);
+void SummaryFrameDone(LiveSession* session, unsigned primitives_drawn, bool primitives_counted,
+                      const std::string& pass_times);
 // Whether the frame about to run should count the draw's primitives for a summary
-bool SummaryWanted();
-// A finding line of the running build, printed at once: the state's NaN check
+bool SummaryWanted(const LiveSession& session);
+// A finding line, printed at once
 void PrintFinding(const Finding& finding);

@@ -4,44 +4,32 @@
 
 #include <chrono>
 
-#include "app/companion_gl.h"
-#include "app/findings.h"
 #include "app/frame_watchdog.h"
-#include "app/live/live_build.h"
-#include "app/set_reading.h"
 #include "gl/back_buffer.h"
+#include "gl/companion_gl.h"
+#include "gl/gl_work.h"
 #include "particles/particle_buffers.h"
 #include "particles/particle_passes.h"
-#include "shaders/program_builder.h"
+#include "sets/set_reading.h"
 
-int frame_index = 1;
-int frames_run = 0;
+// "the draw (rendervs.fx, rendergs.fx, renderfs.fx)"
+static std::string PassLabel(const char* pass, int program)
+{
+    std::string label = std::string(pass) + " (";
+    const SetProgram& stages = SET_PROGRAMS[program];
+    const char* separator = "";
+    for (int file : {stages.vertex, stages.geometry, stages.fragment}) {
+        if (file == NO_FILE)
+            continue;
+        label += separator + std::string(SET_FILE_NAMES[file]);
+        separator = ", ";
+    }
+    return label + ")";
+}
 
 // What the watchdog names while a pass runs
-static const char DOING_UPDATE[] = "the update (tfvs.fx)";
-static const char DOING_DRAW[] = "the draw (rendervs.fx, rendergs.fx, renderfs.fx)";
-
-// Queries in a ring: a frame's are read while later frames run, never waited for
-static const int QUERY_RING = 4;
-static GLuint update_queries[QUERY_RING];
-static GLuint draw_queries[QUERY_RING];
-static bool update_pending[QUERY_RING];
-static bool draw_pending[QUERY_RING];
-static int ring_slot = 0;
-static bool gpu_timing = false;
-static GLuint primitives_query = 0;
-
-// Sums of pass times in milliseconds
-struct PassSums {
-    double update_ms = 0;
-    int updates = 0;
-    double draw_ms = 0;
-    int draws = 0;
-    int frames = 0;
-    double since = 0;
-};
-static PassSums title_sums;
-static PassSums summary_sums;
+static const std::string DOING_UPDATE = PassLabel("the update", PROGRAM_UPDATE);
+static const std::string DOING_DRAW = PassLabel("the draw", PROGRAM_RENDER);
 
 // The state sampled after each update: a block of particles from every stream,
 // a different block each time, so a value gone bad anywhere is met within a
@@ -50,42 +38,32 @@ static const int SAMPLE_PARTICLES = 1024;
 static const int SAMPLE_BLOCKS = PARTICLE_COUNT / SAMPLE_PARTICLES;
 // Coprime with the block count, so the blocks are all visited
 static const int SAMPLE_STRIDE = 389;
-static int sample_round = 0;
-static int non_finite_reported_build = 0;
 
 double NowSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-static bool GlAtLeast(int major, int minor)
-{
-    int have_major = 0, have_minor = 0;
-    if (sscanf(GlString(GL_VERSION), "%d.%d", &have_major, &have_minor) != 2)
-        return false;
-    return have_major * 100 + have_minor >= major * 100 + minor;
-}
-
-void StartFrameTiming()
+void StartFrameTiming(FrameTiming* timing)
 {
     // Timer queries are core from GL 3.3
-    gpu_timing = glGetQueryObjectui64v != NULL && GlAtLeast(3, 3);
-    glGenQueries(QUERY_RING, update_queries);
-    glGenQueries(QUERY_RING, draw_queries);
-    glGenQueries(1, &primitives_query);
-    title_sums.since = NowSeconds();
+    timing->gpu_timing = glGetQueryObjectui64v != NULL && GlAtLeast(3, 3);
+    glGenQueries(QUERY_RING, timing->update_queries);
+    glGenQueries(QUERY_RING, timing->draw_queries);
+    glGenQueries(1, &timing->primitives_query);
+    timing->title_sums.since = NowSeconds();
 }
 
-void EndFrameTiming()
+void EndFrameTiming(FrameTiming* timing)
 {
-    glDeleteQueries(QUERY_RING, update_queries);
-    glDeleteQueries(QUERY_RING, draw_queries);
-    glDeleteQueries(1, &primitives_query);
+    glDeleteQueries(QUERY_RING, timing->update_queries);
+    glDeleteQueries(QUERY_RING, timing->draw_queries);
+    glDeleteQueries(1, &timing->primitives_query);
 }
 
-static void AddTime(bool update, double ms)
+static void AddTime(FrameTiming* timing, bool update, double ms)
 {
-    for (PassSums* sums : {&title_sums, &summary_sums}) {
+    for (PassSums* sums : {&timing->title_sums, &timing->summary_sums}) {
         if (update) {
             sums->update_ms += ms;
             sums->updates++;
@@ -97,7 +75,7 @@ static void AddTime(bool update, double ms)
 }
 
 // Takes each result that is in; a query still running is left for a later frame
-static void CollectQuery(GLuint query, bool* pending, bool update)
+static void CollectQuery(FrameTiming* timing, GLuint query, bool* pending, bool update)
 {
     if (!*pending)
         return;
@@ -108,22 +86,16 @@ static void CollectQuery(GLuint query, bool* pending, bool update)
     uint64_t nanoseconds = 0;
     glGetQueryObjectui64v(query, GL_QUERY_RESULT, &nanoseconds);
     *pending = false;
-    AddTime(update, nanoseconds / 1e6);
-}
-
-static bool IsFinite(uint32_t bits)
-{
-    // All exponent bits set: an infinity or a NaN
-    return (bits & 0x7F800000u) != 0x7F800000u;
+    AddTime(timing, update, nanoseconds / 1e6);
 }
 
 // One block of the set just written, each stream; the first bad one of a build is reported
-static void SampleState(int written_set)
+static bool SampleState(const LiveSession& session, StateSample* sample, int written_set, Finding* non_finite)
 {
-    if (non_finite_reported_build == good_build)
-        return;
-    int block = (int)(((long long)sample_round * SAMPLE_STRIDE) % SAMPLE_BLOCKS);
-    sample_round = (sample_round + 1) % SAMPLE_BLOCKS;
+    if (sample->reported_build == session.good_build)
+        return false;
+    int block = (int)(((long long)sample->round * SAMPLE_STRIDE) % SAMPLE_BLOCKS);
+    sample->round = (sample->round + 1) % SAMPLE_BLOCKS;
     static uint32_t words[SAMPLE_PARTICLES * 4];
     const GLintptr offset = (GLintptr)block * SAMPLE_PARTICLES * sizeof(words[0]) * 4;
     for (int stream = 0; stream < STREAM_COUNT; stream++) {
@@ -137,65 +109,67 @@ static void SampleState(int written_set)
         }
         if (bad == 0)
             continue;
-        non_finite_reported_build = good_build;
-        Finding finding;
-        finding.file = PathInSet(shown_dir, FILE_UPDATE_VERTEX);
-        finding.severity = "error";
-        finding.text = std::string(CAPTURE_NAMES[stream]) + " holds NaN or infinity at frame " +
-                       std::to_string(frames_run) + " of build " + std::to_string(good_build) + ": " + Grouped(bad) +
-                       " of the " + Grouped(SAMPLE_PARTICLES) + " particles sampled from " +
-                       Grouped((long long)block * SAMPLE_PARTICLES) + " on";
-        PrintFinding(finding);
-        return;
+        sample->reported_build = session.good_build;
+        non_finite->file = PathInSet(session.shown_dir, FILE_UPDATE_VERTEX);
+        non_finite->severity = "error";
+        non_finite->text = std::string(CAPTURE_NAMES[stream]) + " holds NaN or infinity at frame " +
+                           std::to_string(session.frames_run) + " of build " + std::to_string(session.good_build) +
+                           ": " + Grouped(bad) + " of the " + Grouped(SAMPLE_PARTICLES) + " particles sampled from " +
+                           Grouped((long long)block * SAMPLE_PARTICLES) + " on";
+        return true;
     }
+    return false;
 }
 
-void RunLiveFrame(GlWindow* gl_window, bool update, std::vector<unsigned char>* picture, bool count_primitives,
-                  unsigned* primitives)
+bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::vector<unsigned char>* picture,
+                  bool count_primitives, unsigned* primitives, Finding* non_finite)
 {
-    if (gpu_timing) {
+    FrameTiming* timing = &session->timing;
+    if (timing->gpu_timing) {
         for (int slot = 0; slot < QUERY_RING; slot++) {
-            CollectQuery(update_queries[slot], &update_pending[slot], true);
-            CollectQuery(draw_queries[slot], &draw_pending[slot], false);
+            CollectQuery(timing, timing->update_queries[slot], &timing->update_pending[slot], true);
+            CollectQuery(timing, timing->draw_queries[slot], &timing->draw_pending[slot], false);
         }
     }
-    int slot = ring_slot;
-    ring_slot = (ring_slot + 1) % QUERY_RING;
+    int slot = timing->ring_slot;
+    timing->ring_slot = (timing->ring_slot + 1) % QUERY_RING;
 
     ClearFrame();
-    // Each frame writes the set the previous frame read, as in zuna's frame
-    int drawn_set = (frame_index - 1) % 2;
+    // The set the last update wrote, as in zuna's frame
+    FrameSets sets = SetsOfFrame(session->frame_index);
+    int drawn_set = sets.source;
+    bool found = false;
     if (update) {
-        WatchdogDoing(DOING_UPDATE);
+        WatchdogDoing(DOING_UPDATE.c_str());
+        SayGlFrame(session->frames_run + 1);
         double started = NowSeconds();
-        int destination_set = frame_index % 2;
-        if (gpu_timing)
-            glBeginQuery(GL_TIME_ELAPSED, update_queries[slot]);
-        RunSimulationPass(drawn_set, destination_set);
-        if (gpu_timing) {
+        if (timing->gpu_timing)
+            glBeginQuery(GL_TIME_ELAPSED, timing->update_queries[slot]);
+        RunSimulationPass(session->programs.update, sets);
+        if (timing->gpu_timing) {
             glEndQuery(GL_TIME_ELAPSED);
-            update_pending[slot] = true;
+            timing->update_pending[slot] = true;
         } else {
-            AddTime(true, (NowSeconds() - started) * 1e3);
+            AddTime(timing, true, (NowSeconds() - started) * 1e3);
         }
-        drawn_set = destination_set;
-        frame_index = NextFrameIndex(frame_index);
-        frames_run++;
-        SampleState(drawn_set);
+        drawn_set = sets.destination;
+        session->frame_index = NextFrameIndex(session->frame_index);
+        session->frames_run++;
+        found = SampleState(*session, &session->sample, drawn_set, non_finite);
     }
 
-    WatchdogDoing(DOING_DRAW);
+    WatchdogDoing(DOING_DRAW.c_str());
     double started = NowSeconds();
-    if (gpu_timing)
-        glBeginQuery(GL_TIME_ELAPSED, draw_queries[slot]);
+    if (timing->gpu_timing)
+        glBeginQuery(GL_TIME_ELAPSED, timing->draw_queries[slot]);
     if (count_primitives)
-        glBeginQuery(GL_PRIMITIVES_GENERATED, primitives_query);
-    RunDrawPass(drawn_set);
+        glBeginQuery(GL_PRIMITIVES_GENERATED, timing->primitives_query);
+    RunDrawPass(session->programs.draw, drawn_set);
     if (count_primitives)
         glEndQuery(GL_PRIMITIVES_GENERATED);
-    if (gpu_timing) {
+    if (timing->gpu_timing) {
         glEndQuery(GL_TIME_ELAPSED);
-        draw_pending[slot] = true;
+        timing->draw_pending[slot] = true;
     }
     // After presenting, the back buffer's content is undefined
     if (picture != NULL) {
@@ -203,30 +177,31 @@ void RunLiveFrame(GlWindow* gl_window, bool update, std::vector<unsigned char>* 
         ReadBackBufferRgb(picture->data());
     }
     gl_window->Present();
-    if (!gpu_timing)
-        AddTime(false, (NowSeconds() - started) * 1e3);
+    if (!timing->gpu_timing)
+        AddTime(timing, false, (NowSeconds() - started) * 1e3);
     WatchdogDoing(NULL);
     if (count_primitives) {
         // Read after the swap, which has waited for the draw
         GLuint count = 0;
-        glGetQueryObjectuiv(primitives_query, GL_QUERY_RESULT, &count);
+        glGetQueryObjectuiv(timing->primitives_query, GL_QUERY_RESULT, &count);
         *primitives = count;
     }
-    title_sums.frames++;
-    summary_sums.frames++;
+    timing->title_sums.frames++;
+    timing->summary_sums.frames++;
+    return found;
 }
 
-bool RestartFromSeed()
+bool RestartFromSeed(LiveSession* session)
 {
     DeleteParticleBuffers();
     if (!SeedParticleBuffers())
         return false;
-    frame_index = 1;
-    frames_run = 0;
+    session->frame_index = 1;
+    session->frames_run = 0;
     return true;
 }
 
-static std::string TimesText(const PassSums& sums)
+static std::string TimesText(const PassSums& sums, bool gpu_timing)
 {
     char text[96];
     const char* clock = gpu_timing ? "GPU" : "CPU";
@@ -241,23 +216,18 @@ static std::string TimesText(const PassSums& sums)
     return text;
 }
 
-std::string PassTimesText()
+std::string PassTimesText(const FrameTiming& timing)
 {
-    return TimesText(summary_sums);
+    return TimesText(timing.summary_sums, timing.gpu_timing);
 }
 
-FrameFigures TakeFrameFigures(double now_seconds)
+FrameFigures TakeFrameFigures(FrameTiming* timing, double now_seconds)
 {
     FrameFigures figures;
-    double seconds = now_seconds - title_sums.since;
-    figures.frames_a_second = seconds > 0 ? title_sums.frames / seconds : 0;
-    figures.pass_times = TimesText(title_sums);
-    title_sums = PassSums();
-    title_sums.since = now_seconds;
+    double seconds = now_seconds - timing->title_sums.since;
+    figures.frames_a_second = seconds > 0 ? timing->title_sums.frames / seconds : 0;
+    figures.pass_times = TimesText(timing->title_sums, timing->gpu_timing);
+    timing->title_sums = PassSums();
+    timing->title_sums.since = now_seconds;
     return figures;
-}
-
-void ResetFrameFigures()
-{
-    summary_sums = PassSums();
 }

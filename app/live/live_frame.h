@@ -7,34 +7,31 @@
 #include <string>
 #include <vector>
 
+#include "app/live/live_session.h"
 #include "gl/gl_window.h"
+#include "sets/findings.h"
 
-// The frame the next update makes, counted as zuna counts: 1 from the seed
-extern int frame_index;
-// Updates since the seed: the frame the picture shows
-extern int frames_run;
+// The queries; timer queries where the GL has them
+void StartFrameTiming(FrameTiming* timing);
+void EndFrameTiming(FrameTiming* timing);
 
-// The queries, and whether the GL can time on the GPU (else CPU time is shown)
-void StartFrameTiming();
-void EndFrameTiming();
-
-// Clears, runs the update if asked, draws the state last written, reads the
-// picture into *picture if given, and presents. With count_primitives the draw's
-// primitives go in *primitives.
-void RunLiveFrame(GlWindow* gl_window, bool update, std::vector<unsigned char>* picture, bool count_primitives,
-                  unsigned* primitives);
+// Clears, runs the session's update if asked (its frame then moves on), draws the
+// state last written, reads the picture into *picture if given, and presents.
+// With count_primitives the draw's primitives go in *primitives. True, with
+// *non_finite filled, when the state sampled holds NaN or infinity: once a build.
+bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::vector<unsigned char>* picture,
+                  bool count_primitives, unsigned* primitives, Finding* non_finite);
 // The seeded state again, frame 1 next; false if the buffers cannot be made
-bool RestartFromSeed();
+bool RestartFromSeed(LiveSession* session);
 
 // The passes' mean times since the last reset: "update 96.1 ms, draw 30.2 ms (GPU)"
-std::string PassTimesText();
+std::string PassTimesText(const FrameTiming& timing);
 // Frames a second and the passes' times, measured since the last call
 struct FrameFigures {
     double frames_a_second = 0;
     std::string pass_times;
 };
-FrameFigures TakeFrameFigures(double now_seconds);
-void ResetFrameFigures();
+FrameFigures TakeFrameFigures(FrameTiming* timing, double now_seconds);
 
 // Seconds on a steady clock
 double NowSeconds();

@@ -4,11 +4,6 @@
 
 #include <filesystem>
 
-#include "app/live/live_frame.h"
-
-std::string picture_dir;
-bool paused = false;
-int steps_owed = 0;
 
 // lParam bit 30: the key was already down, so this is the keyboard's repeat
 static const LPARAM KEY_WAS_DOWN = (LPARAM)1 << 30;
@@ -34,15 +29,15 @@ static const char* KeyName(WPARAM key)
     return NULL;
 }
 
-std::string PicturePath(int frame)
+std::string PicturePath(const LiveSession& session, int frame)
 {
     // Joined as text, so the folder keeps its narrow form
     const char separator = (char)std::filesystem::path::preferred_separator;
-    return picture_dir + separator + "zuna-live-frame-" + std::to_string(frame) + ".png";
+    return session.picture_dir + separator + "zuna-live-frame-" + std::to_string(frame) + ".png";
 }
 
 // False for a key of ours that came without the focus: it is not passed on either
-static bool OnKey(HWND hwnd, WPARAM key, bool repeated, KeyRequests* requests)
+static bool OnKey(HWND hwnd, WPARAM key, bool repeated, LiveSession* session, KeyRequests* requests)
 {
     const char* name = KeyName(key);
     if (name == NULL)
@@ -62,15 +57,15 @@ static bool OnKey(HWND hwnd, WPARAM key, bool repeated, KeyRequests* requests)
         printf("F5: rebuild\n");
         requests->rebuild = true;
     } else if (key == VK_SPACE) {
-        paused = !paused;
-        steps_owed = 0;
-        if (paused)
-            printf("Space: paused at frame %d; the draw goes on, . or Right steps\n", frames_run);
+        session->paused = !session->paused;
+        session->steps_owed = 0;
+        if (session->paused)
+            printf("Space: paused at frame %d; the draw goes on, . or Right steps\n", session->frames_run);
         else
-            printf("Space: running on from frame %d\n", frames_run);
+            printf("Space: running on from frame %d\n", session->frames_run);
     } else if (key == VK_OEM_PERIOD || key == VK_RIGHT) {
-        if (paused)
-            steps_owed++;
+        if (session->paused)
+            session->steps_owed++;
         else
             printf("%s: steps only while paused (Space pauses)\n", name);
     } else if (key == 'R') {
@@ -83,7 +78,7 @@ static bool OnKey(HWND hwnd, WPARAM key, bool repeated, KeyRequests* requests)
     return true;
 }
 
-bool DrainLiveMessages(HWND hwnd, KeyRequests* requests)
+bool DrainLiveMessages(HWND hwnd, LiveSession* session, KeyRequests* requests)
 {
     MSG msg;
     while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
@@ -91,7 +86,7 @@ bool DrainLiveMessages(HWND hwnd, KeyRequests* requests)
         if (msg.message == WM_QUIT)
             return false;
         if (msg.message == WM_KEYDOWN && msg.hwnd == hwnd &&
-            !OnKey(hwnd, msg.wParam, (msg.lParam & KEY_WAS_DOWN) != 0, requests))
+            !OnKey(hwnd, msg.wParam, (msg.lParam & KEY_WAS_DOWN) != 0, session, requests))
             continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/live/live_session.h"
 #include "platform/os.h"
 
 // What the keys since the last drain asked for
@@ -16,16 +17,10 @@ struct KeyRequests {
     bool escape = false;
 };
 
-// Where S writes its pictures: the folder zuna-live was started in
-extern std::string picture_dir;
-extern bool paused;
-// Steps asked for while paused and not yet run
-extern int steps_owed;
-
 // Drains the queue as zuna's DrainMessageQueue does, acting on the keys pressed
-// in hwnd while it has the focus (pause and step at once, the rest into
-// *requests). False once the quit message has come.
-bool DrainLiveMessages(HWND hwnd, KeyRequests* requests);
+// in hwnd while it has the focus (pause and step at once, into the session; the
+// rest into *requests). False once the quit message has come.
+bool DrainLiveMessages(HWND hwnd, LiveSession* session, KeyRequests* requests);
 
-// The PNG path for the picture of a frame
-std::string PicturePath(int frame);
+// The PNG path for the picture of a frame, in the session's picture folder
+std::string PicturePath(const LiveSession& session, int frame);

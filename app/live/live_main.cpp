@@ -4,7 +4,6 @@
 // and the passes' times in the title.
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -12,14 +11,15 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/companion_gl.h"
 #include "app/frame_watchdog.h"
 #include "app/live/live_build.h"
 #include "app/live/live_files.h"
 #include "app/live/live_frame.h"
 #include "app/live/live_keys.h"
+#include "app/live/live_session.h"
 #include "app/png_file.h"
 #include "app/start_up.h"
+#include "gl/companion_gl.h"
 #include "gl/gl_window.h"
 #include "particles/particle_passes.h"
 
@@ -31,7 +31,6 @@ static const double WATCHDOG_SECONDS = 10.0;
 static const char WATCHDOG_VARIABLE[] = "ZUNA_LIVE_WATCHDOG_SECONDS";
 static const double TITLE_EVERY_SECONDS = 0.5;
 
-static std::string folder_name;
 static double watchdog_seconds = WATCHDOG_SECONDS;
 // What the watchdog reports, written by the drawing thread
 static std::atomic<int> watched_frame(0);
@@ -43,12 +42,17 @@ static std::atomic<int> watched_build(0);
 // would then not be found again
 static std::string WorkingDirectory()
 {
-    char buffer[4096];
-    return getcwd(buffer, sizeof(buffer)) != NULL ? buffer : ".";
+    DWORD size = GetCurrentDirectoryA(0, NULL);
+    std::string path(size, 0);
+    DWORD length = size != 0 ? GetCurrentDirectoryA(size, path.data()) : 0;
+    if (length == 0 || length >= size)
+        return ".";
+    path.resize(length);
+    return path;
 }
 
 // DIR (the working directory when none is given) made the working directory; else why not
-static std::string TakeArguments(int argc, char** argv)
+static std::string TakeArguments(int argc, char** argv, LiveSession* session)
 {
     if (argc > 2)
         return "one DIR only, and '" + std::string(argv[2]) + "' is a second";
@@ -56,7 +60,7 @@ static std::string TakeArguments(int argc, char** argv)
     if (dir.size() > 1 && dir[0] == '-')
         return "unknown option " + dir;
     std::error_code error;
-    picture_dir = WorkingDirectory();
+    session->picture_dir = WorkingDirectory();
     std::filesystem::file_status status = std::filesystem::status(dir, error);
     if (!std::filesystem::exists(status))
         return "DIR does not exist: " + dir;
@@ -65,10 +69,12 @@ static std::string TakeArguments(int argc, char** argv)
     std::filesystem::current_path(dir, error);
     if (error)
         return "DIR cannot be made the working directory: " + dir + " (" + error.message() + ")";
-    shown_dir = dir;
-    absolute_dir = WorkingDirectory();
+    session->shown_dir = dir;
+    session->absolute_dir = WorkingDirectory();
+    const std::string& absolute_dir = session->absolute_dir;
     size_t last_separator = absolute_dir.find_last_of("/\\");
-    folder_name = last_separator == std::string::npos ? absolute_dir : absolute_dir.substr(last_separator + 1);
+    session->folder_name =
+        last_separator == std::string::npos ? absolute_dir : absolute_dir.substr(last_separator + 1);
     return "";
 }
 
@@ -84,31 +90,32 @@ static void OnOverrun(const char* doing, double seconds)
     _Exit(FAILURE_STATUS);
 }
 
-static void ShowTitle(HWND hwnd, double now)
+static void ShowTitle(HWND hwnd, LiveSession* session, double now)
 {
-    FrameFigures figures = TakeFrameFigures(now);
-    std::string state = paused ? " - paused" : "";
-    if (good_build == 0)
+    FrameFigures figures = TakeFrameFigures(&session->timing, now);
+    std::string state = session->paused ? " - paused" : "";
+    if (session->good_build == 0)
         state += " - no good build yet";
-    else if (good_build != build_number)
-        state += " - build " + std::to_string(build_number) + " failed, build " + std::to_string(good_build) + " drawn";
+    else if (session->good_build != session->build_number)
+        state += " - build " + std::to_string(session->build_number) + " failed, build " +
+                 std::to_string(session->good_build) + " drawn";
     char title[512];
-    snprintf(title, sizeof(title), "zuna-live: %s - frame %d - %.1f fps - %s%s", folder_name.c_str(), frames_run,
-             figures.frames_a_second, figures.pass_times.c_str(), state.c_str());
+    snprintf(title, sizeof(title), "zuna-live: %s - frame %d - %.1f fps - %s%s", session->folder_name.c_str(),
+             session->frames_run, figures.frames_a_second, figures.pass_times.c_str(), state.c_str());
     SetWindowTextA(hwnd, title);
 }
 
-static void SavePicture(const std::vector<unsigned char>& picture)
+static void SavePicture(const LiveSession& session, const std::vector<unsigned char>& picture)
 {
-    std::string path = PicturePath(frames_run);
+    std::string path = PicturePath(session, session.frames_run);
     if (WriteRgbPng(path.c_str(), window_width, window_height, picture.data()))
-        printf("S: frame %d written to %s\n", frames_run, path.c_str());
+        printf("S: frame %d written to %s\n", session.frames_run, path.c_str());
     else
-        printf("S: frame %d could not be written to %s\n", frames_run, path.c_str());
+        printf("S: frame %d could not be written to %s\n", session.frames_run, path.c_str());
 }
 
 // New files built once they stand still; F5 builds at once
-static void BuildWhenAsked(SetWatch* watch, bool rebuild)
+static void BuildWhenAsked(LiveSession* session, SetWatch* watch, bool rebuild)
 {
     SetLook look = LookAtSet();
     std::string names;
@@ -121,7 +128,7 @@ static void BuildWhenAsked(SetWatch* watch, bool rebuild)
     if (event != WATCH_SETTLED && !rebuild)
         return;
     WatchdogDoing("a build (the compile and link of the four files)");
-    BuildKeepingLastGood();
+    BuildKeepingLastGood(session);
     WatchdogDoing(NULL);
     WatchFrom(watch, look);
 }
@@ -130,7 +137,8 @@ int main(int argc, char** argv)
 {
     // Nothing waits in a buffer: each line is an editor's or a script's to read now
     setvbuf(stdout, NULL, _IONBF, 0);
-    std::string problem = TakeArguments(argc, argv);
+    LiveSession session;
+    std::string problem = TakeArguments(argc, argv, &session);
     if (!problem.empty()) {
         fprintf(stderr, "zuna-live: %s; %s\n", problem.c_str(), USAGE);
         return BAD_ARGUMENTS_STATUS;
@@ -152,71 +160,75 @@ int main(int argc, char** argv)
     }
     SetBuild gl_build;
     Findings gl_findings;
-    CheckGlRequirement(shown_dir, &gl_build, &gl_findings);
+    CheckGlRequirement(session.shown_dir, &gl_build, &gl_findings);
     for (const Finding& finding : gl_findings)
         PrintFinding(finding);
     printf("zuna-live: watching %s; F5 rebuilds, Space pauses, . or Right steps, R restarts, S saves the picture, "
            "Esc quits\n",
-           absolute_dir.c_str());
-    StartFrameTiming();
+           session.absolute_dir.c_str());
+    StartFrameTiming(&session.timing);
     StartWatchdog(watchdog_seconds, OnOverrun);
 
     SetWatch watch;
     WatchFrom(&watch, LookAtSet());
-    BuildKeepingLastGood();
+    BuildKeepingLastGood(&session);
     KeyRequests requests;
-    bool running = DrainLiveMessages(gl_window.hwnd, &requests);
+    bool running = DrainLiveMessages(gl_window.hwnd, &session, &requests);
     double next_title = 0;
     while (running) {
-        BuildWhenAsked(&watch, requests.rebuild);
+        BuildWhenAsked(&session, &watch, requests.rebuild);
         if (requests.restart) {
-            if (!RestartFromSeed()) {
+            if (!RestartFromSeed(&session)) {
                 fprintf(stderr, "zuna-live: R: the particles could not be seeded again, so zuna-live ends\n");
                 status = FAILURE_STATUS;
                 break;
             }
-            printf("R: restarted from the seed; frame 1 is %s\n", paused ? "the next step" : "next");
+            printf("R: restarted from the seed; frame 1 is %s\n", session.paused ? "the next step" : "next");
         }
 
         // Nothing to draw until a build is good: the window stays black and the state as seeded
-        bool drawable = good_build != 0;
-        bool step = paused && steps_owed > 0;
-        bool update = drawable && (!paused || step);
-        bool count_primitives = drawable && SummaryWanted();
+        bool drawable = session.good_build != 0;
+        bool step = session.paused && session.steps_owed > 0;
+        bool update = drawable && (!session.paused || step);
+        bool count_primitives = drawable && SummaryWanted(session);
         bool save = requests.save_picture && drawable;
         std::vector<unsigned char> picture;
         unsigned primitives = 0;
-        watched_frame = update ? frames_run + 1 : frames_run;
-        watched_build = good_build;
+        watched_frame = update ? session.frames_run + 1 : session.frames_run;
+        watched_build = session.good_build;
         if (drawable) {
-            RunLiveFrame(&gl_window, update, save ? &picture : NULL, count_primitives, &primitives);
-            SummaryFrameDone(primitives, count_primitives);
+            Finding non_finite;
+            if (RunLiveFrame(&gl_window, &session, update, save ? &picture : NULL, count_primitives, &primitives,
+                             &non_finite))
+                PrintFinding(non_finite);
+            SummaryFrameDone(&session, primitives, count_primitives, PassTimesText(session.timing));
         } else {
             ClearFrame();
             gl_window.Present();
         }
         if (step && update) {
-            steps_owed--;
-            printf("step: frame %d\n", frames_run);
+            session.steps_owed--;
+            printf("step: frame %d\n", session.frames_run);
         }
         if (save)
-            SavePicture(picture);
+            SavePicture(session, picture);
         else if (requests.save_picture)
             printf("S: nothing is drawn yet, so no picture is written\n");
 
         double now = NowSeconds();
         if (now >= next_title) {
-            ShowTitle(gl_window.hwnd, now);
+            ShowTitle(gl_window.hwnd, &session, now);
             next_title = now + TITLE_EVERY_SECONDS;
         }
         requests = KeyRequests();
-        running = DrainLiveMessages(gl_window.hwnd, &requests);
+        running = DrainLiveMessages(gl_window.hwnd, &session, &requests);
     }
     if (status == 0)
         printf(requests.escape ? "Esc: quit\n" : "the window was closed: quit\n");
 
     StopWatchdog();
-    EndFrameTiming();
+    EndFrameTiming(&session.timing);
+    DeleteSetPrograms(session.programs);
     ShutDown(&gl_window);
     return status;
 }

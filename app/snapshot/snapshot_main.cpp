@@ -14,7 +14,7 @@
 #include "app/png_file.h"
 #include "app/run_supervision.h"
 #include "app/start_up.h"
-#include "app/utf8_path.h"
+#include "sets/utf8_path.h"
 #include "gl/back_buffer.h"
 #include "gl/gl_entry_points.h"
 #include "gl/gl_window.h"
@@ -156,9 +156,9 @@ static std::string TakeArguments(int argc, char** argv, SnapshotRequest* request
 
 // The programs of the build just made that did not link, by name and files; "" if both did.
 // zuna never asks, so a set that does not link draws a black or a stale screen.
-static std::string UnlinkedPrograms()
+static std::string UnlinkedPrograms(const SetPrograms& built)
 {
-    const GLuint programs[SET_PROGRAM_COUNT] = {ctrl_prog, render_prog};
+    const GLuint programs[SET_PROGRAM_COUNT] = {built.update, built.draw};
     std::string unlinked;
     for (int i = 0; i < SET_PROGRAM_COUNT; i++) {
         GLint linked = GL_FALSE;
@@ -196,11 +196,12 @@ int main(int argc, char** argv)
     for (int done = 0; done < request.frames && status == 0; done++) {
         int frame = done + 1;
         // Build on the first frame, and again while GL gave no update program, as main does
-        if (ctrl_prog == 0) {
+        if (NeedsBuild(LoadedPrograms())) {
             DeletePrograms();
             LoadPrograms();
             // A build without an update program is made again on the next frame, so only a kept one counts
-            std::string unlinked = ctrl_prog != 0 ? UnlinkedPrograms() : "";
+            SetPrograms built = LoadedPrograms();
+            std::string unlinked = !NeedsBuild(built) ? UnlinkedPrograms(built) : "";
             if (!unlinked.empty()) {
                 fprintf(stderr, "zuna-snapshot: %s did not link, so no picture is written; zuna-check %s tells why\n",
                         unlinked.c_str(), request.dir.c_str());

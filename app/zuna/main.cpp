@@ -1,8 +1,8 @@
 // zuna: a GPU particle simulation. Start-up, the frame loop, shutdown.
-#include "app/frame_overrun.h"
 #include "app/frame_watchdog.h"
 #include "app/main_window.h"
 #include "app/start_up.h"
+#include "app/zuna/frame_overrun.h"
 #include "gl/gl_window.h"
 #include "particles/particle_passes.h"
 #include "shaders/program_builder.h"
@@ -23,7 +23,7 @@ int main(int, char**)
         WatchdogDoing("the frame");
         // Build on the first frame, then in every frame with F5 down, and once for a
         // tap that came and went since the last poll: a slow frame must not lose it
-        if (ctrl_prog == 0 || KeyDownOrPressed(VK_F5)) {
+        if (NeedsBuild(LoadedPrograms()) || KeyDownOrPressed(VK_F5)) {
             DeletePrograms();
             LoadPrograms();
         }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/companion_gl.h"
-#include "app/set_contract.h"
+#include "gl/companion_gl.h"
+#include "sets/set_contract.h"
 #include "shaders/program_builder.h"
 #include "tests/support/fake/fake.h"
 
@@ -38,8 +38,7 @@ protected:
         build = SetBuild();
         findings.clear();
         ASSERT_EQ(LoadCompanionGlEntryPoints(), nullptr);
-        ctrl_prog = CTRL;
-        render_prog = RENDER;
+        programs = {CTRL, RENDER};
         fake.shader_types = {{UPDATE_VS, GL_VERTEX_SHADER},
                              {RENDER_VS, GL_VERTEX_SHADER},
                              {RENDER_GS, GL_GEOMETRY_SHADER},
@@ -69,13 +68,14 @@ protected:
     }
 
     ShaderSetTexts set;
+    SetPrograms programs;
     SetBuild build;
     Findings findings;
 };
 
 TEST_F(ContractTest, ASoundSetGivesNoFindingAndItsFactsForTheSummary)
 {
-    EXPECT_EQ(CheckPrograms(set, &build, &findings), "");
+    EXPECT_EQ(CheckPrograms(set, programs, &build, &findings), "");
     EXPECT_EQ(Lines(), std::vector<std::string>{});
     EXPECT_TRUE(build.ctrl_linked);
     EXPECT_TRUE(build.render_linked);
@@ -152,7 +152,7 @@ TEST_F(ContractTest, EachWayOfBreakingTheContractGivesItsReasonAndFindings)
     for (const BrokenCase& broken : cases) {
         SetUp();
         broken.break_it();
-        EXPECT_EQ(CheckPrograms(set, &build, &findings), broken.reason) << broken.what;
+        EXPECT_EQ(CheckPrograms(set, programs, &build, &findings), broken.reason) << broken.what;
         EXPECT_EQ(Lines(), broken.lines) << broken.what;
     }
 }
@@ -161,7 +161,7 @@ TEST_F(ContractTest, TheQueriesLeaveNoErrorForZunasNextBuildLine)
 {
     // GL_INVALID_ENUM and GL_INVALID_VALUE
     fake.errors = {0x0500, 0x0501};
-    CheckPrograms(set, &build, &findings);
+    CheckPrograms(set, programs, &build, &findings);
     EXPECT_TRUE(fake.errors.empty());
 }
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/driver_logs.h"
-#include "app/findings.h"
-#include "app/glsl_text.h"
+#include "sets/driver_logs.h"
+#include "sets/findings.h"
+#include "sets/glsl_text.h"
 
 static Findings findings;
 

@@ -17,22 +17,11 @@
 #include "platform/os.h"
 #include "tests/snapshot/fake/snapshot_fixture.h"
 #include "tests/support/fake/fake.h"
+#include "tests/support/literally.h"
 
 namespace {
 
 const char DRAW_PROGRAM[] = "render_prog (rendervs.fx, rendergs.fx, renderfs.fx)";
-
-// The text as a regular expression that matches it as it stands
-std::string Literally(const std::string& text)
-{
-    std::string pattern;
-    for (char c : text) {
-        if (strchr("\\.^$|()[]{}*+?", c) != NULL)
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern;
-}
 
 // The whole of standard error: the frames' progress, then the line and nothing after it
 std::string OnlyLine(const std::string& line_pattern)

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "app/companion_gl.h"
+#include "gl/companion_gl.h"
 #include "tests/support/fake/fake.h"
 
 void Record(const char* format, ...);

@@ -93,7 +93,7 @@ TEST_F(PassesTest, FramesReadOneSetAndWriteTheOtherByParity)
 // each frame binds every buffer it uses again.
 TEST_F(PassesTest, EachPassEndsWithNothingActiveAndItsBuffersStillBound)
 {
-    RunSimulationPass(0, 1);
+    RunSimulationPass(ctrl_prog, {0, 1});
     EXPECT_EQ(fake.gl.program, 0u);
     EXPECT_FALSE(fake.gl.rasterizer_discard);
     EXPECT_FALSE(fake.gl.feedback_active);
@@ -106,7 +106,7 @@ TEST_F(PassesTest, EachPassEndsWithNothingActiveAndItsBuffersStillBound)
     }
     EXPECT_EQ(fake.gl.feedback_buffer, NAMES[1][2]);
 
-    RunDrawPass(1);
+    RunDrawPass(render_prog, 1);
     EXPECT_EQ(fake.gl.program, 0u);
     EXPECT_FALSE(fake.gl.rasterizer_discard);
     EXPECT_EQ(fake.gl.array_buffer, 0u);

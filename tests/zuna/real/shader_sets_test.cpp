@@ -381,7 +381,7 @@ TEST_P(ShaderSetTest, AllParticlesStaySoundAndDrawALivelyPicture)
 {
     const ShaderSet& set = GetParam();
     for (int step = 1; step <= FULL_RUN_STEPS; step++) {
-        RunSimulationPass((step - 1) % 2, step % 2);
+        RunSimulationPass(ctrl_prog, SetsOfFrame(step));
         if (step != 1 && step != FULL_RUN_STEPS / 2 && step != FULL_RUN_STEPS)
             continue;
         GLuint written = 0;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/companion_gl.h"
+#include "gl/companion_gl.h"
 
 // A shader's or a program's whole log, "" when it has none
 std::string ShaderInfoLog(GLuint shader);

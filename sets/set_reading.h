@@ -4,22 +4,19 @@
 
 #include <string>
 
-#include "app/findings.h"
+#include "sets/findings.h"
 #include "shaders/shader_set.h"
 #include "shaders/shader_source.h"
 
-// The four files in zuna's order, as read
-struct ShaderSetTexts {
+// The four files in zuna's order, as read, and the folder they came from
+struct ShaderSetTexts : SetTexts {
     // As the user named the folder, for the findings' paths
     std::string dir;
-    ShaderText files[SET_FILE_COUNT];
-
-    const char* Text(int file) const { return file == NO_FILE ? nullptr : files[file].Text(); }
 };
 
 // DIR joined with a file's name, as findings name the file
 std::string PathInSet(const std::string& dir, int file);
 
-// Reads the four files from the working directory, which is absolute_dir; the
-// findings give the full path searched.
+// Reads the four files from the working directory, which is absolute_dir, once,
+// as zuna reads them; the findings give the full path searched.
 void ReadShaderSet(ShaderSetTexts* set, const std::string& absolute_dir, Findings* findings);

@@ -1,5 +1,6 @@
-#include "app/companion_gl.h"
+#include "gl/companion_gl.h"
 
+#include <stdio.h>
 #include <string.h>
 
 CompanionGlEntryPoints companion_gl_entry_points;
@@ -45,4 +46,17 @@ bool HasGlExtension(const char* name)
             return true;
     }
     return false;
+}
+
+bool VersionAtLeast(const char* version, int major, int minor)
+{
+    int have_major = 0, have_minor = 0;
+    if (sscanf(version, "%d.%d", &have_major, &have_minor) != 2)
+        return false;
+    return have_major != major ? have_major > major : have_minor >= minor;
+}
+
+bool GlAtLeast(int major, int minor)
+{
+    return VersionAtLeast(GlString(GL_VERSION), major, minor);
 }

@@ -1,4 +1,4 @@
-#include "app/findings.h"
+#include "sets/findings.h"
 
 #include <stdio.h>
 

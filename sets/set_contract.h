@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/findings.h"
-#include "app/set_reading.h"
+#include "sets/findings.h"
+#include "sets/set_reading.h"
+#include "shaders/program_builder.h"
 
 // What a build of a set gave, as the summaries report it
 struct SetBuild {
@@ -28,6 +29,8 @@ struct SetBuild {
 // The renderer and versions into build, and an error on dir for a context below
 // GL 3.2 or without GLSL 3.30
 void CheckGlRequirement(const std::string& dir, SetBuild* build, Findings* findings);
-// After LoadPrograms: the logs, the links and the contract. "" when the update
-// captures what the draw reads, so frames can be run and judged; else why not.
-std::string CheckPrograms(const ShaderSetTexts& set, SetBuild* build, Findings* findings);
+// After the build of programs from set: the logs, the links and the contract. ""
+// when the update captures what the draw reads, so frames can be run and judged;
+// else why not.
+std::string CheckPrograms(const ShaderSetTexts& set, const SetPrograms& programs, SetBuild* build,
+                          Findings* findings);

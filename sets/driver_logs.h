@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/findings.h"
+#include "sets/findings.h"
 
 // Each line of a shader's compile log as a finding on file, at the line and
 // column the driver names; a line of no known form is kept whole. A line that

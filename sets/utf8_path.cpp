@@ -1,4 +1,4 @@
-#include "app/utf8_path.h"
+#include "sets/utf8_path.h"
 
 std::filesystem::path Utf8Path(const std::string& utf8)
 {

@@ -1,4 +1,4 @@
-#include "app/glsl_text.h"
+#include "sets/glsl_text.h"
 
 #include <string.h>
 

@@ -80,5 +80,11 @@ const char* GlString(GLenum name);
 #define glGetQueryObjectui64v companion_gl_entry_points.glGetQueryObjectui64v
 #define glGetStringi companion_gl_entry_points.glGetStringi
 
+// Whether a version string ("4.5 (Compatibility Profile) Mesa ...", a GLSL "3.30")
+// is major.minor or later, minor compared as a number
+bool VersionAtLeast(const char* version, int major, int minor);
+// Whether the context's GL is major.minor or later
+bool GlAtLeast(int major, int minor);
+
 // Whether the context offers the extension (GL_ARB_...), by the GL 3.0 list
 bool HasGlExtension(const char* name);

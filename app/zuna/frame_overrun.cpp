@@ -1,4 +1,4 @@
-#include "app/frame_overrun.h"
+#include "app/zuna/frame_overrun.h"
 
 #include <stdio.h>
 

@@ -1,4 +1,4 @@
-#include "app/program_queries.h"
+#include "sets/program_queries.h"
 
 #include <stdio.h>
 

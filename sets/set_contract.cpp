@@ -1,11 +1,11 @@
-#include "app/set_contract.h"
+#include "sets/set_contract.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#include "app/driver_logs.h"
-#include "app/glsl_text.h"
-#include "app/program_queries.h"
+#include "sets/driver_logs.h"
+#include "sets/glsl_text.h"
+#include "sets/program_queries.h"
 #include "shaders/program_builder.h"
 
 // zuna's geometry stages and its sets' "#version 330"
@@ -16,26 +16,17 @@ static const int NEEDED_GLSL_MINOR = 30;
 // GL keeps one error flag per kind; more than this many means a lost context
 static const int MAX_ERROR_FLAGS = 16;
 
-// "4.5 (Compatibility Profile) Mesa ..." or "1.40 NVIDIA ..." as major and minor
-static bool ParseVersion(const std::string& text, int* major, int* minor)
-{
-    return sscanf(text.c_str(), "%d.%d", major, minor) == 2;
-}
-
 void CheckGlRequirement(const std::string& dir, SetBuild* build, Findings* findings)
 {
     build->renderer = GlString(GL_RENDERER);
     build->gl_version = GlString(GL_VERSION);
     build->glsl_version = GlString(GL_SHADING_LANGUAGE_VERSION);
-    int major = 0, minor = 0;
-    if (!ParseVersion(build->gl_version, &major, &minor) ||
-        major * 100 + minor < NEEDED_GL_MAJOR * 100 + NEEDED_GL_MINOR)
+    if (!VersionAtLeast(build->gl_version.c_str(), NEEDED_GL_MAJOR, NEEDED_GL_MINOR))
         AddFinding(findings, dir, NO_LINE, NO_LINE, "error",
                    "the GL context is version '" + build->gl_version + "' on '" + build->renderer +
                        "': zuna needs GL 3.2 or later, for its geometry stage");
     // GLSL 3.30 goes with GL 3.3, and a context offers every version up to its own
-    if (!ParseVersion(build->glsl_version, &major, &minor) ||
-        major * 100 + minor < NEEDED_GLSL_MAJOR * 100 + NEEDED_GLSL_MINOR)
+    if (!VersionAtLeast(build->glsl_version.c_str(), NEEDED_GLSL_MAJOR, NEEDED_GLSL_MINOR))
         AddFinding(findings, dir, NO_LINE, NO_LINE, "error",
                    "the GL context offers GLSL '" + build->glsl_version + "' on '" + build->renderer +
                        "': zuna's sets need GLSL 3.30 (#version 330)");
@@ -91,10 +82,10 @@ static bool CheckProgramBuild(GLuint name, const SetProgram& program, const Shad
 }
 
 // Exactly nextpos, nextacc and nextstate, each a vec4, in that order
-static bool CheckCaptures(const ShaderSetTexts& set, SetBuild* build, Findings* findings)
+static bool CheckCaptures(const ShaderSetTexts& set, GLuint update, SetBuild* build, Findings* findings)
 {
     std::string path = PathInSet(set.dir, FILE_UPDATE_VERTEX);
-    std::vector<ProgramVariable> outputs = CapturedOutputs(ctrl_prog);
+    std::vector<ProgramVariable> outputs = CapturedOutputs(update);
     int count = (int)outputs.size();
     bool right = count == CAPTURE_COUNT;
     bool names_right = count == CAPTURE_COUNT;
@@ -147,9 +138,9 @@ static void CheckInputs(GLuint program, int file, const ShaderSetTexts& set, Fin
     }
 }
 
-static void CheckGeometry(const ShaderSetTexts& set, SetBuild* build, Findings* findings)
+static void CheckGeometry(const ShaderSetTexts& set, GLuint draw, SetBuild* build, Findings* findings)
 {
-    GeometryLayout layout = ReadGeometryLayout(render_prog);
+    GeometryLayout layout = ReadGeometryLayout(draw);
     build->geometry_in = PrimitiveName(layout.input);
     build->geometry_out = PrimitiveName(layout.output);
     build->max_vertices = layout.max_vertices;
@@ -214,24 +205,26 @@ static void CheckUniforms(GLuint name, const SetProgram& program, const ShaderSe
     }
 }
 
-std::string CheckPrograms(const ShaderSetTexts& set, SetBuild* build, Findings* findings)
+std::string CheckPrograms(const ShaderSetTexts& set, const SetPrograms& programs, SetBuild* build,
+                          Findings* findings)
 {
     bool update_geometry = false;
-    build->ctrl_linked = CheckProgramBuild(ctrl_prog, SET_PROGRAMS[PROGRAM_UPDATE], set, &update_geometry, findings);
+    build->ctrl_linked =
+        CheckProgramBuild(programs.update, SET_PROGRAMS[PROGRAM_UPDATE], set, &update_geometry, findings);
     build->render_linked =
-        CheckProgramBuild(render_prog, SET_PROGRAMS[PROGRAM_RENDER], set, &build->has_geometry, findings);
+        CheckProgramBuild(programs.draw, SET_PROGRAMS[PROGRAM_RENDER], set, &build->has_geometry, findings);
     bool captures_right = false;
     if (build->ctrl_linked) {
-        captures_right = CheckCaptures(set, build, findings);
-        CheckInputs(ctrl_prog, FILE_UPDATE_VERTEX, set, findings);
+        captures_right = CheckCaptures(set, programs.update, build, findings);
+        CheckInputs(programs.update, FILE_UPDATE_VERTEX, set, findings);
     }
     if (build->ctrl_linked)
-        CheckUniforms(ctrl_prog, SET_PROGRAMS[PROGRAM_UPDATE], set, findings);
+        CheckUniforms(programs.update, SET_PROGRAMS[PROGRAM_UPDATE], set, findings);
     if (build->render_linked) {
-        CheckUniforms(render_prog, SET_PROGRAMS[PROGRAM_RENDER], set, findings);
-        CheckInputs(render_prog, FILE_RENDER_VERTEX, set, findings);
+        CheckUniforms(programs.draw, SET_PROGRAMS[PROGRAM_RENDER], set, findings);
+        CheckInputs(programs.draw, FILE_RENDER_VERTEX, set, findings);
         if (build->has_geometry)
-            CheckGeometry(set, build, findings);
+            CheckGeometry(set, programs.draw, build, findings);
     }
     // The queries leave no error behind for zuna's next build line to report
     for (int i = 0; i < MAX_ERROR_FLAGS && glGetError() != GL_NO_ERROR; i++) {

@@ -1,11 +1,11 @@
-#include "app/driver_logs.h"
+#include "sets/driver_logs.h"
 
 #include <string.h>
 
 #include <regex>
 #include <vector>
 
-#include "app/glsl_text.h"
+#include "sets/glsl_text.h"
 
 static std::vector<std::string> LogLines(const std::string& log)
 {

@@ -1,0 +1,72 @@
+// One session of zuna-live, owned by its main and passed down: the set's folder,
+// its builds, the programs drawn, the frame reached and what the keys set.
+#pragma once
+
+#include <string>
+
+#include "gl/gl_entry_points.h"
+#include "sets/set_contract.h"
+#include "shaders/program_builder.h"
+
+// Sums of pass times in milliseconds
+struct PassSums {
+    double update_ms = 0;
+    int updates = 0;
+    double draw_ms = 0;
+    int draws = 0;
+    int frames = 0;
+    double since = 0;
+};
+
+// Queries in a ring: a frame's are read while later frames run, never waited for
+const int QUERY_RING = 4;
+struct FrameTiming {
+    // Whether the GL can time on the GPU (else CPU time is shown)
+    bool gpu_timing = false;
+    GLuint update_queries[QUERY_RING] = {};
+    GLuint draw_queries[QUERY_RING] = {};
+    bool update_pending[QUERY_RING] = {};
+    bool draw_pending[QUERY_RING] = {};
+    int ring_slot = 0;
+    GLuint primitives_query = 0;
+    PassSums title_sums;
+    PassSums summary_sums;
+};
+
+// Which block of particles the next sample of the state reads, and the last
+// build a bad value was reported for
+struct StateSample {
+    int round = 0;
+    int reported_build = 0;
+};
+
+struct LiveSession {
+    // The set's folder as the user named it, for the findings' paths and the title
+    std::string shown_dir;
+    // The working directory, which is the set's folder, in full, and its last name
+    std::string absolute_dir;
+    std::string folder_name;
+    // Where S writes its pictures: the folder zuna-live was started in
+    std::string picture_dir;
+
+    // Builds made so far, and the one whose programs run (0 before the first good one)
+    int build_number = 0;
+    int good_build = 0;
+    // The programs drawn, and what their build gave
+    SetPrograms programs;
+    SetBuild good_set_build;
+    // A good build's summary line, owed until its frames have run (frames < 0: none owed)
+    int summary_frames = -1;
+    std::string summary_head;
+
+    // The frame the next update makes, counted as zuna counts: 1 from the seed
+    int frame_index = 1;
+    // Updates since the seed: the frame the picture shows
+    int frames_run = 0;
+    bool paused = false;
+    // Steps asked for while paused and not yet run
+    int steps_owed = 0;
+
+    FrameTiming timing;
+    StateSample sample;
+};

@@ -1,0 +1,103 @@
+// zuna-check over the fake when the driver dies under it: the line names the
+// set's frame and file that were running, and never the author's files for the
+// checker's own minimal set. Each run is a child process of its own.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tests/support/fake/fake.h"
+#include "tests/support/literally.h"
+
+int CheckMain(int argc, char** argv);
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CheckSupervisionTest : testing::Test {
+    void SetUp() override
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        FakeResetWithGlContext();
+        started_in = fs::current_path();
+        std::string folder = (fs::temp_directory_path() / "check_supervision.XXXXXX").string();
+        ASSERT_NE(mkdtemp(folder.data()), nullptr) << folder;
+        root = folder;
+        fs::create_directories(root / "set");
+        for (const char* name : {"tfvs.fx", "rendervs.fx", "rendergs.fx", "renderfs.fx"})
+            std::ofstream(root / "set" / name, std::ios::binary) << "#version 330\nvoid main() {}\n";
+        fs::current_path(root);
+    }
+
+    void TearDown() override
+    {
+        fs::current_path(started_in);
+        fs::remove_all(root);
+    }
+
+    // The nth call (from 1) whose text starts with prefix does what, as the driver would inside it
+    void OnCall(const std::string& prefix, int nth, std::function<void()> what)
+    {
+        std::shared_ptr<int> seen = std::make_shared<int>(0);
+        fake.on_call = [=](const std::string& call) {
+            if (call.rfind(prefix, 0) == 0 && ++*seen == nth)
+                what();
+        };
+    }
+
+    void RunCheck()
+    {
+        for (int i = 0; i < 8; i++)
+            fake.drain_batches.push_back({});
+        char* argv[] = {(char*)"zuna-check", (char*)"set", (char*)"--frames", (char*)"3", NULL};
+        CheckMain(4, argv);
+        // A run the supervision did not end says so
+        exit(7);
+    }
+
+    fs::path started_in;
+    fs::path root;
+};
+
+struct Death {
+    const char* what;
+    const char* call;
+    int nth;
+    std::string line;
+};
+
+TEST_F(CheckSupervisionTest, ACrashNamesTheSetsFrameAndFileOrTheCheckersOwnWork)
+{
+    // The calls in order: the set's four compiles and two links, the minimal set's
+    // three compiles and two links, its first frame (two draws), then the set's frame 1
+    const Death cases[] = {
+        {"the set's first update", "glDrawArrays(", 3, "while running frame 1's update pass, ctrl_prog (tfvs.fx)"},
+        {"the set's first draw", "glDrawArrays(", 4,
+         "while running frame 1's draw pass, render_prog (rendervs.fx, rendergs.fx, renderfs.fx)"},
+        {"the set's second update", "glDrawArrays(", 5, "while running frame 2's update pass, ctrl_prog (tfvs.fx)"},
+        {"the set's last compile", "glCompileShader(", 4, "while compiling renderfs.fx"},
+        {"the minimal set's first compile", "glCompileShader(", 5, "while compiling a shader of zuna-check's own"},
+        {"the minimal set's link", "glLinkProgram(", 3, "while linking a program of zuna-check's own"},
+        {"the minimal set's first update", "glDrawArrays(", 1,
+         "while running the update pass of zuna-check's own programs"},
+    };
+    for (const Death& c : cases) {
+        EXPECT_EXIT(
+            {
+                OnCall(c.call, c.nth, [] { raise(SIGSEGV); });
+                RunCheck();
+            },
+            testing::ExitedWithCode(1),
+            "(^|\n)" + Literally("zuna-check: the driver crashed (access violation) " + c.line) + "\n$")
+            << c.what;
+    }
+}
+
+} // namespace
