@@ -1,7 +1,7 @@
 # Sourced, not run, by the tools that run one of zuna's companion programs
-# (tools/snapshot, tools/check), after they have read their arguments into KIND
-# (wine for the Windows build under Wine, else native) and ROOT. Sourcing it sources
-# tools/lib.sh, whose trap ends the X server and the Wine prefix's wineserver.
+# (tools/snapshot, tools/check, tools/live), after they have read their arguments
+# into KIND (wine for the Windows build under Wine, else native) and ROOT. Sourcing
+# it sources tools/lib.sh, whose trap ends the X server and the Wine prefix's wineserver.
 #   UseCompanion TARGET   builds TARGET where it is missing or old, finds a display or
 #                         starts a virtual X server, and sets COMMAND to start TARGET
 #   RunShowingProgress TOOL ARGS...

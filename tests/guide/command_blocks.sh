@@ -1,5 +1,16 @@
-# What the guide tests share whose quoted blocks start with the command that
-# printed them (zuna-check's and zuna-live's). Needs HERE, GUIDE and WORK set.
+# What the tests share that read a document's quoted blocks: the guide's that start
+# with the command that printed them (zuna-check's and zuna-live's), and the
+# README's commands. Needs GUIDE (the document) and WORK set.
+
+BLOCKS_AWK="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/guide_blocks.awk"
+
+# QuotedBlocks MARKER KIND DIR: writes DIR/NNN.case, NNN.line and NNN.txt for each
+# KIND block of GUIDE under a MARKER comment; prints guide_blocks.awk's problems
+QuotedBlocks()
+{
+    mkdir -p "$3"
+    awk -v dir="$3" -v marker="$1" -v kind="$2" -f "$BLOCKS_AWK" "$GUIDE"
+}
 
 # ExtractCommandBlocks MARKER PROGRAM: writes WORK/blocks/NAME.line, NAME.command and
 # NAME.txt for each MARKER-output block of the guide; prints a line for every block
@@ -8,7 +19,7 @@
 ExtractCommandBlocks()
 {
     local marker="$1" program="$2" numbered name line
-    awk -v dir="$WORK/numbered" -v marker="$marker" -v kind="$marker-output" -f "$HERE/guide_blocks.awk" "$GUIDE"
+    QuotedBlocks "$marker" "$marker-output" "$WORK/numbered"
     for numbered in "$WORK"/numbered/*.case; do
         [ -f "$numbered" ] || continue
         numbered="${numbered%.case}"
