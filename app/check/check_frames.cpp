@@ -196,6 +196,14 @@ static bool IsLit(const unsigned char* pixel)
     return pixel[0] >= LIT_LEVEL || pixel[1] >= LIT_LEVEL || pixel[2] >= LIT_LEVEL;
 }
 
+static long long LitPixels(const std::vector<unsigned char>& picture)
+{
+    long long lit = 0;
+    for (size_t at = 0; at + 3 <= picture.size(); at += 3)
+        lit += IsLit(&picture[at]);
+    return lit;
+}
+
 // A minimal set's frame beside some of the set's (the second, the third, every
 // 20th and the last): run at the same moment, under the same load. It reads the
 // set just written and writes the other, which the next frame writes again.
@@ -316,6 +324,12 @@ void RunCheckedFrames(GlWindow* gl_window, const ShaderSetTexts& set, CheckSumma
         WatchdogDoing(nullptr);
         int written_set = frame_index % 2;
         frame_index = NextFrameIndex(frame_index);
+        // The series' picture of each frame, read before presenting as the last one is
+        std::vector<unsigned char> frame_picture;
+        if (summary->series.wanted) {
+            frame_picture.resize(BACK_BUFFER_RGB_BYTES);
+            ReadBackBufferRgb(frame_picture.data());
+        }
         // After presenting, the back buffer's content is undefined
         if (frame >= frames - 1) {
             picture.swap(before);
@@ -325,10 +339,18 @@ void RunCheckedFrames(GlWindow* gl_window, const ShaderSetTexts& set, CheckSumma
         DrainMessageQueue();
         if (frame % READ_BACK_EVERY == 0 || frame == frames)
             WatchStreams(written_set, frame, &watch);
+        size_t minimal_measured = minimal.update_ms.size();
         if (MinimalBeside(frame, frames))
             RunMinimalFrame(&minimal, minimal_queries, frame_index, false, update_time, draw_time);
         {
             std::lock_guard<std::timed_mutex> lock(check_run_mutex);
+            if (summary->series.wanted) {
+                AddFrameToSeries(&summary->series, frame, frames, update_time, draw_time, LitPixels(frame_picture),
+                                 frame_picture);
+                if (minimal.update_ms.size() > minimal_measured)
+                    AddMinimalFrameToSeries(&summary->series, frame, minimal.update_ms.back(), minimal.draw_ms.back());
+                AddReadBacksToSeries(&summary->series, watch, frame_picture);
+            }
             summary->primitives.push_back(counts.primitives);
             summary->last_draw = counts;
             update_ms.push_back(update_time);
