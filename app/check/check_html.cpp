@@ -16,8 +16,9 @@
 
 // Lines of the file shown on either side of a finding's
 static const int EXCERPT_LINES = 3;
-// Points of one pixel stay points at this quality
-static const int JPEG_QUALITY = 90;
+// Points of one pixel stay points at this quality, with the chroma whole, and a
+// picture stays under 1.5 MB; PNG makes 2 MB of one
+static const int JPEG_QUALITY = 95;
 
 static std::string PartPath(const std::string& path)
 {
