@@ -124,6 +124,7 @@ int main(int argc, char** argv)
         return RefuseArguments("zuna-check", "DIR cannot be made the working directory: " + request.dir, USAGE);
 
     StartCheckGuard(request.json, &summary, &findings);
+    CheckGuardReport(request.report, nullptr);
 
     // zuna's start-up; its one line on a failure becomes the finding
     GlWindow gl_window = {};
@@ -154,6 +155,7 @@ int main(int argc, char** argv)
     // The two programs built as zuna builds them on its first frame, then its frames
     ShaderSetTexts set;
     set.dir = request.dir;
+    CheckGuardReport(request.report, &set);
     {
         std::lock_guard<std::timed_mutex> lock(check_run_mutex);
         CheckGlRequirement(request.dir, &summary.build, &findings);

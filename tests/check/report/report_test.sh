@@ -5,7 +5,7 @@
 #   report_test.sh native PATH_TO_zuna-check CASE
 #   report_test.sh wine PATH_TO_zuna-check.exe CASE
 # CASE: clean, compile-error, nan, growth, black, out (an OUT that cannot be
-# written), or names (under Wine: a folder named "k dir ü", a report replaced).
+# written), signal (SIGTERM mid-run), or names (under Wine: a folder named "k dir ü", a report replaced).
 # Needs DATA_DIR and WORK_DIR (ctest sets them).
 set -uo pipefail
 
@@ -80,6 +80,21 @@ if [ "$CASE" = out ]; then
 fi
 
 REPORT="$WORK/report.html"
+if [ "$CASE" = signal ]; then
+    # SIGTERM past the first read-back: the report of the frames so far is written all the same
+    "$PROGRAM" "$DIR_ARG" --frames 600 --json --report "$REPORT" > "$WORK/run.json" 2> "$WORK/err.txt" &
+    PID=$!
+    Started "$PID"
+    WaitFor 600 grep -q '^frame \(1[1-9]\|[2-9][0-9]\) of 600' "$WORK/err.txt"
+    kill -TERM "$PID"
+    wait "$PID"
+    STATUS=$?
+    Check "ended by SIGTERM: exit 1 ($STATUS)" [ "$STATUS" -eq 1 ]
+    Check "the JSON says it ended early, with a series for each frame run" \
+        JsonSays "$WORK/run.json" '"ended_early" in run["dynamics"] and 10 < run["frames_run"] == len(run["series"]["frames"])'
+    Check "the report opens in Chromium and holds the JSON's figures" Opens "$REPORT" "$WORK/run.json"
+    exit
+fi
 if [ "$CASE" = names ]; then
     REPORT="$DIR/report ü.html"
     # An older report is replaced, and only by a whole one
