@@ -77,10 +77,10 @@ new Promise(function (done) { requestAnimationFrame(function () { requestAnimati
                  before_mark: mark ? before : null, mark: mark ? mark.textContent : null };
     });
     function Count(id) { var e = document.querySelector(id + " .count"); return e ? Number(e.getAttribute("data-count")) : null; }
-    function Number_(id) { var e = document.querySelector(id); return e ? Number(e.textContent) : null; }
+    function Figure(id) { var e = document.querySelector(id); return e ? Number(e.textContent) : null; }
     done(JSON.stringify({ drawn: report.drawn === true, embedded: report.data || null, plots: plots, images: images,
         findings: findings, errors: Count("#errors"), warnings: Count("#warnings"),
-        frames_run: Number_("#frames-run"), frames_asked: Number_("#frames-asked") }));
+        frames_run: Figure("#frames-run"), frames_asked: Figure("#frames-asked") }));
 }); }); })
 """
 
