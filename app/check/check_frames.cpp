@@ -27,6 +27,14 @@ static bool IsLit(const unsigned char* pixel)
     return pixel[0] >= LIT_LEVEL || pixel[1] >= LIT_LEVEL || pixel[2] >= LIT_LEVEL;
 }
 
+static long long LitPixels(const std::vector<unsigned char>& picture)
+{
+    long long lit = 0;
+    for (size_t at = 0; at + 3 <= picture.size(); at += 3)
+        lit += IsLit(&picture[at]);
+    return lit;
+}
+
 static std::string ProgramFiles(const std::string& dir, int program)
 {
     const SetProgram& files = SET_PROGRAMS[program];
@@ -70,6 +78,12 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
         QueriedFrame measured = RunQueriedFrame(run->programs, frame_index, queries, update_doing, draw_doing);
         int written_set = SetsOfFrame(frame_index).destination;
         frame_index = NextFrameIndex(frame_index);
+        // The series' picture of each frame, read before presenting as the last one is
+        std::vector<unsigned char> frame_picture;
+        if (summary->series.wanted) {
+            frame_picture.resize(BACK_BUFFER_RGB_BYTES);
+            ReadBackBufferRgb(frame_picture.data());
+        }
         // After presenting, the back buffer's content is undefined
         if (frame >= frames - 1) {
             picture.swap(before);
@@ -79,10 +93,19 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
         DrainMessageQueue();
         if (frame % READ_BACK_EVERY == 0 || frame == frames)
             WatchStreams(written_set, frame, &watch);
+        size_t minimal_measured = minimal.times.update_ms.size();
         if (MinimalBeside(frame, frames))
             RunMinimalBeside(&minimal, frame_index, measured);
         {
             std::lock_guard<std::timed_mutex> lock(check_run_mutex);
+            if (summary->series.wanted) {
+                AddFrameToSeries(&summary->series, frame, frames, measured.update_ms, measured.draw_ms,
+                                 LitPixels(frame_picture), frame_picture);
+                if (minimal.times.update_ms.size() > minimal_measured)
+                    AddMinimalFrameToSeries(&summary->series, frame, minimal.times.update_ms.back(),
+                                            minimal.times.draw_ms.back());
+                AddReadBacksToSeries(&summary->series, watch, frame_picture);
+            }
             summary->primitives.push_back(measured.counts.primitives);
             summary->last_draw = measured.counts;
             AddFrameTimes(&times, measured, queries.timer);

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "app/check/check_html.h"
 #include "app/check/check_report.h"
 #include "app/command_line.h"
 #include "app/frame_watchdog.h"
@@ -33,6 +34,9 @@ std::timed_mutex check_run_mutex;
 static bool report_json = false;
 static CheckSummary* run_summary = nullptr;
 static Findings* run_findings = nullptr;
+// --report's file, and the set once it is read, for a report of a run ended early
+static std::string report_path;
+static const ShaderSetTexts* report_set = nullptr;
 static std::atomic_flag report_claimed = ATOMIC_FLAG_INIT;
 static double pass_limit = PASS_LIMIT_SECONDS;
 // The limit the watchdog runs with now
@@ -65,6 +69,8 @@ static void ReportAndExit(const std::string& error, const std::string& ended)
     bool locked = check_run_mutex.try_lock_for(std::chrono::seconds(2));
     CheckSummary summary = *run_summary;
     Findings findings = *run_findings;
+    // The set's texts only where no build can be changing them
+    const ShaderSetTexts* set = locked ? report_set : nullptr;
     if (locked)
         check_run_mutex.unlock();
     AddFinding(&findings, summary.dir, NO_LINE, NO_LINE, "error", error);
@@ -75,6 +81,9 @@ static void ReportAndExit(const std::string& error, const std::string& ended)
     else
         PrintText(summary, findings);
     fflush(stdout);
+    std::string why = report_path.empty() ? "" : WriteHtmlReport(report_path, summary, findings, set);
+    if (!why.empty())
+        fprintf(stderr, "zuna-check: the report was not written: %s\n", why.c_str());
     // The drawing thread may be inside the driver: end here, without unwinding it
     _Exit(FAILURE_STATUS);
 }
@@ -135,6 +144,13 @@ static void WatchProgress()
                 running, TimeLeft().c_str());
         last_line = Clock::now();
     }
+}
+
+void CheckGuardReport(const std::string& path, const ShaderSetTexts* set)
+{
+    std::lock_guard<std::timed_mutex> lock(check_run_mutex);
+    report_path = path;
+    report_set = set;
 }
 
 void StartCheckGuard(bool json, CheckSummary* summary, Findings* findings)

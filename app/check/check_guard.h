@@ -4,9 +4,11 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 
 #include "app/check/check_summary.h"
 #include "sets/findings.h"
+#include "sets/set_reading.h"
 
 // Held while the run changes its findings or its summary, so that another thread
 // can report them whole
@@ -16,6 +18,8 @@ extern std::timed_mutex check_run_mutex;
 // and findings, printed as JSON or as text
 void StartCheckGuard(bool json, CheckSummary* summary, Findings* findings);
 void StopCheckGuard();
+// Where a report on an early end writes the HTML page too; set is null until read
+void CheckGuardReport(const std::string& path, const ShaderSetTexts* set);
 // From the second frame on, the watchdog's limit is the pass's, not the first frame's
 void CheckGuardFirstFrameDone();
 // After the build: a limit a test set holds from the first frame on

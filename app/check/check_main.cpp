@@ -11,6 +11,7 @@
 
 #include "app/check/check_frames.h"
 #include "app/check/check_guard.h"
+#include "app/check/check_html.h"
 #include "app/check/check_report.h"
 #include "app/check/check_run.h"
 #include "app/command_line.h"
@@ -25,7 +26,7 @@
 // Ten seconds of zuna's frames at 60 a second; on llvmpipe they took 190 s on a busy
 // machine of 15 cores
 static const int DEFAULT_FRAMES = 600;
-static const char USAGE[] = "usage: zuna-check DIR [--frames N] [--json] (N is 600 unless given: zuna's first ten "
+static const char USAGE[] = "usage: zuna-check DIR [--frames N] [--json] [--report FILE.html] (N is 600 unless given: zuna's first ten "
                             "seconds on a GPU, about 3 minutes on llvmpipe)";
 static const char BUILDING[] = "the build of the set's two programs";
 
@@ -33,6 +34,8 @@ struct CheckRequest {
     std::string dir;
     int frames = DEFAULT_FRAMES;
     bool json = false;
+    // Absolute, as DIR becomes the working directory; empty without --report
+    std::string report;
 };
 
 static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
@@ -48,6 +51,10 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
             std::string problem = ParseWholeNumber("N", argv[++i], &request->frames);
             if (!problem.empty())
                 return problem;
+        } else if (argument == "--report") {
+            if (i + 1 >= argc)
+                return "--report needs FILE";
+            request->report = argv[++i];
         } else if (argument.size() > 1 && argument[0] == '-') {
             return "unknown option " + argument;
         } else if (have_dir) {
@@ -62,10 +69,18 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
     std::error_code error;
     if (!std::filesystem::is_directory(Utf8Path(request->dir), error))
         return "DIR is not a directory: " + request->dir;
+    if (!request->report.empty()) {
+        request->report = Utf8String(std::filesystem::absolute(Utf8Path(request->report), error));
+        std::string why = WhyReportCannotBeWritten(request->report);
+        if (!why.empty())
+            return "FILE cannot be written: " + request->report + ": " + why;
+    }
     return "";
 }
 
-static int Finish(const CheckRequest& request, const CheckSummary& summary, const Findings& findings)
+// set is null where the set was not read
+static int Finish(const CheckRequest& request, const CheckSummary& summary, const Findings& findings,
+                  const ShaderSetTexts* set)
 {
     StopCheckGuard();
     // A report from the guard's thread is under way, and ends the process
@@ -76,6 +91,14 @@ static int Finish(const CheckRequest& request, const CheckSummary& summary, cons
         PrintJson(summary, findings);
     else
         PrintText(summary, findings);
+    if (!request.report.empty()) {
+        fflush(stdout);
+        std::string why = WriteHtmlReport(request.report, summary, findings, set);
+        if (!why.empty()) {
+            fprintf(stderr, "zuna-check: the report was not written: %s\n", why.c_str());
+            return FAILURE_STATUS;
+        }
+    }
     return ErrorCount(findings) == 0 ? 0 : FAILURE_STATUS;
 }
 
@@ -91,6 +114,7 @@ int main(int argc, char** argv)
     Findings& findings = run.findings;
     summary.dir = request.dir;
     summary.frames_asked = request.frames;
+    summary.series.wanted = request.json || !request.report.empty();
     std::error_code error;
     run.absolute_dir = Utf8String(std::filesystem::absolute(Utf8Path(request.dir), error));
     std::filesystem::current_path(Utf8Path(request.dir), error);
@@ -98,6 +122,7 @@ int main(int argc, char** argv)
         return RefuseArguments("zuna-check", "DIR cannot be made the working directory: " + request.dir, USAGE);
 
     StartCheckGuard(request.json, &summary, &findings);
+    CheckGuardReport(request.report, nullptr);
 
     // zuna's start-up; its one line on a failure becomes the finding
     GlWindow gl_window = {};
@@ -107,7 +132,7 @@ int main(int argc, char** argv)
         std::lock_guard<std::timed_mutex> lock(check_run_mutex);
         AddFinding(&findings, request.dir, NO_LINE, NO_LINE, "error", "zuna cannot start here: " + start_failure);
         summary.frames_skipped = "zuna did not start";
-        return Finish(request, summary, findings);
+        return Finish(request, summary, findings, nullptr);
     }
     const char* missing = LoadCompanionGlEntryPoints();
     if (missing != NULL) {
@@ -117,13 +142,14 @@ int main(int argc, char** argv)
             summary.frames_skipped = "the checker's GL functions are missing";
         }
         ShutDown(&gl_window);
-        return Finish(request, summary, findings);
+        return Finish(request, summary, findings, nullptr);
     }
     // Crashes and memory watched; time by the checker's own guard, which gives the findings so far
     SuperviseRun("zuna-check", false);
 
     // The two programs built as zuna builds them on its first frame, then its frames
     run.set.dir = request.dir;
+    CheckGuardReport(request.report, &run.set);
     {
         std::lock_guard<std::timed_mutex> lock(check_run_mutex);
         CheckGlRequirement(request.dir, &summary.build, &findings);
@@ -137,5 +163,5 @@ int main(int argc, char** argv)
     DeleteSetPrograms(run.programs);
 
     ShutDown(&gl_window);
-    return Finish(request, summary, findings);
+    return Finish(request, summary, findings, &run.set);
 }

@@ -191,7 +191,20 @@ static std::string JsonGpuTimes(const PassTimes& times)
     return "{\"update\":" + JsonMs(times.update_gpu_ms) + ",\"draw\":" + JsonMs(times.draw_gpu_ms) + "}";
 }
 
+// The series where they were kept, as the object's last member
+static std::string Closed(const std::string& json, const CheckSummary& summary)
+{
+    if (!summary.series.wanted)
+        return json + "}";
+    return json + ",\"series\":{" + SeriesJson(summary.series) + "}}";
+}
+
 void PrintJson(const CheckSummary& summary, const Findings& findings)
+{
+    printf("%s\n", CheckJson(summary, findings).c_str());
+}
+
+std::string CheckJson(const CheckSummary& summary, const Findings& findings)
 {
     std::string json = "{\"dir\":" + JsonString(summary.dir);
     json += ",\"errors\":" + std::to_string(ErrorCount(findings)) +
@@ -231,14 +244,12 @@ void PrintJson(const CheckSummary& summary, const Findings& findings)
         json += "null";
     json += ",\"dynamics\":";
     if (!summary.frames_skipped.empty()) {
-        json += "{\"skipped\":" + JsonString(summary.frames_skipped) + "}}";
-        printf("%s\n", json.c_str());
-        return;
+        json += "{\"skipped\":" + JsonString(summary.frames_skipped) + "}";
+        return Closed(json, summary);
     }
     if (!summary.ended_early.empty()) {
-        json += "{\"ended_early\":" + JsonString(summary.ended_early) + "}}";
-        printf("%s\n", json.c_str());
-        return;
+        json += "{\"ended_early\":" + JsonString(summary.ended_early) + "}";
+        return Closed(json, summary);
     }
     json += "{\"never_moved_share\":" + JsonNumber(summary.never_moved_share);
     json += std::string(",\"update_changed\":") + (summary.update_changed ? "true" : "false");
@@ -272,6 +283,6 @@ void PrintJson(const CheckSummary& summary, const Findings& findings)
     json += ",\"lit_share\":" + JsonNumber(summary.lit_share);
     json +=
         ",\"changed_share\":" + (summary.changed_share < 0 ? std::string("null") : JsonNumber(summary.changed_share));
-    json += "}}";
-    printf("%s\n", json.c_str());
+    json += "}";
+    return Closed(json, summary);
 }

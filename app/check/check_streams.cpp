@@ -29,6 +29,7 @@ void WatchStreams(int set, int frame, StreamWatch* watch)
             figures.least[component] = FLOAT_MAX;
             figures.most[component] = -FLOAT_MAX;
         }
+        double sum[FLOATS_A_PARTICLE] = {};
         for (int particle = 0; particle < PARTICLE_COUNT; particle++) {
             const uint32_t* value = now + particle * FLOATS_A_PARTICLE;
             const uint32_t* was = before + particle * FLOATS_A_PARTICLE;
@@ -36,10 +37,12 @@ void WatchStreams(int set, int frame, StreamWatch* watch)
             for (int component = 0; component < FLOATS_A_PARTICLE; component++) {
                 if (!IsFinite(value[component])) {
                     finite = false;
+                    figures.non_finite[component]++;
                     continue;
                 }
                 float number;
                 memcpy(&number, &value[component], sizeof(number));
+                sum[component] += number;
                 figures.least[component] = number < figures.least[component] ? number : figures.least[component];
                 figures.most[component] = number > figures.most[component] ? number : figures.most[component];
             }
@@ -56,6 +59,7 @@ void WatchStreams(int set, int frame, StreamWatch* watch)
             if (figures.least[component] > figures.most[component])
                 continue;
             figures.any_finite = true;
+            figures.mean[component] = sum[component] / (PARTICLE_COUNT - figures.non_finite[component]);
             double larger = fabs(figures.least[component]) > fabs(figures.most[component]) ? fabs(figures.least[component])
                                                                                             : fabs(figures.most[component]);
             figures.largest = larger > figures.largest ? larger : figures.largest;

@@ -19,6 +19,9 @@ struct StreamFigures {
     float least[4] = {};
     float most[4] = {};
     bool any_finite = false;
+    // Each component's mean over its finite values, and how many were not finite
+    double mean[4] = {};
+    int non_finite[4] = {};
 };
 
 // What the read-backs have seen so far

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/check/check_series.h"
 #include "sets/set_contract.h"
 
 struct NonFiniteStream {
@@ -66,4 +67,6 @@ struct CheckSummary {
     double draw_over_minimal_least = -1;
     // Set when the run was cut short: by the watchdog, by a signal
     std::string ended_early;
+    // Every frame's figures, where --json or --report asks for them
+    FrameSeries series;
 };

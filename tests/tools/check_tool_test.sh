@@ -68,12 +68,21 @@ Check "--json: exit 1 (got $STATUS)" [ "$STATUS" -eq 1 ]
 Check "--json: one JSON object with the errors counted" \
     python3 -c 'import json, sys; sys.exit(json.load(open("out.txt"))["errors"] < 1)'
 
+RunTool typo --frames 3 --report typo.html
+Check "--report: exit 1 (got $STATUS)" [ "$STATUS" -eq 1 ]
+ReportNamed()
+{
+    [ -s typo.html ] && [ "$(tail -n 1 err.txt | tr -d '\r')" = "tools/check: the report is in $(realpath "$WORK")/typo.html" ]
+}
+Check "--report: the report written where asked, its path the last line" ReportNamed
+
 # ARGS|reason
 ARGUMENT_CASES=(
     "|DIR is needed"
     "--frames|--frames needs N"
     "--bogus set|unknown option --bogus"
     "set set|one DIR only"
+    "set --report|--report needs FILE"
     "no-such-set|DIR is not a directory: no-such-set"
 )
 for row in "${ARGUMENT_CASES[@]}"; do
@@ -83,7 +92,7 @@ for row in "${ARGUMENT_CASES[@]}"; do
     Check "'$args': exit 2 (got $STATUS)" [ "$STATUS" -eq 2 ]
     Check "'$args': nothing on standard output" [ ! -s out.txt ]
     Check "'$args': one line with the reason and the usage" \
-        [ "$(cat err.txt)" = "tools/check: $reason; usage: tools/check [--windows] DIR [--frames N] [--json]" ]
+        [ "$(cat err.txt)" = "tools/check: $reason; usage: tools/check [--windows] DIR [--frames N] [--json] [--report FILE.html]" ]
 done
 
 Finish

@@ -1,0 +1,180 @@
+#include "app/check/check_series.h"
+
+#include <math.h>
+#include <stdio.h>
+
+#include "gl/gl_window.h"
+#include "shaders/shader_set.h"
+
+static const char* const COMPONENT_NAMES[4] = {"x", "y", "z", "w"};
+
+// The frames of the strip: the first, the last and evenly between
+static bool InStrip(int frame, int frames)
+{
+    if (frames <= STRIP_FRAMES)
+        return true;
+    for (int i = 0; i < STRIP_FRAMES; i++)
+        if (frame == 1 + (int)lround((double)i * (frames - 1) / (STRIP_FRAMES - 1)))
+            return true;
+    return false;
+}
+
+static FramePicture FullPicture(int frame, const std::vector<unsigned char>& picture)
+{
+    FramePicture kept;
+    kept.frame = frame;
+    kept.width = window_width;
+    kept.height = window_height;
+    kept.rgb = picture;
+    return kept;
+}
+
+// Each small pixel the mean of the block of the picture under it
+static FramePicture SmallPicture(int frame, const std::vector<unsigned char>& picture)
+{
+    FramePicture small;
+    small.frame = frame;
+    small.width = STRIP_WIDTH;
+    small.height = STRIP_HEIGHT;
+    small.rgb.resize((size_t)STRIP_WIDTH * STRIP_HEIGHT * 3);
+    const int block_x = window_width / STRIP_WIDTH, block_y = window_height / STRIP_HEIGHT;
+    for (int y = 0; y < STRIP_HEIGHT; y++)
+        for (int x = 0; x < STRIP_WIDTH; x++)
+            for (int channel = 0; channel < 3; channel++) {
+                unsigned sum = 0;
+                for (int dy = 0; dy < block_y; dy++)
+                    for (int dx = 0; dx < block_x; dx++)
+                        sum += picture[((size_t)(y * block_y + dy) * window_width + x * block_x + dx) * 3 + channel];
+                small.rgb[((size_t)y * STRIP_WIDTH + x) * 3 + channel] = (unsigned char)(sum / (block_x * block_y));
+            }
+    return small;
+}
+
+void AddFrameToSeries(FrameSeries* series, int frame, int frames, double update_ms, double draw_ms,
+                      long long lit_pixels, const std::vector<unsigned char>& picture)
+{
+    series->frames.push_back(frame);
+    series->update_ms.push_back(update_ms);
+    series->draw_ms.push_back(draw_ms);
+    series->lit_share.push_back(picture.empty() ? 0 : (double)lit_pixels / (picture.size() / 3));
+    if (picture.size() != (size_t)window_width * window_height * 3)
+        return;
+    if (frame == 1)
+        series->first = FullPicture(frame, picture);
+    if (frame == frames)
+        series->last = FullPicture(frame, picture);
+    if (InStrip(frame, frames))
+        series->strip.push_back(SmallPicture(frame, picture));
+}
+
+void AddMinimalFrameToSeries(FrameSeries* series, int frame, double update_ms, double draw_ms)
+{
+    series->minimal_frames.push_back(frame);
+    series->minimal_update_ms.push_back(update_ms);
+    series->minimal_draw_ms.push_back(draw_ms);
+}
+
+void AddReadBacksToSeries(FrameSeries* series, const StreamWatch& watch, const std::vector<unsigned char>& picture)
+{
+    for (size_t i = series->read_back_frames.size(); i < watch.history[0].size(); i++) {
+        int frame = watch.history[0][i].frame;
+        series->read_back_frames.push_back(frame);
+        bool first_bad = false;
+        for (int stream = 0; stream < STREAM_COUNT; stream++) {
+            const StreamFigures& figures = watch.history[stream][i];
+            first_bad = first_bad || watch.first_bad_frame[stream] == frame;
+            for (int component = 0; component < 4; component++) {
+                ComponentSeries* kept = &series->streams[stream][component];
+                bool any = figures.least[component] <= figures.most[component];
+                kept->least.push_back(figures.least[component]);
+                kept->most.push_back(figures.most[component]);
+                kept->mean.push_back(figures.mean[component]);
+                kept->any_finite.push_back(any);
+                kept->non_finite.push_back(figures.non_finite[component]);
+            }
+            if (stream == STREAM_POS)
+                for (int axis = 0; axis < 3; axis++)
+                    series->spread[axis].push_back(figures.least[axis] <= figures.most[axis]
+                                                       ? (double)figures.most[axis] - figures.least[axis]
+                                                       : -1);
+        }
+        // The picture is the frame's only while the read-back is the frame's own
+        if (first_bad && series->finding.rgb.empty() && !series->frames.empty() && series->frames.back() == frame &&
+            picture.size() == (size_t)window_width * window_height * 3)
+            series->finding = FullPicture(frame, picture);
+    }
+}
+
+// Enough digits to give a float back as it was; null for what JSON cannot hold
+static std::string Number(double value, bool known = true)
+{
+    if (!known || !isfinite(value))
+        return "null";
+    char text[32];
+    snprintf(text, sizeof(text), "%.9g", value);
+    return text;
+}
+
+template <typename T> static std::string Array(const std::vector<T>& values)
+{
+    std::string json = "[";
+    for (size_t i = 0; i < values.size(); i++) {
+        json += i == 0 ? "" : ",";
+        json += Number((double)values[i]);
+    }
+    return json + "]";
+}
+
+// A figure of the finite values, null at a read-back that had none
+static std::string KnownArray(const std::vector<double>& values, const std::vector<bool>& known)
+{
+    std::string json = "[";
+    for (size_t i = 0; i < values.size(); i++) {
+        json += i == 0 ? "" : ",";
+        json += Number(values[i], known[i]);
+    }
+    return json + "]";
+}
+
+static std::string SpreadArray(const std::vector<double>& values)
+{
+    std::string json = "[";
+    for (size_t i = 0; i < values.size(); i++) {
+        json += i == 0 ? "" : ",";
+        json += Number(values[i], values[i] >= 0);
+    }
+    return json + "]";
+}
+
+std::string SeriesJson(const FrameSeries& series)
+{
+    std::string json = "\"frames\":" + Array(series.frames);
+    json += ",\"update_ms\":" + Array(series.update_ms) + ",\"draw_ms\":" + Array(series.draw_ms);
+    json += ",\"lit_share\":" + Array(series.lit_share);
+    json += ",\"minimal_frames\":" + Array(series.minimal_frames);
+    json += ",\"minimal_update_ms\":" + Array(series.minimal_update_ms);
+    json += ",\"minimal_draw_ms\":" + Array(series.minimal_draw_ms);
+    json += ",\"read_back_frames\":" + Array(series.read_back_frames);
+    json += ",\"streams\":{";
+    for (int stream = 0; stream < STREAM_COUNT; stream++) {
+        json += std::string(stream == 0 ? "" : ",") + "\"" + CAPTURE_NAMES[stream] + "\":{";
+        for (int component = 0; component < 4; component++) {
+            const ComponentSeries& kept = series.streams[stream][component];
+            json += std::string(component == 0 ? "" : ",") + "\"" + COMPONENT_NAMES[component] + "\":{";
+            json += "\"least\":" + KnownArray(kept.least, kept.any_finite);
+            json += ",\"most\":" + KnownArray(kept.most, kept.any_finite);
+            json += ",\"mean\":" + KnownArray(kept.mean, kept.any_finite);
+            json += ",\"non_finite\":" + Array(kept.non_finite) + "}";
+        }
+        json += "}";
+    }
+    json += "},\"spread\":{\"x\":" + SpreadArray(series.spread[0]) + ",\"y\":" + SpreadArray(series.spread[1]) +
+            ",\"z\":" + SpreadArray(series.spread[2]) + "}";
+    std::vector<int> strip;
+    for (const FramePicture& picture : series.strip)
+        strip.push_back(picture.frame);
+    json += ",\"pictures\":{\"first\":" + Number(series.first.frame, !series.first.rgb.empty()) +
+            ",\"finding\":" + Number(series.finding.frame, !series.finding.rgb.empty()) +
+            ",\"last\":" + Number(series.last.frame, !series.last.rgb.empty()) + ",\"strip\":" + Array(strip) + "}";
+    return json;
+}

@@ -1,0 +1,55 @@
+// The figures of every frame of a check, kept for --json's series and the HTML report.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/check/check_streams.h"
+
+// Small frames across the run in the report's strip, and their size
+const int STRIP_FRAMES = 12;
+const int STRIP_WIDTH = 160;
+const int STRIP_HEIGHT = 90;
+
+// One stream's component over the read-backs; least, most and mean are of its
+// finite values, and the flag says whether there were any
+struct ComponentSeries {
+    std::vector<double> least, most, mean;
+    std::vector<bool> any_finite;
+    std::vector<int> non_finite;
+};
+
+// A picture as GL reads it: RGB, rows bottom first; empty when not taken
+struct FramePicture {
+    int frame = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+struct FrameSeries {
+    // Kept only when asked for: each frame's picture is then read back
+    bool wanted = false;
+    std::vector<int> frames;
+    std::vector<double> update_ms, draw_ms, lit_share;
+    // The frames a minimal set's frame ran beside, and its times
+    std::vector<int> minimal_frames;
+    std::vector<double> minimal_update_ms, minimal_draw_ms;
+    // The frames the streams were read back at
+    std::vector<int> read_back_frames;
+    ComponentSeries streams[STREAM_COUNT][4];
+    // The positions' extent in x, y and z
+    std::vector<double> spread[3];
+    FramePicture first, finding, last;
+    std::vector<FramePicture> strip;
+};
+
+// A frame's times and picture (the last frame's is kept by the caller's summary)
+void AddFrameToSeries(FrameSeries* series, int frame, int frames, double update_ms, double draw_ms,
+                      long long lit_pixels, const std::vector<unsigned char>& picture);
+void AddMinimalFrameToSeries(FrameSeries* series, int frame, double update_ms, double draw_ms);
+// The read-backs the watch has made since the last call; the first to see a
+// non-finite value keeps the frame's picture as the finding's
+void AddReadBacksToSeries(FrameSeries* series, const StreamWatch& watch, const std::vector<unsigned char>& picture);
+// The series as the members of one JSON object, each an array
+std::string SeriesJson(const FrameSeries& series);
