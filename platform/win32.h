@@ -215,6 +215,9 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define VK_MENU 0x12
 #define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_HOME 0x24
 #define VK_LEFT 0x25
 #define VK_UP 0x26
 #define VK_RIGHT 0x27
@@ -231,6 +234,7 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define VK_F10 0x79
 #define VK_F11 0x7A
 #define VK_F12 0x7B
+#define VK_OEM_COMMA 0xBC
 #define VK_OEM_PERIOD 0xBE
 
 #define PFD_DOUBLEBUFFER 0x00000001

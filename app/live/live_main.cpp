@@ -23,7 +23,10 @@
 #include "gl/gl_window.h"
 #include "particles/particle_passes.h"
 
-static const char USAGE[] = "usage: zuna-live [DIR]";
+static const char USAGE[] =
+    "usage: zuna-live [DIR] [--at K] [--history MIB] (--at: start paused at frame K, reached without drawing "
+    "the frames before it; --history: the past states kept to go back, 1024 MiB unless given, 48 MiB a state, "
+    "0 turns going back off)";
 // A frame past this is reported: longer than the first frame of a build takes on
 // a busy machine under Wine, where Mesa compiles the programs at their first draw
 static const double WATCHDOG_SECONDS = 10.0;
@@ -51,14 +54,42 @@ static std::string WorkingDirectory()
     return path;
 }
 
-// DIR (the working directory when none is given) made the working directory; else why not
+// A count from 0 for an option, into *value; else why not
+static std::string OptionNumber(const std::string& option, const char* text, int* value)
+{
+    if (std::string(text) == "0") {
+        *value = 0;
+        return "";
+    }
+    return ParseWholeNumber(option.c_str(), text, value);
+}
+
+// DIR (the working directory when none is given) made the working directory, and
+// the options taken; else why not
 static std::string TakeArguments(int argc, char** argv, LiveSession* session)
 {
-    if (argc > 2)
-        return "one DIR only, and '" + std::string(argv[2]) + "' is a second";
-    std::string dir = argc == 2 ? argv[1] : ".";
-    if (dir.size() > 1 && dir[0] == '-')
-        return "unknown option " + dir;
+    std::string dir;
+    int history_mib = HISTORY_DEFAULT_MIB;
+    for (int i = 1; i < argc; i++) {
+        std::string argument = argv[i];
+        if (argument == "--at" || argument == "--history") {
+            if (i + 1 == argc)
+                return argument + (argument == "--at" ? " needs K" : " needs MIB");
+            std::string problem =
+                OptionNumber(argument, argv[++i], argument == "--at" ? &session->start_frame : &history_mib);
+            if (!problem.empty())
+                return problem;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return "unknown option " + argument;
+        } else if (!dir.empty()) {
+            return "one DIR only, and '" + argument + "' is a second";
+        } else {
+            dir = argument;
+        }
+    }
+    if (dir.empty())
+        dir = ".";
+    session->history.budget_mib = history_mib;
     std::error_code error;
     session->picture_dir = WorkingDirectory();
     std::filesystem::file_status status = std::filesystem::status(dir, error);
@@ -133,6 +164,35 @@ static void BuildWhenAsked(LiveSession* session, SetWatch* watch, bool rebuild)
     WatchFrom(watch, look);
 }
 
+// --at K: K updates with no draw, then paused there
+static void StartAt(LiveSession* session)
+{
+    if (session->good_build == 0) {
+        printf("--at %d: no good build, so the particles stay as seeded\n", session->start_frame);
+        return;
+    }
+    HistoryRunOn(session, session->start_frame);
+    printf("--at %d: frame %d made by build %d, paused; reached in %d updates without drawing\n",
+           session->start_frame, session->frames_run, session->good_build, session->start_frame);
+}
+
+// The time keys' jump: back to a frame held, or on with the build drawn now
+static void GoInTime(LiveSession* session, const KeyRequests& requests)
+{
+    if (session->good_build == 0) {
+        printf("%s: nothing is drawn yet\n", requests.time_key);
+        return;
+    }
+    if (requests.go_to != NO_JUMP) {
+        HistoryGoTo(session, requests.go_to, requests.time_key);
+        return;
+    }
+    int from = session->frames_run;
+    HistoryRunOn(session, requests.run_on);
+    printf("%s: frame %d made by build %d, paused; %d updates on from frame %d\n", requests.time_key,
+           session->frames_run, session->good_build, requests.run_on, from);
+}
+
 int main(int argc, char** argv)
 {
     // Nothing waits in a buffer: each line is an editor's or a script's to read now
@@ -172,6 +232,10 @@ int main(int argc, char** argv)
     SetWatch watch;
     WatchFrom(&watch, LookAtSet());
     BuildKeepingLastGood(&session);
+    HistoryOpen(&session.history, session.history.budget_mib);
+    HistoryFromSeed(&session);
+    if (session.start_frame > 0)
+        StartAt(&session);
     KeyRequests requests;
     bool running = DrainLiveMessages(gl_window.hwnd, &session, &requests);
     double next_title = 0;
@@ -183,8 +247,11 @@ int main(int argc, char** argv)
                 status = FAILURE_STATUS;
                 break;
             }
+            HistoryFromSeed(&session);
             printf("R: restarted from the seed; frame 1 is %s\n", session.paused ? "the next step" : "next");
         }
+        if (requests.time_key != NULL)
+            GoInTime(&session, requests);
 
         // Nothing to draw until a build is good: the window stays black and the state as seeded
         bool drawable = session.good_build != 0;
@@ -227,6 +294,7 @@ int main(int argc, char** argv)
         printf(requests.escape ? "Esc: quit\n" : "the window was closed: quit\n");
 
     StopWatchdog();
+    HistoryClose(&session.history);
     EndFrameTiming(&session.timing);
     DeleteSetPrograms(session.programs);
     ShutDown(&gl_window);
