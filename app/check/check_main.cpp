@@ -25,14 +25,17 @@
 // Ten seconds of zuna's frames at 60 a second; on llvmpipe they took 190 s on a busy
 // machine of 15 cores
 static const int DEFAULT_FRAMES = 600;
-static const char USAGE[] = "usage: zuna-check DIR [--frames N] [--json] (N is 600 unless given: zuna's first ten "
-                            "seconds on a GPU, about 3 minutes on llvmpipe)";
+static const char USAGE[] =
+    "usage: zuna-check DIR [--frames N] [--json] [--trace I[,J...] --csv FILE] (N is 600 unless given: zuna's first "
+    "ten seconds on a GPU, about 3 minutes on llvmpipe; --trace writes every frame's three streams of particles I, "
+    "J, ... to FILE)";
 static const char BUILDING[] = "the build of the set's two programs";
 
 struct CheckRequest {
     std::string dir;
     int frames = DEFAULT_FRAMES;
     bool json = false;
+    CheckTrace trace;
 };
 
 static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
@@ -48,6 +51,13 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
             std::string problem = ParseWholeNumber("N", argv[++i], &request->frames);
             if (!problem.empty())
                 return problem;
+        } else if (argument == "--trace" || argument == "--csv") {
+            if (i + 1 >= argc)
+                return argument + (argument == "--trace" ? " needs I[,J...]" : " needs FILE");
+            if (argument == "--csv")
+                request->trace.csv_path = argv[++i];
+            else if (std::string problem = ParseParticleList(argv[++i], &request->trace.particles); !problem.empty())
+                return problem;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return "unknown option " + argument;
         } else if (have_dir) {
@@ -59,6 +69,8 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
     }
     if (!have_dir)
         return "DIR is needed";
+    if (request->trace.particles.empty() != request->trace.csv_path.empty())
+        return request->trace.csv_path.empty() ? "--trace needs --csv FILE" : "--csv needs --trace I[,J...]";
     std::error_code error;
     if (!std::filesystem::is_directory(Utf8Path(request->dir), error))
         return "DIR is not a directory: " + request->dir;
@@ -92,6 +104,13 @@ int main(int argc, char** argv)
     summary.dir = request.dir;
     summary.frames_asked = request.frames;
     std::error_code error;
+    // Opened before the working directory moves, so a relative FILE is where it was asked for
+    run.trace = request.trace;
+    if (!run.trace.csv_path.empty()) {
+        problem = OpenTraceCsv(&run.trace);
+        if (!problem.empty())
+            return RefuseArguments("zuna-check", problem, USAGE);
+    }
     run.absolute_dir = Utf8String(std::filesystem::absolute(Utf8Path(request.dir), error));
     std::filesystem::current_path(Utf8Path(request.dir), error);
     if (error)
@@ -135,6 +154,7 @@ int main(int argc, char** argv)
     if (summary.frames_skipped.empty())
         RunCheckedFrames(&gl_window, &run);
     DeleteSetPrograms(run.programs);
+    CloseTraceCsv(&run.trace);
 
     ShutDown(&gl_window);
     return Finish(request, summary, findings);

@@ -19,6 +19,9 @@ struct StreamFigures {
     float least[4] = {};
     float most[4] = {};
     bool any_finite = false;
+    // Where the largest magnitude is: the first particle met with it, and its component
+    int largest_particle = 0;
+    int largest_component = 0;
 };
 
 // What the read-backs have seen so far
@@ -31,6 +34,10 @@ struct StreamWatch {
     int first_bad_frame[STREAM_COUNT] = {};
     int bad_then[STREAM_COUNT] = {};
     int bad_now[STREAM_COUNT] = {};
+    // The first particle met with NaN or infinity, its component, and the frame read before (0: the seed)
+    int first_bad_particle[STREAM_COUNT] = {};
+    int first_bad_component[STREAM_COUNT] = {};
+    int frame_before_bad[STREAM_COUNT] = {};
 };
 
 // Reads one stream of a buffer set into words

@@ -214,6 +214,7 @@ void HistoryRunOn(LiveSession* session, int count)
         session->frame_index = NextFrameIndex(session->frame_index);
         session->frames_run++;
         HistoryFrameMade(session);
+        PrintTrace(session->trace, session->frames_run, session->frames_run % 2, false);
     }
     session->paused = true;
     session->steps_owed = 0;

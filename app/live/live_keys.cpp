@@ -24,6 +24,8 @@ static const char* KeyName(WPARAM key)
         return "R";
     case 'S':
         return "S";
+    case 'T':
+        return "T";
     case VK_ESCAPE:
         return "Esc";
     case VK_LEFT:
@@ -84,6 +86,13 @@ static bool OnKey(HWND hwnd, WPARAM key, bool repeated, LiveSession* session, Ke
         requests->restart = true;
     } else if (key == 'S') {
         requests->save_picture = true;
+    } else if (key == 'T') {
+        if (session->trace.particle == NO_PARTICLE) {
+            printf("T: no particle is traced (--trace I traces one)\n");
+        } else {
+            printf("T: particle %d no longer traced\n", session->trace.particle);
+            session->trace.particle = NO_PARTICLE;
+        }
     } else if (key == VK_ESCAPE) {
         requests->escape = true;
     } else if (key == VK_LEFT || key == VK_OEM_COMMA || key == VK_PRIOR || key == VK_HOME) {
@@ -107,6 +116,11 @@ bool DrainLiveMessages(HWND hwnd, LiveSession* session, KeyRequests* requests)
         // Whatever waits behind the quit message stays in the queue
         if (msg.message == WM_QUIT)
             return false;
+        if (msg.message == WM_LBUTTONDOWN && msg.hwnd == hwnd) {
+            requests->pick = true;
+            requests->pick_x = (int)(short)(msg.lParam & 0xFFFF);
+            requests->pick_y = (int)(short)((msg.lParam >> 16) & 0xFFFF);
+        }
         if (msg.message == WM_KEYDOWN && msg.hwnd == hwnd &&
             !OnKey(hwnd, msg.wParam, (msg.lParam & KEY_WAS_DOWN) != 0, session, requests))
             continue;

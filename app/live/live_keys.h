@@ -3,7 +3,7 @@
 // while paused; R restarts from the seed; S writes the picture as a PNG; Esc
 // quits; Left or , goes one frame back, Page Up and Page Down 60 frames back
 // and on, Home to the seed, each pausing. Each key and what it did is printed
-// as it happens.
+// as it happens. A click picks the particle drawn nearest it, T ends its trace.
 #pragma once
 
 #include <string>
@@ -25,6 +25,10 @@ struct KeyRequests {
     int go_to = NO_JUMP;
     int run_on = 0;
     const char* time_key = NULL;
+    // A click: the particle drawn nearest the point is picked
+    bool pick = false;
+    int pick_x = 0;
+    int pick_y = 0;
 };
 
 // Drains the queue as zuna's DrainMessageQueue does, acting on the keys pressed

@@ -21,12 +21,13 @@
 #include "app/start_up.h"
 #include "gl/companion_gl.h"
 #include "gl/gl_window.h"
+#include "particles/particle_buffers.h"
 #include "particles/particle_passes.h"
 
 static const char USAGE[] =
-    "usage: zuna-live [DIR] [--at K] [--history MIB] (--at: start paused at frame K, reached without drawing "
+    "usage: zuna-live [DIR] [--at K] [--history MIB] [--trace I] (--at: start paused at frame K, reached without drawing "
     "the frames before it; --history: the past states kept to go back, 1024 MiB unless given, 48 MiB a state, "
-    "0 turns going back off)";
+    "0 turns going back off; --trace: a line a frame with particle I's three streams, T ends it)";
 // A frame past this is reported: longer than the first frame of a build takes on
 // a busy machine under Wine, where Mesa compiles the programs at their first draw
 static const double WATCHDOG_SECONDS = 10.0;
@@ -72,7 +73,15 @@ static std::string TakeArguments(int argc, char** argv, LiveSession* session)
     int history_mib = HISTORY_DEFAULT_MIB;
     for (int i = 1; i < argc; i++) {
         std::string argument = argv[i];
-        if (argument == "--at" || argument == "--history") {
+        if (argument == "--trace") {
+            if (i + 1 == argc)
+                return "--trace needs I";
+            std::string problem = OptionNumber(argument, argv[++i], &session->trace.particle);
+            if (!problem.empty())
+                return problem;
+            if (session->trace.particle >= PARTICLE_COUNT)
+                return "--trace I is past the last particle, " + std::to_string(PARTICLE_COUNT - 1) + ": " + argv[i];
+        } else if (argument == "--at" || argument == "--history") {
             if (i + 1 == argc)
                 return argument + (argument == "--at" ? " needs K" : " needs MIB");
             std::string problem =
@@ -125,6 +134,8 @@ static void ShowTitle(HWND hwnd, LiveSession* session, double now)
 {
     FrameFigures figures = TakeFrameFigures(&session->timing, now);
     std::string state = session->paused ? " - paused" : "";
+    if (session->trace.particle != NO_PARTICLE)
+        state += " - " + TraceTitle(session->trace);
     if (session->good_build == 0)
         state += " - no good build yet";
     else if (session->good_build != session->build_number)
@@ -184,7 +195,8 @@ static void GoInTime(LiveSession* session, const KeyRequests& requests)
         return;
     }
     if (requests.go_to != NO_JUMP) {
-        HistoryGoTo(session, requests.go_to, requests.time_key);
+        if (HistoryGoTo(session, requests.go_to, requests.time_key))
+            PrintTrace(session->trace, session->frames_run, session->frames_run % 2, true);
         return;
     }
     int from = session->frames_run;
@@ -234,6 +246,7 @@ int main(int argc, char** argv)
     BuildKeepingLastGood(&session);
     HistoryOpen(&session.history, session.history.budget_mib);
     HistoryFromSeed(&session);
+    PrintTrace(session.trace, 0, 0, false);
     if (session.start_frame > 0)
         StartAt(&session);
     KeyRequests requests;
@@ -249,9 +262,12 @@ int main(int argc, char** argv)
             }
             HistoryFromSeed(&session);
             printf("R: restarted from the seed; frame 1 is %s\n", session.paused ? "the next step" : "next");
+            PrintTrace(session.trace, 0, 0, false);
         }
         if (requests.time_key != NULL)
             GoInTime(&session, requests);
+        if (requests.pick && session.good_build != 0)
+            PickParticle(&session.trace, requests.pick_x, requests.pick_y, session.frames_run, session.frames_run % 2);
 
         // Nothing to draw until a build is good: the window stays black and the state as seeded
         bool drawable = session.good_build != 0;
@@ -273,6 +289,8 @@ int main(int argc, char** argv)
             ClearFrame();
             gl_window.Present();
         }
+        if (update)
+            PrintTrace(session.trace, session.frames_run, session.frames_run % 2, false);
         if (step && update) {
             session.steps_owed--;
             printf("step: frame %d\n", session.frames_run);
@@ -295,6 +313,7 @@ int main(int argc, char** argv)
 
     StopWatchdog();
     HistoryClose(&session.history);
+    EndTrace(&session.trace);
     EndFrameTiming(&session.timing);
     DeleteSetPrograms(session.programs);
     ShutDown(&gl_window);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/live/live_history.h"
+#include "app/live/live_trace.h"
 #include "gl/gl_entry_points.h"
 #include "sets/set_contract.h"
 #include "shaders/program_builder.h"
@@ -74,4 +75,6 @@ struct LiveSession {
     // The past states and the builds that made them; the frame --at starts at
     LiveHistory history;
     int start_frame = 0;
+    // The particle followed, a line a frame
+    LiveTrace trace;
 };

@@ -7,7 +7,7 @@
 # Needs HOLD_FOCUS, SEND_CLOSE, COUNT_FRAMES, COUNT_PRESENTS, DATA_DIR and WORK_DIR.
 set -uo pipefail
 
-ROWS=(back-step home at-start pages rebuild-back budget-off budget-one trace-back)
+ROWS=(back-step home at-start pages rebuild-back budget-off budget-one trace-back pick)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -120,6 +120,7 @@ Row()
         cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
         StartLive "$SET_NAME" --at 70
         Check "--at 70" WaitLine 300 '^--at 70: frame 70 made by build 1, paused'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
         WINDOW="$(LiveWindow)"
         Check "the window has the focus" Focus
         Key Prior
@@ -138,6 +139,7 @@ Row()
         cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
         StartLive "$SET_NAME" --at 12
         Check "--at 12" WaitLine 300 '^--at 12: frame 12 made by build 1, paused'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
         WINDOW="$(LiveWindow)"
         # Another update and another draw
         sed 's/^const float ECC = 0.68;/const float ECC = 0.3;/' "$WORK/original/tfvs.fx" | SaveAs tfvs.fx
@@ -183,6 +185,7 @@ Row()
         cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
         StartLive "$SET_NAME" --history 48 --at 20
         Check "--at 20" WaitLine 300 '^--at 20: frame 20 made by build 1, paused'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
         WINDOW="$(LiveWindow)"
         Check "the window has the focus" Focus
         Key Left
@@ -192,15 +195,17 @@ Row()
         ;;
     trace-back)
         # The traced particle's bits going forward are its bits when gone back to
+        KeepOriginal
         mkdir -p "$WORK/$SET_NAME"
         cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
         StartLive "$SET_NAME" --trace 123457 --at 40
         Check "--at 40" WaitLine 300 '^--at 40: frame 40 made by build 1, paused'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
         WINDOW="$(LiveWindow)"
         local forward
         forward="$(TraceOf 33)"
         Check "a trace line of frame 33 on the way: $forward" [ -n "$forward" ]
-        Check "one line a frame: 40 of them" [ "$(LineCount '^trace: frame [0-9]+, particle 123457: ')" = 40 ]
+        Check "one line a frame, the seed's and 40 more" [ "$(LineCount '^trace: frame [0-9]+, particle 123457: ')" = 41 ]
         Check "the window has the focus" Focus
         local press
         for press in 1 2 3 4 5 6 7; do
@@ -212,6 +217,64 @@ Row()
         back="$(TraceOf 33 | sed 's/ (again)$//')"
         Check "with the same bits as going forward" [ "$back" = "$forward" ]
         Check "the title names the particle" WaitFor 60 eval '[[ "$(Title)" == *"tracing particle 123457"* ]]'
+        PictureIsFrame 33
+        # And they are the bits zuna-check reads back of frame 33
+        local checker
+        checker="$(dirname "$PROGRAM")/zuna-check$EXE"
+        if [ "$KIND" = wine ]; then
+            (cd "$WORK" && wine "$checker" "$(winepath -w "$WORK/original")" --frames 33 --trace 123457 --csv trace.csv \
+                > check.out 2>&1)
+        else
+            (cd "$WORK" && "$checker" "$WORK/original" --frames 33 --trace 123457 --csv trace.csv > check.out 2>&1)
+        fi
+        local read_back traced
+        read_back="$(awk -F, '$1 == 33 && $2 == 123457 { printf "%s %s %s %s ", $8, $9, $10, $11 }' "$WORK/trace.csv" |
+            tr -d '\r')"
+        traced="$(echo "$forward" | grep -oE '\[[0-9a-f ]+\]' | tr -d '[]' | tr '\n' ' ')"
+        Check "zuna-check's read-back of frame 33 is the trace's bits: $read_back" [ "$traced" = "$read_back" ]
+        ;;
+    pick)
+        KeepOriginal
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        StartLive "$SET_NAME" --at 30
+        Check "--at 30" WaitLine 300 '^--at 30: frame 30 made by build 1, paused'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        Check "the window has the focus" Focus
+        xdotool mousemove --window "$WINDOW" 640 360 click 1
+        Check "a click picks the particle drawn nearest it" \
+            WaitLine 120 '^click at \(640, 360\): particle [0-9]+, drawn at \([0-9.]+, [0-9.]+\), traced$'
+        local line picked x y
+        line="$(Out | grep -aE '^click at \(640, 360\)' | tail -n 1)"
+        picked="$(echo "$line" | sed -E 's/.*: particle ([0-9]+), .*/\1/')"
+        x="$(echo "$line" | sed -E 's/.*drawn at \(([0-9.]+), ([0-9.]+)\).*/\1/')"
+        y="$(echo "$line" | sed -E 's/.*drawn at \(([0-9.]+), ([0-9.]+)\).*/\2/')"
+        Check "drawn within 40 pixels of the click ($x, $y)" \
+            awk -v x="$x" -v y="$y" 'BEGIN { exit !((x - 640) ^ 2 + (y - 360) ^ 2 <= 1600) }'
+        Check "and traced at once" WaitLine 60 "^trace: frame 30, particle $picked: pos "
+        Check "the title names it" WaitFor 60 eval '[[ "$(Title)" == *"tracing particle '"$picked"'"* ]]'
+        # The mark: white arms either side of where it is drawn, in the window only
+        local column row
+        column="$(printf '%.0f' "$x")"
+        row="$(printf '%.0f' "$y")"
+        Check "the window shows a mark there" WaitFor 60 eval 'Shot "$WINDOW" "$WORK/marked.png" &&
+            [ "$(convert "$WORK/marked.png" -format "%[fx:p{$((column + 9)),$row}.intensity == 1 && p{$column,$((row - 9))}.intensity == 1]" info:)" = 1 ]'
+        PictureIsFrame 30
+        # A click on a particle's own place picks it, or one drawn as near
+        local at_x=$((column)) at_y=$((row))
+        xdotool mousemove --window "$WINDOW" "$at_x" "$at_y" click 1
+        Check "a click where it is drawn" WaitLine 120 "^click at \($at_x, $at_y\): particle [0-9]+, "
+        line="$(Out | grep -aE "^click at \($at_x, $at_y\)" | tail -n 1)"
+        local again nx ny
+        again="$(echo "$line" | sed -E 's/.*: particle ([0-9]+), .*/\1/')"
+        nx="$(echo "$line" | sed -E 's/.*drawn at \(([0-9.]+), ([0-9.]+)\).*/\1/')"
+        ny="$(echo "$line" | sed -E 's/.*drawn at \(([0-9.]+), ([0-9.]+)\).*/\2/')"
+        Check "picks particle $picked or one drawn no farther ($again at $nx, $ny)" awk -v a="$at_x" -v b="$at_y" \
+            -v x="$x" -v y="$y" -v nx="$nx" -v ny="$ny" -v same=$([ "$again" = "$picked" ] && echo 1 || echo 0) \
+            'BEGIN { exit !(same || (nx - a) ^ 2 + (ny - b) ^ 2 <= (x - a) ^ 2 + (y - b) ^ 2 + 0.01) }'
+        Key t
+        Check "T ends the trace" WaitLine 60 "^T: particle $again no longer traced$"
         ;;
     *)
         echo "FAIL: no row $1"
