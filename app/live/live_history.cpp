@@ -45,8 +45,13 @@ static void CopyState(int set, GLuint kept, bool keep)
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
-// The state just written, frame `frame`'s, kept
-static void KeepState(LiveHistory* history, int frame)
+int SpacedLimit(const LiveHistory& history)
+{
+    return history.slots - history.slots / 2;
+}
+
+// A buffer for a state: one let go, or a new one
+static GLuint StateBuffer(LiveHistory* history)
 {
     GLuint buffer = 0;
     if (!history->spare.empty()) {
@@ -58,10 +63,29 @@ static void KeepState(LiveHistory* history, int frame)
         glBufferData(GL_COPY_WRITE_BUFFER, STATE_BYTES, NULL, GL_STREAM_COPY);
         glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     }
+    return buffer;
+}
+
+static void LetGo(LiveHistory* history, std::vector<KeptState>* states)
+{
+    for (const KeptState& state : *states)
+        history->spare.push_back(state.buffer);
+    states->clear();
+}
+
+// The state just written, frame `frame`'s, kept
+static void KeepState(LiveHistory* history, int frame)
+{
+    // The budget is shared: a frame made again gives way to one kept at spacing
+    if ((int)(history->kept.size() + history->made_again.size()) >= history->slots && !history->made_again.empty()) {
+        history->spare.push_back(history->made_again.front().buffer);
+        history->made_again.erase(history->made_again.begin());
+    }
+    GLuint buffer = StateBuffer(history);
     // A frame's state is in the set it wrote: frame f's in set f mod 2, the seed's in set 0
     CopyState(frame % 2, buffer, true);
     history->kept.push_back({frame, buffer});
-    while ((int)history->kept.size() > history->slots) {
+    while ((int)history->kept.size() > SpacedLimit(*history)) {
         history->interval *= 2;
         std::vector<KeptState> thinned;
         for (const KeptState& state : history->kept) {
@@ -98,6 +122,10 @@ static void ForgetAfter(LiveHistory* history, int frame)
         history->spare.push_back(history->kept.back().buffer);
         history->kept.pop_back();
     }
+    while (!history->made_again.empty() && history->made_again.back().frame > frame) {
+        history->spare.push_back(history->made_again.back().buffer);
+        history->made_again.pop_back();
+    }
     LetGoOfPrograms(history);
 }
 
@@ -108,9 +136,8 @@ void HistoryFromSeed(LiveSession* session)
     if (history->slots == 0)
         return;
     ForgetAfter(history, 0);
-    for (const KeptState& state : history->kept)
-        history->spare.push_back(state.buffer);
-    history->kept.clear();
+    LetGo(history, &history->kept);
+    LetGo(history, &history->made_again);
     history->interval = 1;
     history->frame_builds.assign(1, 0);
     KeepState(history, 0);
@@ -140,6 +167,16 @@ void HistoryProgramsReplaced(LiveSession* session, int build, const SetPrograms&
         history->past_programs[build] = programs;
     else
         DeleteSetPrograms(programs);
+    while ((int)history->past_programs.size() > KEPT_BUILDS) {
+        DeleteSetPrograms(history->past_programs.begin()->second);
+        history->past_programs.erase(history->past_programs.begin());
+    }
+}
+
+// Whether a build's programs are at hand: the session's, or kept
+static bool Held(const LiveSession& session, int build)
+{
+    return build == 0 || build == session.good_build || session.history.past_programs.count(build) != 0;
 }
 
 static const SetPrograms& ProgramsOf(const LiveSession& session, int build)
@@ -187,15 +224,51 @@ bool HistoryGoTo(LiveSession* session, int target, const char* key)
         printf("%s: frame %d made by build %d, paused; already there\n", key, target, BuildShowing(*history, target));
         return true;
     }
-    const KeptState* from = &history->kept.front();
-    for (const KeptState& state : history->kept)
-        if (state.frame <= target)
-            from = &state;
+    // The nearest state at or before the frame, kept or made again
+    KeptState from = history->kept.front();
+    for (const std::vector<KeptState>* states : {&history->kept, &history->made_again})
+        for (const KeptState& state : *states)
+            if (state.frame <= target && state.frame > from.frame)
+                from = state;
     int updates = 0;
-    int start = from->frame;
-    CopyState(start % 2, from->buffer, false);
-    for (int frame = start + 1; frame <= target; frame++, updates++)
+    int start = from.frame;
+    for (int frame = target; frame >= start; frame--) {
+        int build = frame > start || frame == target ? BuildShowing(*history, frame) : 0;
+        if (!Held(*session, build)) {
+            printf("%s: frame %d cannot be made again: build %d's programs are no longer kept (the last %d builds' "
+                   "are)\n",
+                   key, target, build, KEPT_BUILDS);
+            return false;
+        }
+    }
+    CopyState(start % 2, from.buffer, false);
+    // The frames made on the way replace the last jump's: as many as the budget's
+    // rest holds, the nearest before the frame reached first
+    std::vector<KeptState> made_again;
+    for (const KeptState& state : history->made_again)
+        if (state.frame < start)
+            made_again.push_back(state);
+        else
+            history->spare.push_back(state.buffer);
+    history->made_again.clear();
+    int room = history->slots - (int)history->kept.size();
+    while ((int)made_again.size() > std::max(0, room - (target - 1 - start))) {
+        history->spare.push_back(made_again.front().buffer);
+        made_again.erase(made_again.begin());
+    }
+    int first_kept = std::max(start + 1, target - (room - (int)made_again.size()));
+    for (int frame = start + 1; frame <= target; frame++, updates++) {
         RunUpdate(ProgramsOf(*session, history->frame_builds[frame]), frame);
+        bool held = false;
+        for (const KeptState& state : history->kept)
+            held = held || state.frame == frame;
+        if (frame >= first_kept && frame < target && !held) {
+            GLuint buffer = StateBuffer(history);
+            CopyState(frame % 2, buffer, true);
+            made_again.push_back({frame, buffer});
+        }
+    }
+    history->made_again = made_again;
     session->frames_run = target;
     session->frame_index = target + 1;
     history->shown_build = BuildShowing(*history, target);
@@ -228,9 +301,8 @@ GLuint HistoryDrawProgram(const LiveSession& session)
 
 void HistoryClose(LiveHistory* history)
 {
-    for (const KeptState& state : history->kept)
-        history->spare.push_back(state.buffer);
-    history->kept.clear();
+    LetGo(history, &history->kept);
+    LetGo(history, &history->made_again);
     if (!history->spare.empty())
         glDeleteBuffers((GLsizei)history->spare.size(), history->spare.data());
     history->spare.clear();

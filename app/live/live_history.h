@@ -13,6 +13,9 @@
 struct LiveSession;
 
 const int HISTORY_DEFAULT_MIB = 1024;
+// Past builds whose programs are kept for the frames they made: a session of
+// hundreds of saves keeps only the last few; frames of older ones are not made again
+const int KEPT_BUILDS = 8;
 // The three streams of one set: what a frame's state is
 const GLsizeiptr STATE_BYTES = (GLsizeiptr)3 * 0x100000 * 16;
 const int STATE_MIB = (int)(STATE_BYTES >> 20);
@@ -30,8 +33,11 @@ struct LiveHistory {
     // A state is kept every `interval` frames; doubled, and every other one let
     // go, when the budget is full, so the states kept reach back to the seed
     int interval = 1;
-    // By frame, the seed's first
+    // By frame, the seed's first; at most half the states the budget holds
     std::vector<KeptState> kept;
+    // The other half: frames the last jump made again on its way, the nearest
+    // before it, so that going on back is a copy rather than the updates again
+    std::vector<KeptState> made_again;
     // Buffers of states let go, used again
     std::vector<GLuint> spare;
     // The build that made each frame since the seed; [0] is the seed
@@ -42,6 +48,8 @@ struct LiveHistory {
     int shown_build = 0;
 };
 
+// The states kept at spacing the budget leaves room for
+int SpacedLimit(const LiveHistory& history);
 // The budget taken: states it holds, or why going back is off
 void HistoryOpen(LiveHistory* history, int budget_mib);
 // The seed is frame 0 again (at start and after R): all else is forgotten
@@ -50,7 +58,7 @@ void HistoryFromSeed(LiveSession* session);
 // frames after it that a jump had left are forgotten
 void HistoryFrameMade(LiveSession* session);
 // A build's programs replaced by a new good build: kept while frames of theirs
-// are held, else deleted
+// are held and it is one of the last KEPT_BUILDS, else deleted
 void HistoryProgramsReplaced(LiveSession* session, int build, const SetPrograms& programs);
 // Frame `target` (0 the seed) reached, paused, from the nearest state kept at or
 // before it, with a line naming `key`, the frame and the build that made it.

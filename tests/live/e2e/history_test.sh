@@ -7,7 +7,7 @@
 # Needs HOLD_FOCUS, SEND_CLOSE, COUNT_FRAMES, COUNT_PRESENTS, DATA_DIR and WORK_DIR.
 set -uo pipefail
 
-ROWS=(back-step home at-start pages rebuild-back budget-off budget-one trace-back pick)
+ROWS=(back-step walk-back home at-start pages rebuild-back budget-off budget-one trace-back pick)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -88,6 +88,27 @@ Row()
         Key period
         Check "a step from there runs on" WaitLine 60 "^step: frame $((frame - 1))$"
         PictureIsFrame $((frame - 1))
+        ;;
+    walk-back)
+        # Step by step back through the frames the first step made again, and past them
+        KeepOriginal
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        StartLive "$SET_NAME" --at 45
+        Check "--at 45" WaitLine 300 '^--at 45: frame 45 made by build 1, paused'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        Check "the window has the focus" Focus
+        local frame
+        for frame in 44 43 42 41 40 39 38; do
+            Key Left
+            Check "Left to frame $frame" WaitLine 120 "^Left: frame $frame made by build 1, paused; "
+        done
+        Check "frame 42 was made on the way to 44: a copy" \
+            HasLine '^Left: frame 42 made by build 1, paused; 0 updates from the state kept at frame 42$'
+        Check "frame 39 is made again from further back" \
+            HasLine '^Left: frame 39 made by build 1, paused; [1-9][0-9]* updates? from the state kept at frame 3[0-8]$'
+        PictureIsFrame 38
         ;;
     home)
         KeepOriginal
