@@ -220,10 +220,6 @@ bool HistoryGoTo(LiveSession* session, int target, const char* key)
     }
     session->paused = true;
     session->steps_owed = 0;
-    if (target == session->frames_run && target != 0) {
-        printf("%s: frame %d made by build %d, paused; already there\n", key, target, BuildShowing(*history, target));
-        return true;
-    }
     // The nearest state at or before the frame, kept or made again
     KeptState from = history->kept.front();
     for (const std::vector<KeptState>* states : {&history->kept, &history->made_again})
