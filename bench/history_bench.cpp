@@ -152,8 +152,8 @@ int main(int argc, char** argv)
     printf("  %-78s %9.1f     (goal <= %.0f), to frame %d\n", "the worst jump in updates' worth", worst, JUMP_GOAL,
            worst_frame);
     long rss_after = ResidentKib();
-    printf("  %-78s %9ld MiB  (budget %d MiB)\n", "resident memory taken by the states", (rss_after - rss_before) / 1024,
-           session.history.budget_mib);
+    printf("  %-78s %9ld MiB  (budget %d MiB)\n", "resident memory taken by the states",
+           (rss_after - rss_before) / 1024, session.history.budget_mib);
 
     // Traced frames over untraced ones, side by side in alternating rounds
     std::vector<double> ratios;

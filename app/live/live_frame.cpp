@@ -179,7 +179,7 @@ bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
         ReadBackBufferRgb(picture->data());
     }
     // After the picture is read: the mark is the window's, never a picture's
-    MarkParticle(&session->trace, drawn_set);
+    MarkParticle(&session->trace, session->good_build, drawn_set);
     gl_window->Present();
     if (!timing->gpu_timing)
         AddTime(timing, false, (NowSeconds() - started) * 1e3);

@@ -25,8 +25,8 @@
 #include "particles/particle_passes.h"
 
 static const char USAGE[] =
-    "usage: zuna-live [DIR] [--at K] [--history MIB] [--trace I] (--at: start paused at frame K, reached without drawing "
-    "the frames before it; --history: the past states kept to go back, 1024 MiB unless given, 48 MiB a state, "
+    "usage: zuna-live [DIR] [--at K] [--history MIB] [--trace I] (--at: start paused at frame K, reached without "
+    "drawing the frames before it; --history: the past states kept to go back, 1024 MiB unless given, 48 MiB a state, "
     "0 turns going back off; --trace: a line a frame with particle I's three streams, T ends it)";
 // A frame past this is reported: longer than the first frame of a build takes on
 // a busy machine under Wine, where Mesa compiles the programs at their first draw
@@ -183,8 +183,8 @@ static void StartAt(LiveSession* session)
         return;
     }
     HistoryRunOn(session, session->start_frame);
-    printf("--at %d: frame %d made by build %d, paused; reached in %d updates without drawing\n",
-           session->start_frame, session->frames_run, session->good_build, session->start_frame);
+    printf("--at %d: frame %d made by build %d, paused; reached in %d updates without drawing\n", session->start_frame,
+           session->frames_run, session->good_build, session->start_frame);
 }
 
 // The time keys' jump: back to a frame held, or on with the build drawn now
@@ -267,7 +267,8 @@ int main(int argc, char** argv)
         if (requests.time_key != NULL)
             GoInTime(&session, requests);
         if (requests.pick && session.good_build != 0)
-            PickParticle(&session.trace, requests.pick_x, requests.pick_y, session.frames_run, session.frames_run % 2);
+            PickParticle(&session.trace, session.good_build, requests.pick_x, requests.pick_y, session.frames_run,
+                         session.frames_run % 2);
 
         // Nothing to draw until a build is good: the window stays black and the state as seeded
         bool drawable = session.good_build != 0;

@@ -51,8 +51,13 @@ static const int MARK_REACH = 12;
 static const int MARK_WIDTH = 2;
 
 // rendervs.fx as saved, alone, its gl_Position captured; false when it does not build
-static bool MakePlaceProgram(LiveTrace* trace)
+static bool MakePlaceProgram(LiveTrace* trace, int build)
 {
+    if (trace->place_build != build) {
+        EndTrace(trace);
+        trace->place_failed = false;
+        trace->place_build = build;
+    }
     if (trace->place_program != 0)
         return true;
     SetTexts texts = ReadSetTexts();
@@ -118,9 +123,11 @@ static bool OnScreen(const float* clip, double* x, double* y)
     return true;
 }
 
-void PickParticle(LiveTrace* trace, int x, int y, int frame, int set)
+void PickParticle(LiveTrace* trace, int build, int x, int y, int frame, int set)
 {
-    if (!MakePlaceProgram(trace)) {
+    trace->place_failed = false;
+    if (!MakePlaceProgram(trace, build)) {
+        trace->place_failed = true;
         printf("click: rendervs.fx does not build alone, so no particle can be picked\n");
         return;
     }
@@ -149,10 +156,14 @@ void PickParticle(LiveTrace* trace, int x, int y, int frame, int set)
     PrintTrace(*trace, frame, set, false);
 }
 
-void MarkParticle(LiveTrace* trace, int set)
+void MarkParticle(LiveTrace* trace, int build, int set)
 {
-    if (trace->particle == NO_PARTICLE || !MakePlaceProgram(trace))
+    if (trace->particle == NO_PARTICLE || (trace->place_failed && trace->place_build == build))
         return;
+    if (!MakePlaceProgram(trace, build)) {
+        trace->place_failed = true;
+        return;
+    }
     float clip[4];
     Place(*trace, set, trace->particle, 1, clip);
     double x, y;
