@@ -43,6 +43,10 @@
 #define GL_FRAGMENT_SHADER_INVOCATIONS_ARB 0x82F4
 #define GL_CLIPPING_INPUT_PRIMITIVES_ARB 0x82F6
 #define GL_CLIPPING_OUTPUT_PRIMITIVES_ARB 0x82F7
+// GL 3.1: copies from buffer to buffer, for zuna-live's past states
+#define GL_COPY_READ_BUFFER 0x8F36
+#define GL_COPY_WRITE_BUFFER 0x8F37
+#define GL_STREAM_COPY 0x88E2
 
 typedef uint64_t GLuint64;
 
@@ -54,7 +58,8 @@ typedef uint64_t GLuint64;
     X(void, glGetActiveAttrib, (GLuint, GLuint, GLsizei, GLsizei*, GLint*, GLenum*, GLchar*), NEEDED)                  \
     X(void, glGetActiveUniform, (GLuint, GLuint, GLsizei, GLsizei*, GLint*, GLenum*, GLchar*), NEEDED)                 \
     X(void, glGetQueryObjectui64v, (GLuint, GLenum, GLuint64*), OPTIONAL)                                              \
-    X(const GLubyte*, glGetStringi, (GLenum, GLuint), OPTIONAL)
+    X(const GLubyte*, glGetStringi, (GLenum, GLuint), OPTIONAL)                                                       \
+    X(void, glCopyBufferSubData, (GLenum, GLenum, GLintptr, GLintptr, GLsizeiptr), OPTIONAL)
 
 #define COMPANION_GL_ENTRY_POINT_FIELD(result, name, params, need) result(APIENTRY* name) params;
 struct CompanionGlEntryPoints {
@@ -79,6 +84,7 @@ const char* GlString(GLenum name);
 #define glGetActiveUniform companion_gl_entry_points.glGetActiveUniform
 #define glGetQueryObjectui64v companion_gl_entry_points.glGetQueryObjectui64v
 #define glGetStringi companion_gl_entry_points.glGetStringi
+#define glCopyBufferSubData companion_gl_entry_points.glCopyBufferSubData
 
 // Whether a version string ("4.5 (Compatibility Profile) Mesa ...", a GLSL "3.30")
 // is major.minor or later, minor compared as a number

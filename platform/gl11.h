@@ -22,6 +22,7 @@ typedef double GLdouble;
 #define GL_TRUE 1
 #define GL_NO_ERROR 0
 #define GL_POINTS 0x0000
+#define GL_SCISSOR_TEST 0x0C11
 #define GL_FLOAT 0x1406
 #define GL_DEPTH_BUFFER_BIT 0x00000100
 #define GL_COLOR_BUFFER_BIT 0x00004000
@@ -40,6 +41,7 @@ void APIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height);
 void APIENTRY glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha);
 void APIENTRY glClear(GLbitfield mask);
 void APIENTRY glEnable(GLenum cap);
+void APIENTRY glScissor(GLint x, GLint y, GLsizei width, GLsizei height);
 void APIENTRY glDisable(GLenum cap);
 void APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count);
 void APIENTRY glFlush(void);

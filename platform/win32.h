@@ -199,6 +199,8 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define WM_SYSKEYUP 0x0105
 #define WM_SYSCHAR 0x0106
 #define WM_SYSCOMMAND 0x0112
+#define WM_LBUTTONDOWN 0x0201
+#define MK_LBUTTON 0x0001
 #define WM_IME_SETCONTEXT 0x0281
 
 #define SC_MOVE 0xF010
@@ -215,6 +217,9 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define VK_MENU 0x12
 #define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_HOME 0x24
 #define VK_LEFT 0x25
 #define VK_UP 0x26
 #define VK_RIGHT 0x27
@@ -231,6 +236,7 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define VK_F10 0x79
 #define VK_F11 0x7A
 #define VK_F12 0x7B
+#define VK_OEM_COMMA 0xBC
 #define VK_OEM_PERIOD 0xBE
 
 #define PFD_DOUBLEBUFFER 0x00000001

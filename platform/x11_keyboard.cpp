@@ -50,6 +50,10 @@ static const KeyName KEY_NAMES[] = {
     {XK_F11, VK_F11},
     {XK_F12, VK_F12},
     {XK_period, VK_OEM_PERIOD},
+    {XK_comma, VK_OEM_COMMA},
+    {XK_Prior, VK_PRIOR},
+    {XK_Next, VK_NEXT},
+    {XK_Home, VK_HOME},
 };
 
 // Per X keycode, the virtual key it produces (0 if none).

@@ -76,6 +76,16 @@ static void OnEvent(XEvent& event)
             X11DestroyWindow(window, true);
         break;
     }
+    case ButtonPress: {
+        // Button 1 is the left; the position in the client area, x in the low word
+        WindowRecord* window = X11FindXWindow(event.xbutton.window);
+        if (window && event.xbutton.button == Button1) {
+            LPARAM position = (LPARAM)(((unsigned)event.xbutton.y & 0xFFFF) << 16 | ((unsigned)event.xbutton.x & 0xFFFF));
+            X11PostMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, position,
+                           POINT{(LONG)event.xbutton.x_root, (LONG)event.xbutton.y_root});
+        }
+        break;
+    }
     case FocusOut:
         X11OnFocusOut();
         break;

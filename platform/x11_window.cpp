@@ -217,7 +217,7 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
     attributes.background_pixel = 0; // black in the TrueColor window visual
     attributes.border_pixel = 0;
     attributes.colormap = setup->colormap;
-    attributes.event_mask = KeyPressMask | KeyReleaseMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
+    attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
     X11BeginErrorTrap();
     Window xwindow =
         XCreateWindow(display, RootWindow(display, X11Screen()), x, y, client_width, client_height, 0, setup->depth,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/check/check_costs.h"
+#include "app/check/check_trace.h"
 #include "sets/glsl_text.h"
 #include "shaders/shader_set.h"
 
@@ -222,7 +223,9 @@ static void ReportTrends(const CheckSummary& summary, const StreamWatch& watch, 
                                Figure(history[0].largest) + " at frame " + std::to_string(history[0].frame) + " and " +
                                Figure(now.largest) + " at frame " + std::to_string(now.frame) + ", \u00D7" +
                                Figure(factor) + " a frame; at that rate it passes the float range at frame " +
-                               std::to_string((long long)overflow));
+                               std::to_string((long long)overflow) +
+                               GoThereText(summary.dir, now.largest_particle, CAPTURE_NAMES[stream],
+                                           now.largest_component, was.frame));
                 break;
             }
         }
@@ -250,7 +253,9 @@ void ReportFrameFindings(const CheckSummary& summary, const ShaderSetTexts& set,
                    std::string(CAPTURE_NAMES[stream]) + " holds NaN or infinity: first seen at frame " +
                        std::to_string(watch.first_bad_frame[stream]) + " in " + Grouped(watch.bad_then[stream]) +
                        " particles, " + Grouped(watch.bad_now[stream]) + " at frame " + std::to_string(frames) +
-                       " (the streams are read every " + std::to_string(READ_BACK_EVERY) + " frames)");
+                       " (the streams are read every " + std::to_string(READ_BACK_EVERY) + " frames)" +
+                       GoThereText(summary.dir, watch.first_bad_particle[stream], CAPTURE_NAMES[stream],
+                                   watch.first_bad_component[stream], watch.frame_before_bad[stream]));
     }
     ReportTrends(summary, watch, findings);
     if (summary.never_moved_share >= 1.0)

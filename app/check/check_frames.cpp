@@ -54,6 +54,7 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
     // Frame 1 reads set 0 as seeded
     for (int stream = 0; stream < STREAM_COUNT; stream++)
         ReadStream(0, stream, &watch.previous[stream]);
+    WriteTraceRows(&run->trace, 0, 0);
     std::vector<unsigned char> picture(BACK_BUFFER_RGB_BYTES), before(BACK_BUFFER_RGB_BYTES);
     FrameQueries queries;
     StartQueries(&queries);
@@ -91,6 +92,7 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
         }
         gl_window->Present();
         DrainMessageQueue();
+        WriteTraceRows(&run->trace, frame, written_set);
         if (frame % READ_BACK_EVERY == 0 || frame == frames)
             WatchStreams(written_set, frame, &watch);
         size_t minimal_measured = minimal.times.update_ms.size();

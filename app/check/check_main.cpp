@@ -26,8 +26,10 @@
 // Ten seconds of zuna's frames at 60 a second; on llvmpipe they took 190 s on a busy
 // machine of 15 cores
 static const int DEFAULT_FRAMES = 600;
-static const char USAGE[] = "usage: zuna-check DIR [--frames N] [--json] [--report FILE.html] (N is 600 unless given: zuna's first ten "
-                            "seconds on a GPU, about 3 minutes on llvmpipe)";
+static const char USAGE[] =
+    "usage: zuna-check DIR [--frames N] [--json] [--report FILE.html] [--trace I[,J...] --csv FILE] (N is 600 "
+    "unless given: zuna's first ten seconds on a GPU, about 3 minutes on llvmpipe; --trace writes every frame's three "
+    "streams of particles I, J, ... to FILE)";
 static const char BUILDING[] = "the build of the set's two programs";
 
 struct CheckRequest {
@@ -36,6 +38,7 @@ struct CheckRequest {
     bool json = false;
     // Absolute, as DIR becomes the working directory; empty without --report
     std::string report;
+    CheckTrace trace;
 };
 
 static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
@@ -55,6 +58,13 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
             if (i + 1 >= argc)
                 return "--report needs FILE";
             request->report = argv[++i];
+        } else if (argument == "--trace" || argument == "--csv") {
+            if (i + 1 >= argc)
+                return argument + (argument == "--trace" ? " needs I[,J...]" : " needs FILE");
+            if (argument == "--csv")
+                request->trace.csv_path = argv[++i];
+            else if (std::string problem = ParseParticleList(argv[++i], &request->trace.particles); !problem.empty())
+                return problem;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return "unknown option " + argument;
         } else if (have_dir) {
@@ -66,6 +76,8 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
     }
     if (!have_dir)
         return "DIR is needed";
+    if (request->trace.particles.empty() != request->trace.csv_path.empty())
+        return request->trace.csv_path.empty() ? "--trace needs --csv FILE" : "--csv needs --trace I[,J...]";
     std::error_code error;
     if (!std::filesystem::is_directory(Utf8Path(request->dir), error))
         return "DIR is not a directory: " + request->dir;
@@ -116,6 +128,13 @@ int main(int argc, char** argv)
     summary.frames_asked = request.frames;
     summary.series.wanted = request.json || !request.report.empty();
     std::error_code error;
+    // Opened before the working directory moves, so a relative FILE is where it was asked for
+    run.trace = request.trace;
+    if (!run.trace.csv_path.empty()) {
+        problem = OpenTraceCsv(&run.trace);
+        if (!problem.empty())
+            return RefuseArguments("zuna-check", problem, USAGE);
+    }
     run.absolute_dir = Utf8String(std::filesystem::absolute(Utf8Path(request.dir), error));
     std::filesystem::current_path(Utf8Path(request.dir), error);
     if (error)
@@ -161,6 +180,7 @@ int main(int argc, char** argv)
     if (summary.frames_skipped.empty())
         RunCheckedFrames(&gl_window, &run);
     DeleteSetPrograms(run.programs);
+    CloseTraceCsv(&run.trace);
 
     ShutDown(&gl_window);
     return Finish(request, summary, findings, &run.set);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/check/check_summary.h"
+#include "app/check/check_trace.h"
 #include "sets/findings.h"
 #include "sets/set_reading.h"
 #include "shaders/program_builder.h"
@@ -16,4 +17,6 @@ struct CheckRun {
     Findings findings;
     ShaderSetTexts set;
     SetPrograms programs;
+    // The particles whose streams go to a CSV file every frame
+    CheckTrace trace;
 };

@@ -22,7 +22,7 @@ void WatchStreams(int set, int frame, StreamWatch* watch)
         ReadStream(set, stream, &watch->current);
         const uint32_t* now = watch->current.data();
         const uint32_t* before = watch->previous[stream].data();
-        int bad = 0;
+        int bad = 0, first_bad = -1, first_bad_component = 0;
         StreamFigures figures;
         figures.frame = frame;
         for (int component = 0; component < FLOATS_A_PARTICLE; component++) {
@@ -36,6 +36,10 @@ void WatchStreams(int set, int frame, StreamWatch* watch)
             bool finite = true;
             for (int component = 0; component < FLOATS_A_PARTICLE; component++) {
                 if (!IsFinite(value[component])) {
+                    if (finite && first_bad < 0) {
+                        first_bad = particle;
+                        first_bad_component = component;
+                    }
                     finite = false;
                     figures.non_finite[component]++;
                     continue;
@@ -43,6 +47,11 @@ void WatchStreams(int set, int frame, StreamWatch* watch)
                 float number;
                 memcpy(&number, &value[component], sizeof(number));
                 sum[component] += number;
+                if (fabs(number) > figures.largest) {
+                    figures.largest = fabs(number);
+                    figures.largest_particle = particle;
+                    figures.largest_component = component;
+                }
                 figures.least[component] = number < figures.least[component] ? number : figures.least[component];
                 figures.most[component] = number > figures.most[component] ? number : figures.most[component];
             }
@@ -60,15 +69,16 @@ void WatchStreams(int set, int frame, StreamWatch* watch)
                 continue;
             figures.any_finite = true;
             figures.mean[component] = sum[component] / (PARTICLE_COUNT - figures.non_finite[component]);
-            double larger = fabs(figures.least[component]) > fabs(figures.most[component]) ? fabs(figures.least[component])
-                                                                                            : fabs(figures.most[component]);
-            figures.largest = larger > figures.largest ? larger : figures.largest;
         }
+        int frame_before = watch->history[stream].empty() ? 0 : watch->history[stream].back().frame;
         watch->history[stream].push_back(figures);
         watch->bad_now[stream] = bad;
         if (bad > 0 && watch->first_bad_frame[stream] == 0) {
             watch->first_bad_frame[stream] = frame;
             watch->bad_then[stream] = bad;
+            watch->first_bad_particle[stream] = first_bad;
+            watch->first_bad_component[stream] = first_bad_component;
+            watch->frame_before_bad[stream] = frame_before;
         }
         watch->previous[stream].swap(watch->current);
     }

@@ -22,6 +22,9 @@ struct StreamFigures {
     // Each component's mean over its finite values, and how many were not finite
     double mean[4] = {};
     int non_finite[4] = {};
+    // Where the largest magnitude is: the first particle met with it, and its component
+    int largest_particle = 0;
+    int largest_component = 0;
 };
 
 // What the read-backs have seen so far
@@ -34,6 +37,10 @@ struct StreamWatch {
     int first_bad_frame[STREAM_COUNT] = {};
     int bad_then[STREAM_COUNT] = {};
     int bad_now[STREAM_COUNT] = {};
+    // The first particle met with NaN or infinity, its component, and the frame read before (0: the seed)
+    int first_bad_particle[STREAM_COUNT] = {};
+    int first_bad_component[STREAM_COUNT] = {};
+    int frame_before_bad[STREAM_COUNT] = {};
 };
 
 // Reads one stream of a buffer set into words

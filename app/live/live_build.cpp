@@ -61,7 +61,7 @@ void BuildKeepingLastGood(LiveSession* session)
         return;
     }
 
-    DeleteSetPrograms(session->programs);
+    HistoryProgramsReplaced(session, session->good_build, session->programs);
     session->programs = programs;
     session->good_build = build_number;
     session->good_set_build = build;

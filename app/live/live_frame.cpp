@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "app/frame_watchdog.h"
+#include "app/live/live_history.h"
 #include "gl/back_buffer.h"
 #include "gl/companion_gl.h"
 #include "gl/gl_work.h"
@@ -155,6 +156,7 @@ bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
         drawn_set = sets.destination;
         session->frame_index = NextFrameIndex(session->frame_index);
         session->frames_run++;
+        HistoryFrameMade(session);
         found = SampleState(*session, &session->sample, drawn_set, non_finite);
     }
 
@@ -164,7 +166,7 @@ bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
         glBeginQuery(GL_TIME_ELAPSED, timing->draw_queries[slot]);
     if (count_primitives)
         glBeginQuery(GL_PRIMITIVES_GENERATED, timing->primitives_query);
-    RunDrawPass(session->programs.draw, drawn_set);
+    RunDrawPass(HistoryDrawProgram(*session), drawn_set);
     if (count_primitives)
         glEndQuery(GL_PRIMITIVES_GENERATED);
     if (timing->gpu_timing) {
@@ -176,6 +178,8 @@ bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
         picture->resize(BACK_BUFFER_RGB_BYTES);
         ReadBackBufferRgb(picture->data());
     }
+    // After the picture is read: the mark is the window's, never a picture's
+    MarkParticle(&session->trace, session->good_build, drawn_set);
     gl_window->Present();
     if (!timing->gpu_timing)
         AddTime(timing, false, (NowSeconds() - started) * 1e3);

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <filesystem>
 
 
@@ -23,8 +24,20 @@ static const char* KeyName(WPARAM key)
         return "R";
     case 'S':
         return "S";
+    case 'T':
+        return "T";
     case VK_ESCAPE:
         return "Esc";
+    case VK_LEFT:
+        return "Left";
+    case VK_OEM_COMMA:
+        return ",";
+    case VK_PRIOR:
+        return "Page Up";
+    case VK_NEXT:
+        return "Page Down";
+    case VK_HOME:
+        return "Home";
     }
     return NULL;
 }
@@ -50,7 +63,8 @@ static bool OnKey(HWND hwnd, WPARAM key, bool repeated, LiveSession* session, Ke
         return false;
     }
     // Held down, only the step and the rebuild repeat
-    bool repeats = key == VK_F5 || key == VK_OEM_PERIOD || key == VK_RIGHT;
+    bool repeats = key == VK_F5 || key == VK_OEM_PERIOD || key == VK_RIGHT || key == VK_LEFT || key == VK_OEM_COMMA ||
+                   key == VK_PRIOR || key == VK_NEXT;
     if (repeated && !repeats)
         return true;
     if (key == VK_F5) {
@@ -72,8 +86,25 @@ static bool OnKey(HWND hwnd, WPARAM key, bool repeated, LiveSession* session, Ke
         requests->restart = true;
     } else if (key == 'S') {
         requests->save_picture = true;
+    } else if (key == 'T') {
+        if (session->trace.particle == NO_PARTICLE) {
+            printf("T: no particle is traced (--trace I traces one)\n");
+        } else {
+            printf("T: particle %d no longer traced\n", session->trace.particle);
+            session->trace.particle = NO_PARTICLE;
+        }
     } else if (key == VK_ESCAPE) {
         requests->escape = true;
+    } else if (key == VK_LEFT || key == VK_OEM_COMMA || key == VK_PRIOR || key == VK_HOME) {
+        // Several presses between two frames add up, from the frame the first left
+        int from = requests->go_to != NO_JUMP ? requests->go_to : session->frames_run;
+        requests->go_to = key == VK_HOME ? 0 : std::max(0, from - (key == VK_PRIOR ? PAGE_FRAMES : 1));
+        requests->run_on = 0;
+        requests->time_key = name;
+    } else if (key == VK_NEXT) {
+        requests->run_on += PAGE_FRAMES;
+        requests->go_to = NO_JUMP;
+        requests->time_key = name;
     }
     return true;
 }
@@ -85,6 +116,11 @@ bool DrainLiveMessages(HWND hwnd, LiveSession* session, KeyRequests* requests)
         // Whatever waits behind the quit message stays in the queue
         if (msg.message == WM_QUIT)
             return false;
+        if (msg.message == WM_LBUTTONDOWN && msg.hwnd == hwnd) {
+            requests->pick = true;
+            requests->pick_x = (int)(short)(msg.lParam & 0xFFFF);
+            requests->pick_y = (int)(short)((msg.lParam >> 16) & 0xFFFF);
+        }
         if (msg.message == WM_KEYDOWN && msg.hwnd == hwnd &&
             !OnKey(hwnd, msg.wParam, (msg.lParam & KEY_WAS_DOWN) != 0, session, requests))
             continue;

@@ -1,7 +1,9 @@
 // The keys zuna-live answers while its window has the keyboard focus: F5
 // rebuilds; Space pauses and resumes the update; . or Right steps one frame
 // while paused; R restarts from the seed; S writes the picture as a PNG; Esc
-// quits. Each key and what it did is printed as it happens.
+// quits; Left or , goes one frame back, Page Up and Page Down 60 frames back
+// and on, Home to the seed, each pausing. Each key and what it did is printed
+// as it happens. A click picks the particle drawn nearest it, T ends its trace.
 #pragma once
 
 #include <string>
@@ -9,12 +11,24 @@
 #include "app/live/live_session.h"
 #include "platform/os.h"
 
+const int NO_JUMP = -1;
+// Frames Page Up and Page Down move
+const int PAGE_FRAMES = 60;
+
 // What the keys since the last drain asked for
 struct KeyRequests {
     bool rebuild = false;
     bool restart = false;
     bool save_picture = false;
     bool escape = false;
+    // A jump in time: the frame asked for (NO_JUMP: none), or frames to run on, and the key
+    int go_to = NO_JUMP;
+    int run_on = 0;
+    const char* time_key = NULL;
+    // A click: the particle drawn nearest the point is picked
+    bool pick = false;
+    int pick_x = 0;
+    int pick_y = 0;
 };
 
 // Drains the queue as zuna's DrainMessageQueue does, acting on the keys pressed

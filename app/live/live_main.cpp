@@ -21,9 +21,13 @@
 #include "app/start_up.h"
 #include "gl/companion_gl.h"
 #include "gl/gl_window.h"
+#include "particles/particle_buffers.h"
 #include "particles/particle_passes.h"
 
-static const char USAGE[] = "usage: zuna-live [DIR]";
+static const char USAGE[] =
+    "usage: zuna-live [DIR] [--at K] [--history MIB] [--trace I] (--at: start paused at frame K, reached without "
+    "drawing the frames before it; --history: the past states kept to go back, 1024 MiB unless given, 48 MiB a state, "
+    "0 turns going back off; --trace: a line a frame with particle I's three streams, T ends it)";
 // A frame past this is reported: longer than the first frame of a build takes on
 // a busy machine under Wine, where Mesa compiles the programs at their first draw
 static const double WATCHDOG_SECONDS = 10.0;
@@ -51,14 +55,50 @@ static std::string WorkingDirectory()
     return path;
 }
 
-// DIR (the working directory when none is given) made the working directory; else why not
+// A count from 0 for an option, into *value; else why not
+static std::string OptionNumber(const std::string& option, const char* text, int* value)
+{
+    if (std::string(text) == "0") {
+        *value = 0;
+        return "";
+    }
+    return ParseWholeNumber(option.c_str(), text, value);
+}
+
+// DIR (the working directory when none is given) made the working directory, and
+// the options taken; else why not
 static std::string TakeArguments(int argc, char** argv, LiveSession* session)
 {
-    if (argc > 2)
-        return "one DIR only, and '" + std::string(argv[2]) + "' is a second";
-    std::string dir = argc == 2 ? argv[1] : ".";
-    if (dir.size() > 1 && dir[0] == '-')
-        return "unknown option " + dir;
+    std::string dir;
+    int history_mib = HISTORY_DEFAULT_MIB;
+    for (int i = 1; i < argc; i++) {
+        std::string argument = argv[i];
+        if (argument == "--trace") {
+            if (i + 1 == argc)
+                return "--trace needs I";
+            std::string problem = OptionNumber(argument, argv[++i], &session->trace.particle);
+            if (!problem.empty())
+                return problem;
+            if (session->trace.particle >= PARTICLE_COUNT)
+                return "--trace I is past the last particle, " + std::to_string(PARTICLE_COUNT - 1) + ": " + argv[i];
+        } else if (argument == "--at" || argument == "--history") {
+            if (i + 1 == argc)
+                return argument + (argument == "--at" ? " needs K" : " needs MIB");
+            std::string problem =
+                OptionNumber(argument, argv[++i], argument == "--at" ? &session->start_frame : &history_mib);
+            if (!problem.empty())
+                return problem;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return "unknown option " + argument;
+        } else if (!dir.empty()) {
+            return "one DIR only, and '" + argument + "' is a second";
+        } else {
+            dir = argument;
+        }
+    }
+    if (dir.empty())
+        dir = ".";
+    session->history.budget_mib = history_mib;
     std::error_code error;
     session->picture_dir = WorkingDirectory();
     std::filesystem::file_status status = std::filesystem::status(dir, error);
@@ -94,6 +134,8 @@ static void ShowTitle(HWND hwnd, LiveSession* session, double now)
 {
     FrameFigures figures = TakeFrameFigures(&session->timing, now);
     std::string state = session->paused ? " - paused" : "";
+    if (session->trace.particle != NO_PARTICLE)
+        state += " - " + TraceTitle(session->trace);
     if (session->good_build == 0)
         state += " - no good build yet";
     else if (session->good_build != session->build_number)
@@ -131,6 +173,36 @@ static void BuildWhenAsked(LiveSession* session, SetWatch* watch, bool rebuild)
     BuildKeepingLastGood(session);
     WatchdogDoing(NULL);
     WatchFrom(watch, look);
+}
+
+// --at K: K updates with no draw, then paused there
+static void StartAt(LiveSession* session)
+{
+    if (session->good_build == 0) {
+        printf("--at %d: no good build, so the particles stay as seeded\n", session->start_frame);
+        return;
+    }
+    HistoryRunOn(session, session->start_frame);
+    printf("--at %d: frame %d made by build %d, paused; reached in %d updates without drawing\n", session->start_frame,
+           session->frames_run, session->good_build, session->start_frame);
+}
+
+// The time keys' jump: back to a frame held, or on with the build drawn now
+static void GoInTime(LiveSession* session, const KeyRequests& requests)
+{
+    if (session->good_build == 0) {
+        printf("%s: nothing is drawn yet\n", requests.time_key);
+        return;
+    }
+    if (requests.go_to != NO_JUMP) {
+        if (HistoryGoTo(session, requests.go_to, requests.time_key))
+            PrintTrace(session->trace, session->frames_run, session->frames_run % 2, true);
+        return;
+    }
+    int from = session->frames_run;
+    HistoryRunOn(session, requests.run_on);
+    printf("%s: frame %d made by build %d, paused; %d updates on from frame %d\n", requests.time_key,
+           session->frames_run, session->good_build, requests.run_on, from);
 }
 
 int main(int argc, char** argv)
@@ -172,6 +244,11 @@ int main(int argc, char** argv)
     SetWatch watch;
     WatchFrom(&watch, LookAtSet());
     BuildKeepingLastGood(&session);
+    HistoryOpen(&session.history, session.history.budget_mib);
+    HistoryFromSeed(&session);
+    PrintTrace(session.trace, 0, 0, false);
+    if (session.start_frame > 0)
+        StartAt(&session);
     KeyRequests requests;
     bool running = DrainLiveMessages(gl_window.hwnd, &session, &requests);
     double next_title = 0;
@@ -183,8 +260,15 @@ int main(int argc, char** argv)
                 status = FAILURE_STATUS;
                 break;
             }
+            HistoryFromSeed(&session);
             printf("R: restarted from the seed; frame 1 is %s\n", session.paused ? "the next step" : "next");
+            PrintTrace(session.trace, 0, 0, false);
         }
+        if (requests.time_key != NULL)
+            GoInTime(&session, requests);
+        if (requests.pick && session.good_build != 0)
+            PickParticle(&session.trace, session.good_build, requests.pick_x, requests.pick_y, session.frames_run,
+                         session.frames_run % 2);
 
         // Nothing to draw until a build is good: the window stays black and the state as seeded
         bool drawable = session.good_build != 0;
@@ -206,6 +290,8 @@ int main(int argc, char** argv)
             ClearFrame();
             gl_window.Present();
         }
+        if (update)
+            PrintTrace(session.trace, session.frames_run, session.frames_run % 2, false);
         if (step && update) {
             session.steps_owed--;
             printf("step: frame %d\n", session.frames_run);
@@ -227,6 +313,8 @@ int main(int argc, char** argv)
         printf(requests.escape ? "Esc: quit\n" : "the window was closed: quit\n");
 
     StopWatchdog();
+    HistoryClose(&session.history);
+    EndTrace(&session.trace);
     EndFrameTiming(&session.timing);
     DeleteSetPrograms(session.programs);
     ShutDown(&gl_window);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/live/live_history.h"
+#include "app/live/live_trace.h"
 #include "gl/gl_entry_points.h"
 #include "sets/set_contract.h"
 #include "shaders/program_builder.h"
@@ -69,4 +71,10 @@ struct LiveSession {
 
     FrameTiming timing;
     StateSample sample;
+
+    // The past states and the builds that made them; the frame --at starts at
+    LiveHistory history;
+    int start_frame = 0;
+    // The particle followed, a line a frame
+    LiveTrace trace;
 };

@@ -24,6 +24,7 @@ export MESA_SHADER_CACHE_DISABLE=true
 
 FRAMES=3
 EXPECT=()
+EXTRA_ARGS=()
 CODE=1
 
 Case()
@@ -93,6 +94,15 @@ Case()
             "$DIR/tfvs.fx"
         FRAMES=40
         EXPECT=("error|tfvs.fx|-|-|nextpos holds NaN or infinity: first seen at frame 30 in 1,048,576 particles")
+        ;;
+    nan-one-particle)
+        # Particle 777 alone: NaN in nextpos.y from frame 5 on; particles 5 and 777 traced
+        sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    if (gl_VertexID == 777 \&\& clock > 2.0 + 4.5 * DT / PERIOD) nextpos.y = sqrt(-1.0 - brightness);|' \
+            "$DIR/tfvs.fx"
+        FRAMES=20
+        EXTRA_ARGS=(--trace 5,777 --csv "$WORK/trace.csv")
+        EXPECT=("error|tfvs.fx|-|-|nextpos holds NaN or infinity: first seen at frame 10 in 1 particles"
+            "error|tfvs.fx|-|-|; first met at particle 777, nextpos.y: zuna-live $DIR_ARG --at 0 --trace 777")
         ;;
     infinity)
         sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|    nextstate = vec4(age, life, exp(100.0 + brightness * 100.0), clock);|' "$DIR/tfvs.fx"
@@ -335,7 +345,7 @@ if [ "$CASE" = signal ]; then
 fi
 Case
 
-Run "$DIR_ARG" --frames "$FRAMES" > "$WORK/out.txt" 2> "$WORK/err.txt"
+Run "$DIR_ARG" --frames "$FRAMES" "${EXTRA_ARGS[@]}" > "$WORK/out.txt" 2> "$WORK/err.txt"
 STATUS=$?
 Run "$DIR_ARG" --frames "$FRAMES" --json > "$WORK/out.json" 2> "$WORK/err_json.txt"
 JSON_STATUS=$?
@@ -362,3 +372,21 @@ PY
 }
 Check "progress on standard error: 'frame I of $FRAMES, ...' rising to ${RAN:-?}" Progress
 Check "the findings" Judge
+if [ "$CASE" = nan-one-particle ]; then
+    # Every frame from the seed on, each particle's three streams; 777's nextpos.y NaN from frame 5
+    Check "--csv holds every frame's streams of particles 5 and 777" python3 - "$WORK/trace.csv" "$FRAMES" << 'PY'
+import csv, struct, sys
+rows = list(csv.DictReader(open(sys.argv[1])))
+frames = int(sys.argv[2])
+keys = sorted((int(r["frame"]), int(r["particle"]), r["stream"]) for r in rows)
+want = sorted((f, p, s) for f in range(frames + 1) for p in (5, 777) for s in ("nextpos", "nextacc", "nextstate"))
+bad = [int(r["frame"]) for r in rows if r["particle"] == "777" and r["stream"] == "nextpos"
+       and int(r["y_bits"], 16) & 0x7F800000 == 0x7F800000]
+# The decimals read back to the bits
+exact = all(struct.unpack("<I", struct.pack("<f", float(r[c])))[0] == int(r[c + "_bits"], 16)
+            for r in rows for c in "xyzw" if int(r[c + "_bits"], 16) & 0x7F800000 != 0x7F800000)
+others = [r for r in rows if r["particle"] == "5" and any(int(r[c + "_bits"], 16) & 0x7F800000 == 0x7F800000 for c in "xyzw")]
+print("rows:", len(rows), "first NaN frame of 777:", bad[:1], "exact:", exact, "particle 5 bad:", len(others))
+sys.exit(0 if keys == want and bad[:1] == [5] and bad == list(range(5, frames + 1)) and exact and not others else 1)
+PY
+fi

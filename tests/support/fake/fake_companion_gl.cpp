@@ -156,6 +156,14 @@ static const GLubyte* APIENTRY Fake_glGetStringi(GLenum name, GLuint index)
     return NULL;
 }
 
+// Recorded only: no companion's test over the fake reads what a copy made
+static void APIENTRY Fake_glCopyBufferSubData(GLenum read_target, GLenum write_target, GLintptr read_offset,
+                                              GLintptr write_offset, GLsizeiptr size)
+{
+    Record("glCopyBufferSubData(0x%X, 0x%X, %ld, %ld, %ld)", read_target, write_target, (long)read_offset,
+           (long)write_offset, (long)size);
+}
+
 #define FAKE_COMPANION_ENTRY(result, name, params, need)                                                               \
     {#name, reinterpret_cast<PROC>(reinterpret_cast<void (*)(void)>(Fake_##name))},
 

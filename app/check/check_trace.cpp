@@ -1,0 +1,76 @@
+#include "app/check/check_trace.h"
+
+#include <errno.h>
+#include <string.h>
+
+#include "app/command_line.h"
+#include "particles/particle_buffers.h"
+#include "sets/findings.h"
+#include "shaders/shader_set.h"
+
+static const char COMPONENTS[] = "xyzw";
+
+std::string ParseParticleList(const char* text, std::vector<int>* particles)
+{
+    std::string list = text;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        int particle = 0;
+        if (item != "0") {
+            std::string problem = ParseWholeNumber("I", item.c_str(), &particle);
+            if (!problem.empty())
+                return "--trace: " + problem;
+        }
+        if (particle >= PARTICLE_COUNT)
+            return "--trace: I is past the last particle, " + std::to_string(PARTICLE_COUNT - 1) + ": " + item;
+        particles->push_back(particle);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return "";
+}
+
+std::string OpenTraceCsv(CheckTrace* trace)
+{
+    trace->csv = fopen(trace->csv_path.c_str(), "w");
+    if (trace->csv == NULL)
+        return "--csv: " + trace->csv_path + " cannot be written (" + strerror(errno) + ")";
+    // The bits beside the decimals: NaNs told apart, and nothing lost to printing
+    fprintf(trace->csv, "frame,particle,stream,x,y,z,w,x_bits,y_bits,z_bits,w_bits\n");
+    return "";
+}
+
+void WriteTraceRows(CheckTrace* trace, int frame, int set)
+{
+    if (trace->csv == NULL)
+        return;
+    for (int particle : trace->particles) {
+        for (int stream = 0; stream < STREAM_COUNT; stream++) {
+            uint32_t bits[4];
+            glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[set][stream]);
+            glGetBufferSubData(GL_ARRAY_BUFFER, (GLintptr)particle * sizeof(bits), sizeof(bits), bits);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            float values[4];
+            memcpy(values, bits, sizeof(values));
+            fprintf(trace->csv, "%d,%d,%s,%.9g,%.9g,%.9g,%.9g,%08x,%08x,%08x,%08x\n", frame, particle,
+                    CAPTURE_NAMES[stream], values[0], values[1], values[2], values[3], bits[0], bits[1], bits[2],
+                    bits[3]);
+        }
+    }
+}
+
+void CloseTraceCsv(CheckTrace* trace)
+{
+    if (trace->csv != NULL)
+        fclose(trace->csv);
+    trace->csv = NULL;
+}
+
+std::string GoThereText(const std::string& dir, int particle, const char* stream, int component, int frame_before)
+{
+    return "; first met at particle " + std::to_string(particle) + ", " + stream + "." + COMPONENTS[component] +
+           ": zuna-live " + dir + " --at " + std::to_string(frame_before) + " --trace " + std::to_string(particle);
+}

@@ -1,0 +1,26 @@
+// Particles followed by the checker: every frame's three streams of the
+// particles asked for, as CSV; and the zuna-live command that goes to a
+// particle a finding names.
+#pragma once
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+struct CheckTrace {
+    std::vector<int> particles;
+    std::string csv_path;
+    FILE* csv = NULL;
+};
+
+// "5,17" into *particles; else why not
+std::string ParseParticleList(const char* text, std::vector<int>* particles);
+// The file opened and its header written; else why not
+std::string OpenTraceCsv(CheckTrace* trace);
+// A row a particle and stream for the state in `set` at frame (0 the seed)
+void WriteTraceRows(CheckTrace* trace, int frame, int set);
+void CloseTraceCsv(CheckTrace* trace);
+
+// "; first met at particle 1,234, nextpos.y: zuna-live DIR --at 29 --trace 1234"
+std::string GoThereText(const std::string& dir, int particle, const char* stream, int component, int frame_before);

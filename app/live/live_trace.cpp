@@ -1,0 +1,192 @@
+#include "app/live/live_trace.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+#include "gl/gl_window.h"
+#include "particles/particle_buffers.h"
+#include "shaders/shader_source.h"
+
+// The draw's names for the three streams
+static const char* const STREAM_LABELS[STREAM_COUNT] = {"pos", "acc", "state"};
+
+void ReadParticle(int particle, int set, unsigned bits[3][4])
+{
+    for (int stream = 0; stream < STREAM_COUNT; stream++) {
+        glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[set][stream]);
+        glGetBufferSubData(GL_ARRAY_BUFFER, (GLintptr)particle * 16, 16, bits[stream]);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void PrintTrace(const LiveTrace& trace, int frame, int set, bool again)
+{
+    if (trace.particle == NO_PARTICLE)
+        return;
+    unsigned bits[3][4];
+    ReadParticle(trace.particle, set, bits);
+    std::string line = "trace: frame " + std::to_string(frame) + ", particle " + std::to_string(trace.particle) + ":";
+    for (int stream = 0; stream < STREAM_COUNT; stream++) {
+        char text[200];
+        float values[4];
+        memcpy(values, bits[stream], sizeof(values));
+        // Nine significant digits give any float back exactly; the bits say NaNs apart
+        snprintf(text, sizeof(text), "%s %s %.9g %.9g %.9g %.9g [%08x %08x %08x %08x]", stream == 0 ? "" : ",",
+                 STREAM_LABELS[stream], values[0], values[1], values[2], values[3], bits[stream][0], bits[stream][1],
+                 bits[stream][2], bits[stream][3]);
+        line += text;
+    }
+    printf("%s%s\n", line.c_str(), again ? " (again)" : "");
+}
+
+std::string TraceTitle(const LiveTrace& trace)
+{
+    return trace.particle == NO_PARTICLE ? "" : "tracing particle " + std::to_string(trace.particle);
+}
+
+// Half the cross's arms, and their width, in pixels
+static const int MARK_REACH = 12;
+static const int MARK_WIDTH = 2;
+
+// rendervs.fx as saved, alone, its gl_Position captured; false when it does not build
+static bool MakePlaceProgram(LiveTrace* trace, int build)
+{
+    if (trace->place_build != build) {
+        EndTrace(trace);
+        trace->place_failed = false;
+        trace->place_build = build;
+    }
+    if (trace->place_program != 0)
+        return true;
+    SetTexts texts = ReadSetTexts();
+    const char* text = texts.Text(FILE_RENDER_VERTEX);
+    if (text == NULL)
+        return false;
+    GLuint shader = glCreateShader(GL_VERTEX_SHADER);
+    glShaderSource(shader, 1, &text, NULL);
+    glCompileShader(shader);
+    GLuint program = glCreateProgram();
+    glAttachShader(program, shader);
+    const char* varyings[] = {"gl_Position"};
+    glTransformFeedbackVaryings(program, 1, varyings, GL_SEPARATE_ATTRIBS);
+    glLinkProgram(program);
+    glDeleteShader(shader);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        glDeleteProgram(program);
+        return false;
+    }
+    trace->place_program = program;
+    glGenBuffers(1, &trace->place_buffer);
+    glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, trace->place_buffer);
+    glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, (GLsizeiptr)PARTICLE_COUNT * 16, NULL, GL_STREAM_DRAW);
+    glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, 0);
+    return true;
+}
+
+// Clip positions of particles first .. first + count - 1 of `set`, as the draw's vertex stage gives them
+static void Place(const LiveTrace& trace, int set, int first, int count, float* clip)
+{
+    glUseProgram(trace.place_program);
+    glEnable(GL_RASTERIZER_DISCARD);
+    for (GLuint stream = 0; stream < STREAM_COUNT; stream++) {
+        glEnableVertexAttribArray(stream);
+        glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[set][stream]);
+        glVertexAttribPointer(stream, 4, GL_FLOAT, GL_FALSE, 0, NULL);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, trace.place_buffer);
+    glBeginTransformFeedback(GL_POINTS);
+    glDrawArrays(GL_POINTS, first, count);
+    glEndTransformFeedback();
+    glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0);
+    for (GLuint stream = 0; stream < STREAM_COUNT; stream++)
+        glDisableVertexAttribArray(stream);
+    glDisable(GL_RASTERIZER_DISCARD);
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, trace.place_buffer);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)count * 16, clip);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+// The window pixel (from the top left) a clip position is drawn at; false off screen
+static bool OnScreen(const float* clip, double* x, double* y)
+{
+    float w = clip[3];
+    if (!(w > 0) || !(clip[0] >= -w && clip[0] <= w && clip[1] >= -w && clip[1] <= w))
+        return false;
+    *x = (clip[0] / w * 0.5 + 0.5) * window_width;
+    *y = (0.5 - clip[1] / w * 0.5) * window_height;
+    return true;
+}
+
+void PickParticle(LiveTrace* trace, int build, int x, int y, int frame, int set)
+{
+    trace->place_failed = false;
+    if (!MakePlaceProgram(trace, build)) {
+        trace->place_failed = true;
+        printf("click: rendervs.fx does not build alone, so no particle can be picked\n");
+        return;
+    }
+    std::vector<float> clip((size_t)PARTICLE_COUNT * 4);
+    Place(*trace, set, 0, PARTICLE_COUNT, clip.data());
+    int nearest = NO_PARTICLE;
+    double nearest_distance = 0, nearest_x = 0, nearest_y = 0;
+    for (int particle = 0; particle < PARTICLE_COUNT; particle++) {
+        double px, py;
+        if (!OnScreen(&clip[(size_t)particle * 4], &px, &py))
+            continue;
+        double distance = (px - x) * (px - x) + (py - y) * (py - y);
+        if (nearest == NO_PARTICLE || distance < nearest_distance) {
+            nearest = particle;
+            nearest_distance = distance;
+            nearest_x = px;
+            nearest_y = py;
+        }
+    }
+    if (nearest == NO_PARTICLE) {
+        printf("click at (%d, %d): no particle is on screen\n", x, y);
+        return;
+    }
+    trace->particle = nearest;
+    printf("click at (%d, %d): particle %d, drawn at (%.1f, %.1f), traced\n", x, y, nearest, nearest_x, nearest_y);
+    PrintTrace(*trace, frame, set, false);
+}
+
+void MarkParticle(LiveTrace* trace, int build, int set)
+{
+    if (trace->particle == NO_PARTICLE || (trace->place_failed && trace->place_build == build))
+        return;
+    if (!MakePlaceProgram(trace, build)) {
+        trace->place_failed = true;
+        return;
+    }
+    float clip[4];
+    Place(*trace, set, trace->particle, 1, clip);
+    double x, y;
+    if (!OnScreen(clip, &x, &y))
+        return;
+    // Two bars cleared in white: GL counts rows from the bottom
+    int column = (int)x, row = window_height - 1 - (int)y;
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glScissor(column - MARK_REACH, row - MARK_WIDTH / 2, 2 * MARK_REACH + 1, MARK_WIDTH);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(column - MARK_WIDTH / 2, row - MARK_REACH, MARK_WIDTH, 2 * MARK_REACH + 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void EndTrace(LiveTrace* trace)
+{
+    if (trace->place_program != 0)
+        glDeleteProgram(trace->place_program);
+    if (trace->place_buffer != 0)
+        glDeleteBuffers(1, &trace->place_buffer);
+    trace->place_program = 0;
+    trace->place_buffer = 0;
+}

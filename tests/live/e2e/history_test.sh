@@ -1,0 +1,325 @@
+#!/bin/bash
+# zuna-live going back in time, end to end on an X server of its own, one
+# behaviour a row, each frame reached compared with zuna-snapshot's picture of it:
+#   history_test.sh native PATH_TO_zuna-live ROW...
+#   history_test.sh wine PATH_TO_zuna-live.exe ROW...
+#   history_test.sh --rows                      the rows' names
+# Needs HOLD_FOCUS, SEND_CLOSE, COUNT_FRAMES, COUNT_PRESENTS, DATA_DIR and WORK_DIR.
+set -uo pipefail
+
+ROWS=(back-step walk-back home at-start pages rebuild-back budget-off budget-one trace-back pick)
+if [ "${1:-}" = --rows ]; then
+    echo "${ROWS[@]}"
+    exit 0
+fi
+KIND="$1"
+PROGRAM="$2"
+shift 2
+HERE="$(cd "$(dirname "$0")" && pwd)"
+source "$HERE/../../support/e2e_lib.sh"
+EXE=""
+[ "$KIND" = wine ] && EXE=.exe
+SNAPSHOT="$(dirname "$PROGRAM")/zuna-snapshot$EXE"
+export MESA_SHADER_CACHE_DISABLE=true
+
+source "$HERE/live_lib.sh"
+
+# Snapshot DIR N OUT: zuna-snapshot's picture of frame N of the set in DIR
+Snapshot()
+{
+    local set_arg="$1" out="$3"
+    if [ "$KIND" = wine ]; then
+        (cd "$WORK" && wine "$SNAPSHOT" "$(winepath -w "$set_arg")" "$2" "$(winepath -w "$out")" > snapshot.out 2>&1)
+    else
+        (cd "$WORK" && "$SNAPSHOT" "$set_arg" "$2" "$out" > snapshot.out 2>&1)
+    fi
+    [ -f "$out" ]
+}
+
+# A copy of data/ that zuna-snapshot reads while the session's set may change
+KeepOriginal()
+{
+    mkdir -p "$WORK/original"
+    cp "$DATA_DIR"/*.fx "$WORK/original/"
+}
+
+# PictureIsFrame N: S pressed, the picture is of frame N, and equals zuna-snapshot's
+# frame N of the original set pixel for pixel
+PictureIsFrame()
+{
+    Check "a picture" SavePicture
+    cp "$PICTURE" "$WORK/live-$1.png"
+    Check "of frame $1 ($PICTURE_FRAME)" [ "$PICTURE_FRAME" = "$1" ]
+    Check "zuna-snapshot DIR $1 wrote its frame" Snapshot "$WORK/original" "$1" "$WORK/snapshot-$1.png"
+    Check "frame $1 is zuna-snapshot's frame $1, pixel for pixel" Same "$WORK/snapshot-$1.png" "$WORK/live-$1.png"
+}
+
+PausedFrame()
+{
+    Out | grep -aE '^Space: paused at frame' | tail -n 1 | sed -E 's/^Space: paused at frame ([0-9]+).*/\1/'
+}
+
+# The three vec4s of a trace line of frame N, as printed
+TraceOf()
+{
+    Out | grep -aE "^trace: frame $1, particle " | tail -n 1 | sed -E 's/^trace: frame [0-9]+, particle [0-9]+: //'
+}
+
+Row()
+{
+    case "$1" in
+    back-step)
+        KeepOriginal
+        StartOnSet
+        Check "the window has the focus" Focus
+        # Far enough that the states kept are some frames apart
+        FramesPresented 30
+        Key space
+        Check "paused" WaitLine 60 '^Space: paused at frame [0-9]+'
+        local frame
+        frame="$(PausedFrame)"
+        Key Left
+        Check "Left goes one frame back, made by build 1" \
+            WaitLine 120 "^Left: frame $((frame - 1)) made by build 1, paused; [0-9]+ updates? from the state kept at frame [0-9]+$"
+        PictureIsFrame $((frame - 1))
+        Key comma
+        Check ", goes one more back" WaitLine 120 "^,: frame $((frame - 2)) made by build 1, paused; "
+        PictureIsFrame $((frame - 2))
+        Key period
+        Check "a step from there runs on" WaitLine 60 "^step: frame $((frame - 1))$"
+        PictureIsFrame $((frame - 1))
+        ;;
+    walk-back)
+        # Step by step back through the frames the first step made again, and past them
+        KeepOriginal
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        StartLive "$SET_NAME" --at 45
+        Check "--at 45" WaitLine 300 '^--at 45: frame 45 made by build 1, paused'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        Check "the window has the focus" Focus
+        local frame
+        for frame in 44 43 42 41 40 39 38; do
+            Key Left
+            Check "Left to frame $frame" WaitLine 120 "^Left: frame $frame made by build 1, paused; "
+        done
+        Check "frame 42 was made on the way to 44: a copy" \
+            HasLine '^Left: frame 42 made by build 1, paused; 0 updates from the state kept at frame 42$'
+        Check "frame 39 is made again from further back" \
+            HasLine '^Left: frame 39 made by build 1, paused; [1-9][0-9]* updates? from the state kept at frame 3[0-8]$'
+        PictureIsFrame 38
+        ;;
+    home)
+        KeepOriginal
+        StartOnSet
+        Check "the window has the focus" Focus
+        FramesPresented 5
+        Key Home
+        Check "Home goes to the seed, paused" WaitLine 120 '^Home: frame 0, the seed, paused$'
+        Check "the title says frame 0, paused" WaitFor 60 eval '[[ "$(Title)" == *"- frame 0 -"*paused* ]]'
+        Key period
+        Check "a step from the seed makes frame 1" WaitLine 60 '^step: frame 1$'
+        PictureIsFrame 1
+        ;;
+    at-start)
+        KeepOriginal
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        StartLive "$SET_NAME" --at 25
+        Check "--at 25 starts paused at frame 25, with no frame drawn before it" \
+            WaitLine 300 '^--at 25: frame 25 made by build 1, paused; reached in 25 updates without drawing$'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        Check "the window has the focus" Focus
+        PictureIsFrame 25
+        Check "it stays there: no step ran" [ "$(LineCount '^step: ')" = 0 ]
+        ;;
+    pages)
+        KeepOriginal
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        StartLive "$SET_NAME" --at 70
+        Check "--at 70" WaitLine 300 '^--at 70: frame 70 made by build 1, paused'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        Check "the window has the focus" Focus
+        Key Prior
+        Check "Page Up goes 60 frames back" WaitLine 120 '^Page Up: frame 10 made by build 1, paused; '
+        PictureIsFrame 10
+        Key Next
+        Check "Page Down goes 60 on" WaitLine 120 '^Page Down: frame 70 made by build 1, paused; 60 updates on from frame 10$'
+        PictureIsFrame 70
+        Key Prior
+        Key Prior
+        Check "Page Up past the seed stops at it" WaitLine 120 '^Page Up: frame 0, the seed, paused$'
+        ;;
+    rebuild-back)
+        KeepOriginal
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        StartLive "$SET_NAME" --at 12
+        Check "--at 12" WaitLine 300 '^--at 12: frame 12 made by build 1, paused'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        # Another update and another draw
+        sed 's/^const float ECC = 0.68;/const float ECC = 0.3;/' "$WORK/original/tfvs.fx" | SaveAs tfvs.fx
+        GreenFragment
+        Check "the new build" WaitLine 300 '^build [2-9]: ok: '
+        local build
+        build="$(Out | grep -aE '^build [0-9]+: ok: ' | tail -n 1 | sed -E 's/^build ([0-9]+).*/\1/')"
+        Check "the window has the focus" Focus
+        Key Next
+        Check "Page Down runs on with the new build" \
+            WaitLine 120 "^Page Down: frame 72 made by build $build, paused; 60 updates on from frame 12$"
+        Key Left
+        Check "Left goes back to a frame of the new build" WaitLine 120 "^Left: frame 71 made by build $build, paused; "
+        Check "drawn as it was: green" WaitFor 120 ShowsOnlyGreen "$WINDOW" "$WORK/green.png"
+        Key Prior
+        Check "Page Up goes back to a frame of build 1" WaitLine 120 '^Page Up: frame 11 made by build 1, paused; '
+        PictureIsFrame 11
+        Key Next
+        Check "from there Page Down runs on with the build drawn now" \
+            WaitLine 120 "^Page Down: frame 71 made by build $build, paused; 60 updates on from frame 11$"
+        Check "green again" WaitFor 120 ShowsOnlyGreen "$WINDOW" "$WORK/green2.png"
+        ;;
+    budget-off)
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        StartLive "$SET_NAME" --history 0
+        Check "the first build is ok" WaitLine 300 '^build 1: ok: '
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        Check "the window has the focus" Focus
+        FramesPresented 3
+        Key Left
+        Check "Left says going back is off" WaitLine 60 '^Left: going back is off \(--history 0\)$'
+        Key Home
+        Check "and so does Home" WaitLine 60 '^Home: going back is off \(--history 0\)$'
+        Check "it runs on: not paused" [ "$(LineCount 'paused')" = 0 ]
+        Check "frames keep coming" FramesKeepComing "$WINDOW"
+        ;;
+    budget-one)
+        # A budget of one state keeps only the seed: every frame is made again from it
+        KeepOriginal
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        StartLive "$SET_NAME" --history 48 --at 20
+        Check "--at 20" WaitLine 300 '^--at 20: frame 20 made by build 1, paused'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        Check "the window has the focus" Focus
+        Key Left
+        Check "Left makes frame 19 again from the seed" \
+            WaitLine 120 '^Left: frame 19 made by build 1, paused; 19 updates from the state kept at frame 0$'
+        PictureIsFrame 19
+        ;;
+    trace-back)
+        # The traced particle's bits going forward are its bits when gone back to
+        KeepOriginal
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        StartLive "$SET_NAME" --trace 123457 --at 40
+        Check "--at 40" WaitLine 300 '^--at 40: frame 40 made by build 1, paused'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        local forward
+        forward="$(TraceOf 33)"
+        Check "a trace line of frame 33 on the way: $forward" [ -n "$forward" ]
+        Check "one line a frame, the seed's and 40 more" [ "$(LineCount '^trace: frame [0-9]+, particle 123457: ')" = 41 ]
+        Check "the window has the focus" Focus
+        local press
+        for press in 1 2 3 4 5 6 7; do
+            Key Left
+        done
+        Check "seven steps back" WaitLine 120 '^Left: frame 33 made by build 1, paused; '
+        Check "frame 33 traced again" WaitLine 60 '^trace: frame 33, particle 123457: .*again'
+        local back
+        back="$(TraceOf 33 | sed 's/ (again)$//')"
+        Check "with the same bits as going forward" [ "$back" = "$forward" ]
+        Check "the title names the particle" WaitFor 60 eval '[[ "$(Title)" == *"tracing particle 123457"* ]]'
+        PictureIsFrame 33
+        # And they are the bits zuna-check reads back of frame 33
+        local checker
+        checker="$(dirname "$PROGRAM")/zuna-check$EXE"
+        if [ "$KIND" = wine ]; then
+            (cd "$WORK" && wine "$checker" "$(winepath -w "$WORK/original")" --frames 33 --trace 123457 --csv trace.csv \
+                > check.out 2>&1)
+        else
+            (cd "$WORK" && "$checker" "$WORK/original" --frames 33 --trace 123457 --csv trace.csv > check.out 2>&1)
+        fi
+        local read_back traced
+        read_back="$(awk -F, '$1 == 33 && $2 == 123457 { printf "%s %s %s %s ", $8, $9, $10, $11 }' "$WORK/trace.csv" |
+            tr -d '\r')"
+        traced="$(echo "$forward" | grep -oE '\[[0-9a-f ]+\]' | tr -d '[]' | tr '\n' ' ')"
+        Check "zuna-check's read-back of frame 33 is the trace's bits: $read_back" [ "$traced" = "$read_back" ]
+        ;;
+    pick)
+        KeepOriginal
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        StartLive "$SET_NAME" --at 30
+        Check "--at 30" WaitLine 300 '^--at 30: frame 30 made by build 1, paused'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        Check "the window has the focus" Focus
+        xdotool mousemove --window "$WINDOW" 640 360 click 1
+        Check "a click picks the particle drawn nearest it" \
+            WaitLine 120 '^click at \(640, 360\): particle [0-9]+, drawn at \([0-9.]+, [0-9.]+\), traced$'
+        local line picked x y
+        line="$(Out | grep -aE '^click at \(640, 360\)' | tail -n 1)"
+        picked="$(echo "$line" | sed -E 's/.*: particle ([0-9]+), .*/\1/')"
+        x="$(echo "$line" | sed -E 's/.*drawn at \(([0-9.]+), ([0-9.]+)\).*/\1/')"
+        y="$(echo "$line" | sed -E 's/.*drawn at \(([0-9.]+), ([0-9.]+)\).*/\2/')"
+        Check "drawn within 40 pixels of the click ($x, $y)" \
+            awk -v x="$x" -v y="$y" 'BEGIN { exit !((x - 640) ^ 2 + (y - 360) ^ 2 <= 1600) }'
+        Check "and traced at once" WaitLine 60 "^trace: frame 30, particle $picked: pos "
+        Check "the title names it" WaitFor 60 eval '[[ "$(Title)" == *"tracing particle '"$picked"'"* ]]'
+        # The mark: white arms either side of where it is drawn, in the window only
+        local column row
+        column="$(printf '%.0f' "$x")"
+        row="$(printf '%.0f' "$y")"
+        Check "the window shows a mark there" WaitFor 60 eval 'Shot "$WINDOW" "$WORK/marked.png" &&
+            [ "$(convert "$WORK/marked.png" -format "%[fx:p{$((column + 9)),$row}.intensity == 1 && p{$column,$((row - 9))}.intensity == 1]" info:)" = 1 ]'
+        PictureIsFrame 30
+        # A click on a particle's own place picks it, or one drawn as near
+        local at_x=$((column)) at_y=$((row))
+        xdotool mousemove --window "$WINDOW" "$at_x" "$at_y" click 1
+        Check "a click where it is drawn" WaitLine 120 "^click at \($at_x, $at_y\): particle [0-9]+, "
+        line="$(Out | grep -aE "^click at \($at_x, $at_y\)" | tail -n 1)"
+        local again nx ny
+        again="$(echo "$line" | sed -E 's/.*: particle ([0-9]+), .*/\1/')"
+        nx="$(echo "$line" | sed -E 's/.*drawn at \(([0-9.]+), ([0-9.]+)\).*/\1/')"
+        ny="$(echo "$line" | sed -E 's/.*drawn at \(([0-9.]+), ([0-9.]+)\).*/\2/')"
+        Check "picks particle $picked or one drawn no farther ($again at $nx, $ny)" awk -v a="$at_x" -v b="$at_y" \
+            -v x="$x" -v y="$y" -v nx="$nx" -v ny="$ny" -v same=$([ "$again" = "$picked" ] && echo 1 || echo 0) \
+            'BEGIN { exit !(same || (nx - a) ^ 2 + (ny - b) ^ 2 <= (x - a) ^ 2 + (y - b) ^ 2 + 0.01) }'
+        Key t
+        Check "T ends the trace" WaitLine 60 "^T: particle $again no longer traced$"
+        ;;
+    *)
+        echo "FAIL: no row $1"
+        FAILED=$((FAILED + 1))
+        return
+        ;;
+    esac
+    Check "still running" StillRunning
+    EndWithEsc
+}
+
+AtExit Finish
+if [ "$KIND" = wine ]; then
+    StartTestXvfb
+    WinePrefix "history-$1"
+    EndStarted
+fi
+for row in "$@"; do
+    echo "=== $row ($KIND)"
+    StartTestXvfb
+    [ "$KIND" = wine ] && StartedPrefix "$WINEPREFIX"
+    WORK="$WORK_DIR/history-$row-$KIND"
+    rm -rf "$WORK"
+    mkdir -p "$WORK"
+    Row "$row"
+    EndStarted
+done
