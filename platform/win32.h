@@ -25,7 +25,7 @@
 //   has the focus: bit 15 from what is down now, bit 0 from XInput 2 raw key
 //   presses since the last call for that key (down-now only without XInput 2).
 // - GetFocus is the window of ours that has the display's keyboard focus, or
-//   null while another client's window has it.
+//   null while another client's window has it, asked from any thread.
 // - A pixel format is a 1-based index into the screen's GLX FBConfigs with the
 //   windows' visual; wglGetProcAddress hands out what GLX gives for any name.
 // Left out: DestroyWindow, child windows, moving and resizing, mouse input,

@@ -243,13 +243,19 @@ struct ThreadDisplay {
     }
 };
 
-static SHORT OtherThreadKeyState(int vkey)
+static Display* OwnThreadDisplay()
 {
     thread_local ThreadDisplay own;
-    if (!own.display)
+    return own.display;
+}
+
+static SHORT OtherThreadKeyState(int vkey)
+{
+    Display* display = OwnThreadDisplay();
+    if (!display)
         return 0;
     char keys[32];
-    XQueryKeymap(own.display, keys);
+    XQueryKeymap(display, keys);
     for (int keycode = 0; keycode < 256; ++keycode) {
         if (vk_of_keycode[keycode] == (UINT)vkey && (keys[keycode / 8] & (1 << (keycode % 8))))
             return (SHORT)0x8000;
@@ -283,7 +289,8 @@ SHORT WINAPI GetAsyncKeyState(int vkey)
 
 HWND WINAPI GetFocus(void)
 {
-    Display* display = X11Display();
+    // Another thread (a watchdog's, while the main one is in the driver) asks on a connection of its own
+    Display* display = std::this_thread::get_id() != layer_thread ? OwnThreadDisplay() : X11Display();
     if (!display)
         return NULL;
     Window focus = 0;

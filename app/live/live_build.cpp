@@ -2,6 +2,11 @@
 
 #include <stdio.h>
 
+#include <filesystem>
+
+#include "app/live/live_frame.h"
+#include "app/live/live_history.h"
+#include "sets/parser_words.h"
 #include "sets/set_build.h"
 
 // A good build's summary waits this many frames, so that its times are its own:
@@ -15,7 +20,9 @@ static std::string Counted(int count, const char* one, const char* many)
 
 void PrintFinding(const Finding& finding)
 {
-    printf("%s\n", FindingLine(finding).c_str());
+    Finding worded = finding;
+    worded.text = WithParserWords(finding.text);
+    printf("%s\n", FindingLine(worded).c_str());
 }
 
 // "1 error, 2 warnings", the warnings only when there are some
@@ -38,7 +45,23 @@ static void PrintOwedSummary(LiveSession* session)
     printf("%s: %s\n", session->summary_head.c_str(), DrawnText(session->good_set_build, 0, false).c_str());
 }
 
-void BuildKeepingLastGood(LiveSession* session)
+// "renderfs.fx is missing", the files the good build had and this one lacks
+static std::string LostStages(const LiveSession& session, const ShaderSetTexts& set)
+{
+    std::string lost;
+    for (int file = 0; file < SET_FILE_COUNT; file++) {
+        if (!session.good_had_text[file] || set.files[file].Text() != NULL)
+            continue;
+        std::error_code error;
+        const char* state = set.files[file].problem == nullptr                     ? "empty"
+                            : !std::filesystem::exists(SET_FILE_NAMES[file], error) ? "missing"
+                                                                                    : "unreadable";
+        lost += (lost.empty() ? "" : " and ") + std::string(SET_FILE_NAMES[file]) + " is " + state;
+    }
+    return lost;
+}
+
+void BuildKeepingLastGood(LiveSession* session, bool saved)
 {
     PrintOwedSummary(session);
     int build_number = ++session->build_number;
@@ -52,19 +75,32 @@ void BuildKeepingLastGood(LiveSession* session)
     for (const Finding& finding : findings)
         PrintFinding(finding);
 
-    if (!cannot_run.empty()) {
+    std::string lost = saved && session->good_build != 0 ? LostStages(*session, set) : "";
+    if (!cannot_run.empty() || !lost.empty()) {
         DeleteSetPrograms(programs);
         std::string drawn = session->good_build != 0
                                 ? "last good build " + std::to_string(session->good_build) + " still drawn"
                                 : "nothing drawn until a build is good";
+        if (cannot_run.empty())
+            drawn += ": " + lost + " (F5 builds the set as it is)";
         printf("build %d: %s, %s\n", build_number, FindingCounts(findings).c_str(), drawn.c_str());
         return;
     }
 
-    HistoryProgramsReplaced(session, session->good_build, session->programs);
+    // The good build so far kept behind the new one, in case its frames are too slow;
+    // the one behind it goes to the history, which keeps it while frames of its are kept
+    HistoryProgramsReplaced(session, session->previous_build, session->previous_programs);
+    session->previous_programs = session->programs;
+    session->previous_build = session->good_build;
+    session->previous_set_build = session->good_set_build;
+    for (int file = 0; file < SET_FILE_COUNT; file++)
+        session->previous_had_text[file] = session->good_had_text[file];
     session->programs = programs;
     session->good_build = build_number;
     session->good_set_build = build;
+    session->frames_of_build = 0;
+    for (int file = 0; file < SET_FILE_COUNT; file++)
+        session->good_had_text[file] = set.files[file].Text() != NULL;
     std::string head = "build " + std::to_string(build_number) + ": ";
     head += ErrorCount(findings) == 0 ? "ok" : "drawn with " + Counted(ErrorCount(findings), "error", "errors");
     if (WarningCount(findings) > 0)
@@ -102,4 +138,44 @@ void SummaryFrameDone(LiveSession* session, unsigned primitives_drawn, bool prim
     session->summary_frames = -1;
     printf("%s: %s; %s\n", session->summary_head.c_str(),
            DrawnText(session->good_set_build, primitives_drawn, primitives_counted).c_str(), pass_times.c_str());
+}
+
+void JudgeFrameTime(LiveSession* session, double limit_seconds)
+{
+    session->frames_of_build++;
+    const FrameTiming& timing = session->timing;
+    bool update_slower = timing.update_wall_seconds >= timing.draw_wall_seconds;
+    double seconds = update_slower ? timing.update_wall_seconds : timing.draw_wall_seconds;
+    if (seconds <= limit_seconds)
+        return;
+    const std::string pass = PassName(update_slower);
+    if (session->frames_of_build == 1) {
+        printf("build %d: its first frame took %.1f s in %s, past the limit of %.1f s; let off, since the driver "
+               "compiles the programs there\n",
+               session->good_build, seconds, pass.c_str(), limit_seconds);
+        return;
+    }
+    std::string drawn = session->previous_build != 0
+                            ? "last good build " + std::to_string(session->previous_build) + " drawn again"
+                            : "nothing drawn until a build is good";
+    printf("build %d: thrown away as too slow: frame %d took %.1f s in %s, past the limit of %.1f s; %s\n",
+           session->good_build, session->frames_run, seconds, pass.c_str(), limit_seconds, drawn.c_str());
+    session->summary_frames = -1;
+    // The frames it made stay in the history, with its programs while they are kept
+    HistoryProgramsReplaced(session, session->good_build, session->programs);
+    session->programs = session->previous_programs;
+    session->good_build = session->previous_build;
+    session->good_set_build = session->previous_set_build;
+    for (int file = 0; file < SET_FILE_COUNT; file++)
+        session->good_had_text[file] = session->previous_had_text[file];
+    // Its programs have run before: their frames are judged from the next on
+    session->frames_of_build = 1;
+    session->previous_programs = SetPrograms();
+    session->previous_build = 0;
+}
+
+void DeleteLiveBuilds(LiveSession* session)
+{
+    DeleteSetPrograms(session->programs);
+    DeleteSetPrograms(session->previous_programs);
 }

@@ -12,8 +12,10 @@
 // lines not printed, then prints the findings. A build whose programs cannot run
 // (they do not link, or the update does not capture the three vec4 streams) is
 // deleted and the session's programs stay; its summary line is printed at once.
-// A good one replaces them, and its summary waits for SummaryFrameDone.
-void BuildKeepingLastGood(LiveSession* session);
+// A good one replaces them, and its summary waits for SummaryFrameDone; but a
+// build made on a save (saved) in which a file of the good build is gone or
+// empty is kept from replacing it too, since an editor may be half way through.
+void BuildKeepingLastGood(LiveSession* session, bool saved = false);
 
 // After each frame: once a good build has run a few frames, its summary line
 // with the primitives drawn and the passes' times
@@ -23,3 +25,9 @@ void SummaryFrameDone(LiveSession* session, unsigned primitives_drawn, bool prim
 bool SummaryWanted(const LiveSession& session);
 // A finding line, printed at once
 void PrintFinding(const Finding& finding);
+// After each frame drawn: a frame whose pass ran past limit_seconds throws the
+// good build away as too slow, with its time and pass, the build before it drawn
+// again; the first frame of a build, where the driver compiles, is let off
+void JudgeFrameTime(LiveSession* session, double limit_seconds);
+// The programs of the good build and of the one kept before it
+void DeleteLiveBuilds(LiveSession* session);

@@ -62,6 +62,25 @@ void EndFrameTiming(FrameTiming* timing)
     glDeleteQueries(1, &timing->primitives_query);
 }
 
+std::string PassName(bool update)
+{
+    return update ? DOING_UPDATE : DOING_DRAW;
+}
+
+static void AddWallTime(FrameTiming* timing, bool update, double seconds)
+{
+    (update ? timing->update_wall_seconds : timing->draw_wall_seconds) = seconds;
+    for (PassSums* sums : {&timing->title_sums, &timing->summary_sums}) {
+        if (update) {
+            sums->update_wall_ms += seconds * 1e3;
+            sums->wall_updates++;
+        } else {
+            sums->draw_wall_ms += seconds * 1e3;
+            sums->wall_draws++;
+        }
+    }
+}
+
 static void AddTime(FrameTiming* timing, bool update, double ms)
 {
     for (PassSums* sums : {&timing->title_sums, &timing->summary_sums}) {
@@ -140,6 +159,7 @@ bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     FrameSets sets = SetsOfFrame(session->frame_index);
     int drawn_set = sets.source;
     bool found = false;
+    timing->update_wall_seconds = 0;
     if (update) {
         WatchdogDoing(DOING_UPDATE.c_str());
         SayGlFrame(session->frames_run + 1);
@@ -158,6 +178,8 @@ bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
         session->frames_run++;
         HistoryFrameMade(session);
         found = SampleState(*session, &session->sample, drawn_set, non_finite);
+        // Up to the sample's read-back, which waits for the update to be done
+        AddWallTime(timing, true, NowSeconds() - started);
     }
 
     WatchdogDoing(DOING_DRAW.c_str());
@@ -183,6 +205,7 @@ bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     gl_window->Present();
     if (!timing->gpu_timing)
         AddTime(timing, false, (NowSeconds() - started) * 1e3);
+    AddWallTime(timing, false, NowSeconds() - started);
     WatchdogDoing(NULL);
     if (count_primitives) {
         // Read after the swap, which has waited for the draw
@@ -205,19 +228,30 @@ bool RestartFromSeed(LiveSession* session)
     return true;
 }
 
-static std::string TimesText(const PassSums& sums, bool gpu_timing)
+// "update 1060.2 ms (GPU 51.8 ms)": the wall time, and the GPU's where its timer gives one
+static std::string PassText(const char* pass, double wall_ms, int walls, double gpu_ms, int gpus, bool gpu_timing)
 {
     char text[96];
-    const char* clock = gpu_timing ? "GPU" : "CPU";
-    if (sums.updates == 0 && sums.draws == 0)
-        return std::string("no times yet (") + clock + ")";
-    if (sums.updates == 0)
-        snprintf(text, sizeof(text), "update paused, draw %.1f ms (%s)", sums.draw_ms / (sums.draws ? sums.draws : 1),
-                 clock);
+    if (!gpu_timing)
+        snprintf(text, sizeof(text), "%s %.1f ms", pass, wall_ms / walls);
+    else if (gpus == 0)
+        snprintf(text, sizeof(text), "%s %.1f ms (GPU not yet in)", pass, wall_ms / walls);
     else
-        snprintf(text, sizeof(text), "update %.1f ms, draw %.1f ms (%s)", sums.update_ms / sums.updates,
-                 sums.draws ? sums.draw_ms / sums.draws : 0.0, clock);
+        snprintf(text, sizeof(text), "%s %.1f ms (GPU %.1f ms)", pass, wall_ms / walls, gpu_ms / gpus);
     return text;
+}
+
+static std::string TimesText(const PassSums& sums, bool gpu_timing)
+{
+    // Without timer queries, only the wall time
+    const std::string clock = gpu_timing ? "" : " (wall; no GPU timer)";
+    if (sums.wall_draws == 0)
+        return "no times yet" + clock;
+    std::string draw = PassText("draw", sums.draw_wall_ms, sums.wall_draws, sums.draw_ms, sums.draws, gpu_timing);
+    if (sums.wall_updates == 0)
+        return "update paused, " + draw + clock;
+    return PassText("update", sums.update_wall_ms, sums.wall_updates, sums.update_ms, sums.updates, gpu_timing) +
+           ", " + draw + clock;
 }
 
 std::string PassTimesText(const FrameTiming& timing)

@@ -24,7 +24,8 @@ bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
 // The seeded state again, frame 1 next; false if the buffers cannot be made
 bool RestartFromSeed(LiveSession* session);
 
-// The passes' mean times since the last reset: "update 96.1 ms, draw 30.2 ms (GPU)"
+// The passes' mean times since the last reset, in wall time and the GPU's beside it:
+// "update 1060.2 ms (GPU 51.8 ms), draw 30.5 ms (GPU 30.2 ms)"
 std::string PassTimesText(const FrameTiming& timing);
 // Frames a second and the passes' times, measured since the last call
 struct FrameFigures {
@@ -32,6 +33,9 @@ struct FrameFigures {
     std::string pass_times;
 };
 FrameFigures TakeFrameFigures(FrameTiming* timing, double now_seconds);
+
+// "the update (tfvs.fx)" or "the draw (rendervs.fx, rendergs.fx, renderfs.fx)"
+std::string PassName(bool update);
 
 // Seconds on a steady clock
 double NowSeconds();

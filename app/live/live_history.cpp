@@ -176,11 +176,14 @@ void HistoryProgramsReplaced(LiveSession* session, int build, const SetPrograms&
 // Whether a build's programs are at hand: the session's, or kept
 static bool Held(const LiveSession& session, int build)
 {
-    return build == 0 || build == session.good_build || session.history.past_programs.count(build) != 0;
+    return build == 0 || build == session.good_build || build == session.previous_build ||
+           session.history.past_programs.count(build) != 0;
 }
 
 static const SetPrograms& ProgramsOf(const LiveSession& session, int build)
 {
+    if (build != 0 && build == session.previous_build && build != session.good_build)
+        return session.previous_programs;
     auto past = session.history.past_programs.find(build);
     return past != session.history.past_programs.end() ? past->second : session.programs;
 }

@@ -68,7 +68,7 @@ static bool OnKey(HWND hwnd, WPARAM key, bool repeated, LiveSession* session, Ke
     if (repeated && !repeats)
         return true;
     if (key == VK_F5) {
-        printf("F5: rebuild\n");
+        // Its line comes with the build it makes
         requests->rebuild = true;
     } else if (key == VK_SPACE) {
         session->paused = !session->paused;

@@ -5,7 +5,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "app/live/live_frame.h"
 #include "app/live/live_keys.h"
 #include "app/live/live_session.h"
+#include "app/live/live_watchdog.h"
 #include "app/png_file.h"
 #include "app/start_up.h"
 #include "gl/companion_gl.h"
@@ -27,18 +27,24 @@
 static const char USAGE[] =
     "usage: zuna-live [DIR] [--at K] [--history MIB] [--trace I] (--at: start paused at frame K, reached without "
     "drawing the frames before it; --history: the past states kept to go back, 1024 MiB unless given, 48 MiB a state, "
-    "0 turns going back off; --trace: a line a frame with particle I's three streams, T ends it)";
-// A frame past this is reported: longer than the first frame of a build takes on
-// a busy machine under Wine, where Mesa compiles the programs at their first draw
+    "0 turns going back off; --trace: a line a frame with particle I's three streams, T ends it; a frame past 10 s "
+    "throws its build away as too slow, one past 60 s ends zuna-live; ZUNA_LIVE_WATCHDOG_SECONDS and "
+    "ZUNA_LIVE_HANG_SECONDS set the limits)";
+// A frame past this that returns is too slow: longer than the first frame of a
+// build takes on a busy machine under Wine, where Mesa compiles the programs at
+// their first draw; a frame past the second is taken for one that never ends
 static const double WATCHDOG_SECONDS = 10.0;
-// The tests set a shorter limit, so a slow frame need not last long to be seen
+static const double HANG_SECONDS = 60.0;
+// The tests set shorter limits, so a slow frame need not last long to be seen
 static const char WATCHDOG_VARIABLE[] = "ZUNA_LIVE_WATCHDOG_SECONDS";
+static const char HANG_VARIABLE[] = "ZUNA_LIVE_HANG_SECONDS";
 static const double TITLE_EVERY_SECONDS = 0.5;
 
-static double watchdog_seconds = WATCHDOG_SECONDS;
-// What the watchdog reports, written by the drawing thread
-static std::atomic<int> watched_frame(0);
-static std::atomic<int> watched_build(0);
+static double LimitFromEnvironment(const char* variable, double otherwise)
+{
+    const char* limit = getenv(variable);
+    return limit != NULL && atof(limit) > 0 ? atof(limit) : otherwise;
+}
 
 // NOTE: the working directory as the C library gives it, in the same narrow form
 // as the arguments and the names fopen takes; on Windows std::filesystem's
@@ -118,18 +124,6 @@ static std::string TakeArguments(int argc, char** argv, LiveSession* session)
     return "";
 }
 
-static void OnOverrun(const char* doing, double seconds)
-{
-    fprintf(stderr,
-            "zuna-live: frame %d of build %d has been in %s for %.1f s, past the limit of %.1f s: look for a loop "
-            "that never ends or runs too long there\n",
-            watched_frame.load(), watched_build.load(), doing, seconds, watchdog_seconds);
-    fprintf(stderr, "zuna-live: a frame that does not end cannot be taken back from the driver, so zuna-live ends "
-                    "with status 1; fix the set and start it again\n");
-    // The drawing thread is still inside the driver: end without waiting for it
-    _Exit(FAILURE_STATUS);
-}
-
 static void ShowTitle(HWND hwnd, LiveSession* session, double now)
 {
     FrameFigures figures = TakeFrameFigures(&session->timing, now);
@@ -156,9 +150,34 @@ static void SavePicture(const LiveSession& session, const std::vector<unsigned c
         printf("S: frame %d could not be written to %s\n", session.frames_run, path.c_str());
 }
 
+// The folder followed by its name: while it is gone nothing is built, and once
+// a folder of that name is there again it is the working directory. False while gone.
+static bool FollowFolder(LiveSession* session, SetWatch* watch)
+{
+    FolderLook folder = LookAtFolder(session->absolute_dir);
+    if (folder == FOLDER_GONE) {
+        if (!watch->folder_gone)
+            printf("zuna-live: the folder %s is gone; nothing is built until it is back\n",
+                   session->absolute_dir.c_str());
+        watch->folder_gone = true;
+        return false;
+    }
+    if (folder == FOLDER_ELSEWHERE && !EnterFolder(session->absolute_dir))
+        return false;
+    if (watch->folder_gone)
+        printf("zuna-live: the folder %s is back\n", session->absolute_dir.c_str());
+    watch->folder_gone = false;
+    return true;
+}
+
 // New files built once they stand still; F5 builds at once
 static void BuildWhenAsked(LiveSession* session, SetWatch* watch, bool rebuild)
 {
+    if (!FollowFolder(session, watch)) {
+        if (rebuild)
+            printf("F5: the folder is gone, so nothing is built\n");
+        return;
+    }
     SetLook look = LookAtSet();
     std::string names;
     WatchEvent event = WatchPoll(watch, look, NowSeconds(), &names);
@@ -167,10 +186,15 @@ static void BuildWhenAsked(LiveSession* session, SetWatch* watch, bool rebuild)
     else if (event == WATCH_BUSY)
         printf("%s keeps changing: the build waits until the files stand still for %.1f s\n", names.c_str(),
                SETTLE_SECONDS);
+    else if (event == WATCH_UNCHANGED && !rebuild)
+        printf("unchanged since build %d: nothing to build\n", session->build_number);
     if (event != WATCH_SETTLED && !rebuild)
         return;
+    // One line a build, however many times a held F5 repeated meanwhile
+    if (rebuild)
+        printf("F5: rebuild\n");
     WatchdogDoing("a build (the compile and link of the four files)");
-    BuildKeepingLastGood(session);
+    BuildKeepingLastGood(session, !rebuild);
     WatchdogDoing(NULL);
     WatchFrom(watch, look);
 }
@@ -215,9 +239,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "zuna-live: %s; %s\n", problem.c_str(), USAGE);
         return BAD_ARGUMENTS_STATUS;
     }
-    const char* limit = getenv(WATCHDOG_VARIABLE);
-    if (limit != NULL && atof(limit) > 0)
-        watchdog_seconds = atof(limit);
+    double watchdog_seconds = LimitFromEnvironment(WATCHDOG_VARIABLE, WATCHDOG_SECONDS);
 
     // zuna's start-up, with its lines on a failure
     GlWindow gl_window = {};
@@ -239,7 +261,7 @@ int main(int argc, char** argv)
            "Esc quits\n",
            session.absolute_dir.c_str());
     StartFrameTiming(&session.timing);
-    StartWatchdog(watchdog_seconds, OnOverrun);
+    StartLiveWatchdog(gl_window.hwnd, watchdog_seconds, LimitFromEnvironment(HANG_VARIABLE, HANG_SECONDS));
 
     SetWatch watch;
     WatchFrom(&watch, LookAtSet());
@@ -278,14 +300,15 @@ int main(int argc, char** argv)
         bool save = requests.save_picture && drawable;
         std::vector<unsigned char> picture;
         unsigned primitives = 0;
-        watched_frame = update ? session.frames_run + 1 : session.frames_run;
-        watched_build = session.good_build;
+        WatchFrame(update ? session.frames_run + 1 : session.frames_run, session.good_build,
+                   GetFocus() == gl_window.hwnd);
         if (drawable) {
             Finding non_finite;
             if (RunLiveFrame(&gl_window, &session, update, save ? &picture : NULL, count_primitives, &primitives,
                              &non_finite))
                 PrintFinding(non_finite);
             SummaryFrameDone(&session, primitives, count_primitives, PassTimesText(session.timing));
+            JudgeFrameTime(&session, watchdog_seconds);
         } else {
             ClearFrame();
             gl_window.Present();
@@ -316,7 +339,7 @@ int main(int argc, char** argv)
     HistoryClose(&session.history);
     EndTrace(&session.trace);
     EndFrameTiming(&session.timing);
-    DeleteSetPrograms(session.programs);
+    DeleteLiveBuilds(&session);
     ShutDown(&gl_window);
     return status;
 }

@@ -16,6 +16,11 @@ struct PassSums {
     int updates = 0;
     double draw_ms = 0;
     int draws = 0;
+    // Wall time, as the drawing thread waited for each pass
+    double update_wall_ms = 0;
+    int wall_updates = 0;
+    double draw_wall_ms = 0;
+    int wall_draws = 0;
     int frames = 0;
     double since = 0;
 };
@@ -31,6 +36,9 @@ struct FrameTiming {
     bool draw_pending[QUERY_RING] = {};
     int ring_slot = 0;
     GLuint primitives_query = 0;
+    // The last frame's passes in wall time, for the slow-frame rule (0: not run)
+    double update_wall_seconds = 0;
+    double draw_wall_seconds = 0;
     PassSums title_sums;
     PassSums summary_sums;
 };
@@ -57,6 +65,15 @@ struct LiveSession {
     // The programs drawn, and what their build gave
     SetPrograms programs;
     SetBuild good_set_build;
+    // The files the good build read text from: one of them gone or empty in a save never replaces it
+    bool good_had_text[SET_FILE_COUNT] = {};
+    // Frames drawn on the good build's programs
+    int frames_of_build = 0;
+    // The good build before, kept so that a build found too slow can give way to it (0: none)
+    int previous_build = 0;
+    SetPrograms previous_programs;
+    SetBuild previous_set_build;
+    bool previous_had_text[SET_FILE_COUNT] = {};
     // A good build's summary line, owed until its frames have run (frames < 0: none owed)
     int summary_frames = -1;
     std::string summary_head;

@@ -86,6 +86,14 @@ SaveAs()
     mv "$WORK/$SET_NAME/$1.new" "$WORK/$SET_NAME/$1"
 }
 
+# SlowUpdate STEPS: each particle's update a chain of STEPS steps, each on the
+# last; 60,000 takes minutes a frame here
+SlowUpdate()
+{
+    sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    float s = pos.x; for (int i = 0; i < '"$1"'; i++) s = sin(s * 1.0001 + 0.5); nextpos.x += s * 1e-9;|' \
+        "$WORK/$SET_NAME/tfvs.fx"
+}
+
 GreenFragment()
 {
     SaveAs renderfs.fx << 'EOF'

@@ -8,7 +8,7 @@
 set -uo pipefail
 
 ROWS=(saved-change half-save typo pause-step restart picture f5-focus watchdog memory bad-arguments bad-files
-    busy-file non-ascii editors nan)
+    busy-file non-ascii editors nan save-patterns lost-stage same-size folder-life slow-frame long-first-draw)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -44,8 +44,9 @@ Row()
     half-save)
         StartOnSet
         local bytes
-        bytes="$(wc -c < "$WORK/set/tfvs.fx")"
-        cp "$WORK/set/tfvs.fx" "$WORK/tfvs.whole"
+        # A change at the end, so the whole is not what build 1 read
+        { cat "$WORK/set/tfvs.fx"; echo "// saved again"; } > "$WORK/tfvs.whole"
+        bytes="$(wc -c < "$WORK/tfvs.whole")"
         # Written in place in two steps, with a frame between them
         head -c $((bytes / 2)) "$WORK/tfvs.whole" > "$WORK/set/tfvs.fx"
         Check "the first half is seen as a save" WaitLine 120 '^saved: tfvs\.fx$'
@@ -184,18 +185,19 @@ Row()
         ;;
     watchdog)
         # Above what a first frame takes to compile under Wine on a busy machine
-        export ZUNA_LIVE_WATCHDOG_SECONDS=15
+        export ZUNA_LIVE_WATCHDOG_SECONDS=15 ZUNA_LIVE_HANG_SECONDS=30
         StartOnSet
         # A loop too long for any frame (minutes here): each particle's 60,000 steps depend on the last
-        sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    float s = pos.x; for (int i = 0; i < 60000; i++) s = sin(s * 1.0001 + 0.5); nextpos.x += s * 1e-9;|' \
-            "$WORK/set/tfvs.fx"
+        SlowUpdate 60000
         Check "the slow set is seen" WaitLine 300 '^saved: tfvs\.fx$'
         Check "the program ends instead of hanging" WaitFor 300 Exited
         Check "with status 1 ($(ExitStatus))" [ "$(ExitStatus)" = 1 ]
-        Check "saying which frame, build and pass, and the limit" \
-            grep -qE '^zuna-live: frame [0-9]+ of build 2 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the limit of 15\.0 s: look for a loop' "$WORK/err.txt"
+        Check "saying at the first limit which frame, build and pass, and the second limit" \
+            grep -qE '^zuna-live: frame [0-9]+ of build 2 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the first limit of 15\.0 s; at 30\.0 s zuna-live ends$' "$WORK/err.txt"
+        Check "and at the second where to look" \
+            grep -qE '^zuna-live: frame [0-9]+ of build 2 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the second limit of 30\.0 s: look for a loop' "$WORK/err.txt"
         Check "and that it ends" grep -q 'zuna-live ends with status 1' "$WORK/err.txt"
-        unset ZUNA_LIVE_WATCHDOG_SECONDS
+        unset ZUNA_LIVE_WATCHDOG_SECONDS ZUNA_LIVE_HANG_SECONDS
         return
         ;;
     memory)
@@ -347,6 +349,166 @@ hits = [m.groups()[:4] for m in map(gcc.match, open(sys.argv[1], encoding="utf-8
 print("matched:", hits)
 sys.exit(0 if (sys.argv[2], "73", "24", "error") in hits else 1)
 PY
+        ;;
+    save-patterns)
+        # The editors' ways of saving met in a trial, each after the last is built
+        StartOnSet
+        local builds
+        cp "$WORK/set/renderfs.fx" "$WORK/renderfs.first"
+        # Truncated, then written half a second later
+        : > "$WORK/set/renderfs.fx"
+        sleep 0.5
+        GreenFragment
+        Check "truncated then written 0.5 s later: one build, of the whole file" WaitLine 300 '^build 2: ok: '
+        Check "the empty file was never built" [ "$(LineCount 'empty|^build 3')" = 0 ]
+        Check "and drawn: the picture is green" WaitFor 120 ShowsOnlyGreen "$WINDOW" "$WORK/green.png"
+        # Deleted, then made again half a second later
+        rm "$WORK/set/renderfs.fx"
+        sleep 0.5
+        cp "$WORK/renderfs.first" "$WORK/set/renderfs.fx"
+        Check "deleted then made 0.5 s later: one build, ok" WaitLine 300 '^build 3: ok: '
+        Check "the missing file was never built" [ "$(LineCount 'missing|^build 4')" = 0 ]
+        # Truncated, then written two seconds later: built or not between, the good build stays drawn
+        : > "$WORK/set/renderfs.fx"
+        sleep 2
+        GreenFragment
+        Check "truncated then written 2 s later: the whole file built" WaitLine 300 '^build [45]: ok: '
+        Check "no build drew the empty file" [ "$(LineCount '^build [0-9]+: drawn with')" = 0 ]
+        Check "a build of the empty file kept build 3" \
+            [ "$(LineCount '^build 4: ')" = "$(LineCount '^build 4: (ok: |[0-9]+ errors?(, [0-9]+ warnings?)?, last good build 3 still drawn: renderfs\.fx is empty)')" ]
+        Check "green again" WaitFor 120 ShowsOnlyGreen "$WINDOW" "$WORK/green.png"
+        builds="$(LineCount '^build [0-9]+: ')"
+        # A touch of every file
+        local saves
+        saves="$(LineCount '^saved: ')"
+        touch "$WORK"/set/*.fx
+        FramesPresented 10
+        Check "a touch is no save" [ "$(LineCount '^saved: ')" = "$saves" ]
+        Check "and builds nothing" [ "$(LineCount '^build [0-9]+: ')" = "$builds" ]
+        # Two files 0.2 s apart
+        echo "// a second look" >> "$WORK/set/rendervs.fx"
+        sleep 0.2
+        echo "// a second look" >> "$WORK/set/renderfs.fx"
+        Check "two files saved 0.2 s apart: one build" WaitLine 300 "^build $((builds + 1)): ok: "
+        Out | grep -aE '^saved: ' | tail -n +$((saves + 1)) > "$WORK/saved.txt"
+        cat "$WORK/saved.txt"
+        Check "saved: names rendervs.fx" grep -q 'rendervs\.fx' "$WORK/saved.txt"
+        Check "and renderfs.fx" grep -q 'renderfs\.fx' "$WORK/saved.txt"
+        FramesPresented 6
+        Check "and no second build" [ "$(LineCount "^build $((builds + 2))")" = 0 ]
+        ;;
+    lost-stage)
+        StartOnSet
+        rm "$WORK/set/renderfs.fx"
+        Check "a draw file gone is seen" WaitLine 120 '^saved: renderfs\.fx$'
+        Check "it is reported as the checker would" WaitLine 300 'renderfs\.fx: error: missing: no file at '
+        Check "and the last good build kept, saying why" \
+            WaitLine 60 '^build 2: 1 error, last good build 1 still drawn: renderfs\.fx is missing \(F5 builds the set as it is\)$'
+        Check "the particles are still drawn" ShowsParticles "$WINDOW" "$WORK/kept.png"
+        Check "and go on" FramesKeepComing "$WINDOW"
+        Check "the title says which build is drawn" WaitFor 60 eval '[[ "$(Title)" == *"build 2 failed, build 1 drawn"* ]]'
+        cp "$DATA_DIR/renderfs.fx" "$WORK/set/renderfs.fx"
+        Check "back: ok" WaitLine 300 '^build 3: ok: '
+        : > "$WORK/set/rendergs.fx"
+        Check "a geometry file emptied keeps build 3" \
+            WaitLine 300 '^build 4: 0 errors, [0-9]+ warnings?, last good build 3 still drawn: rendergs\.fx is empty \(F5 builds the set as it is\)$'
+        Check "the window has the focus" Focus
+        Key F5
+        Check "F5 builds it as it is" WaitLine 300 '^build 5: (ok|drawn with)'
+        ;;
+    same-size)
+        # Saves the file times cannot tell apart (Wine's are coarse): each given the size and time of the last
+        StartOnSet
+        touch -r "$WORK/set/tfvs.fx" "$WORK/stamp"
+        sed -i '73s/    if (clock/    iF (clock/' "$WORK/set/tfvs.fx"
+        touch -r "$WORK/stamp" "$WORK/set/tfvs.fx"
+        Check "a save of the same size and time is seen" WaitLine 300 '^saved: tfvs\.fx$'
+        Check "and built" WaitLine 300 '^build 2: [0-9]+ errors?, last good build 1 still drawn$'
+        sed -i '73s/    iF (clock/    if (clock/' "$WORK/set/tfvs.fx"
+        touch -r "$WORK/stamp" "$WORK/set/tfvs.fx"
+        Check "the mend, the same size and time again, is built" WaitLine 300 '^build 3: ok: '
+        # A storm of such saves, each one a new count in the last line
+        echo "// 00000" >> "$WORK/set/tfvs.fx"
+        touch -r "$WORK/stamp" "$WORK/set/tfvs.fx"
+        Check "a line added for the count is built" WaitLine 300 '^build 4: ok: '
+        (n=0; while :; do
+            n=$((n + 1))
+            sed -i '$s|.*|// '"$(printf %05d $((n % 100000)))"'|' "$WORK/set/tfvs.fx"
+            touch -r "$WORK/stamp" "$WORK/set/tfvs.fx"
+            sleep 0.05
+        done) &
+        local writer=$!
+        Started "$writer"
+        Check "a storm of them is said to keep changing" WaitLine 300 '^tfvs\.fx keeps changing: the build waits'
+        Check "and not built meanwhile" [ "$(LineCount '^build 5')" = 0 ]
+        kill "$writer"
+        wait "$writer" 2> /dev/null
+        echo "// the storm is over" >> "$WORK/set/tfvs.fx"
+        Check "once it stands still, one build" WaitLine 300 '^build 5: ok: '
+        ;;
+    folder-life)
+        # The set's folder deleted and made again, then renamed away and back
+        StartOnSet
+        rm -rf "$WORK/set"
+        Check "the folder gone is said" WaitLine 300 '^zuna-live: the folder .*set is gone; nothing is built until it is back$'
+        FramesPresented 6
+        Check "once" [ "$(LineCount 'is gone')" = 1 ]
+        Check "with no line for each file" [ "$(LineCount 'missing|error')" = 0 ]
+        mkdir -p "$WORK/set"
+        cp "$DATA_DIR"/*.fx "$WORK/set/"
+        GreenFragment
+        Check "made again: it is back" WaitLine 300 '^zuna-live: the folder .*set is back$'
+        Check "and its files built" WaitLine 300 '^build 2: ok: '
+        Check "and drawn: the picture is green" WaitFor 120 ShowsOnlyGreen "$WINDOW" "$WORK/green.png"
+        mv "$WORK/set" "$WORK/set.away"
+        Check "renamed away: gone" WaitLine 300 '^zuna-live: the folder .*set is gone; nothing is built until it is back$'
+        Check "the window has the focus" Focus
+        Key F5
+        Check "F5 builds nothing while it is gone" WaitLine 120 '^F5: the folder is gone, so nothing is built$'
+        mv "$WORK/set.away" "$WORK/set"
+        Check "renamed back: back" WaitFor 300 eval '[ "$(LineCount "set is back")" = 2 ]'
+        Key F5
+        Check "F5 reads every file there" WaitLine 300 '^build 3: ok: '
+        Check "no file was ever called missing" [ "$(LineCount 'missing|error')" = 0 ]
+        ;;
+    slow-frame)
+        # A frame of some seconds that returns: past the first limit, far below the second
+        export ZUNA_LIVE_WATCHDOG_SECONDS=3 ZUNA_LIVE_HANG_SECONDS=300
+        StartOnSet
+        SlowUpdate 1000
+        Check "its first frame, where the driver compiles, is let off" \
+            WaitLine 300 '^build 2: its first frame took [0-9.]+ s in the update \(tfvs\.fx\), past the limit of 3\.0 s; let off'
+        Check "the next throws the build away as too slow, with its time and pass" \
+            WaitLine 400 '^build 2: thrown away as too slow: frame [0-9]+ took [0-9.]+ s in the update \(tfvs\.fx\), past the limit of 3\.0 s; last good build 1 drawn again$'
+        Check "the slow frame was said at the first limit" \
+            grep -qE '^zuna-live: frame [0-9]+ of build 2 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the first limit of 3\.0 s; at 300\.0 s zuna-live ends$' "$WORK/err.txt"
+        Check "and never taken for a loop" [ "$(grep -c 'look for a loop' "$WORK/err.txt")" = 0 ]
+        Check "the last good programs run on" FramesKeepComing "$WINDOW"
+        Check "drawing the particles" ShowsParticles "$WINDOW" "$WORK/kept.png"
+        Check "the title says which build is drawn" WaitFor 60 eval '[[ "$(Title)" == *"build 2 failed, build 1 drawn"* ]]'
+        unset ZUNA_LIVE_WATCHDOG_SECONDS ZUNA_LIVE_HANG_SECONDS
+        ;;
+    long-first-draw)
+        # A valid set whose very first frame is long: Esc in it quits with status 0
+        export ZUNA_LIVE_WATCHDOG_SECONDS=3 ZUNA_LIVE_HANG_SECONDS=300
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        SlowUpdate 60000
+        StartLive "$SET_NAME"
+        Check "the first frame is past the first limit" \
+            WaitFor 300 grep -qE '^zuna-live: frame 1 of build 1 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the first limit of 3\.0 s; at 300\.0 s' "$WORK/err.txt"
+        WINDOW="$(xdotool search --name '^ZUNA$' 2> /dev/null | head -n 1)"
+        Check "the window is there" [ -n "$WINDOW" ]
+        Check "and takes the focus" Focus
+        # Held: the frame's thread never looks, and the watchdog's sees what is down as it looks
+        xdotool keydown Escape
+        Check "Esc during the first draw ends it" WaitFor 120 Exited
+        xdotool keyup Escape
+        Check "with status 0 ($(ExitStatus))" [ "$(ExitStatus)" = 0 ]
+        Check "saying so" HasLine '^Esc: quit while frame 1 was in the update \(tfvs\.fx\) after [0-9.]+ s$'
+        Check "not taken for a loop" [ "$(grep -c 'look for a loop' "$WORK/err.txt")" = 0 ]
+        unset ZUNA_LIVE_WATCHDOG_SECONDS ZUNA_LIVE_HANG_SECONDS
+        return
         ;;
     *)
         echo "FAIL: no row $1"

@@ -2,6 +2,9 @@
 // the files have stood still long enough, however an editor writes them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "app/live/live_files.h"
 
 namespace {
@@ -120,6 +123,126 @@ TEST(LiveWatch, TheChangeNamesEveryFileThatDiffersFromTheBuild)
     WatchFrom(&watch, folder);
     ASSERT_EQ(WatchPoll(&watch, pipe, 0.1, &names), WATCH_CHANGED);
     EXPECT_EQ(names, "rendervs.fx");
+}
+
+// A look where every file was read whole: the update's size, time and content given
+SetLook ReadUpdateFile(uintmax_t size, long long written, uint64_t content)
+{
+    SetLook look = UpdateFile(size, written);
+    for (FileLook& file : look.files) {
+        file.content_read = true;
+        file.content = 7;
+    }
+    look.files[FILE_UPDATE_VERTEX].content = content;
+    return look;
+}
+
+// The events of a table of polls, from a build of built
+std::vector<WatchEvent> Events(const SetLook& built, const std::vector<std::pair<double, SetLook>>& polls,
+                               std::vector<std::string>* all_names = nullptr)
+{
+    SetWatch watch;
+    WatchFrom(&watch, built);
+    std::vector<WatchEvent> events;
+    for (const auto& poll : polls) {
+        std::string names;
+        events.push_back(WatchPoll(&watch, poll.second, poll.first, &names));
+        if (all_names != nullptr && !names.empty())
+            all_names->push_back(names);
+    }
+    return events;
+}
+
+TEST(LiveWatch, ATouchIsNoChangeAndASaveOfTheSameSizeAndTimeIsOne)
+{
+    const SetLook built = ReadUpdateFile(100, 1, 11);
+    EXPECT_EQ(Events(built, {{0.1, ReadUpdateFile(100, 2, 11)}, {0.5, ReadUpdateFile(100, 2, 11)},
+                             {3.0, ReadUpdateFile(100, 3, 11)}, {6.0, ReadUpdateFile(100, 3, 11)}}),
+              std::vector<WatchEvent>(4, WATCH_NOTHING))
+        << "a touch: the time moves, the bytes do not";
+    // As Wine's coarse file times give it: the same size within the same second
+    EXPECT_EQ(Events(built, {{0.1, ReadUpdateFile(100, 1, 12)},
+                             {0.2, ReadUpdateFile(100, 1, 12)},
+                             {0.3, ReadUpdateFile(100, 1, 12)},
+                             {0.4, ReadUpdateFile(100, 1, 12)}}),
+              (std::vector<WatchEvent>{WATCH_CHANGED, WATCH_NOTHING, WATCH_NOTHING, WATCH_SETTLED}));
+    // A storm of saves of one size in one second is a storm, said once
+    std::vector<std::pair<double, SetLook>> storm;
+    for (int poll = 1; poll <= 40; poll++)
+        storm.push_back({poll * 0.1, ReadUpdateFile(100, 1, 100 + poll)});
+    std::vector<WatchEvent> events = Events(built, storm);
+    EXPECT_EQ(std::count(events.begin(), events.end(), WATCH_BUSY), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), WATCH_SETTLED), 0);
+}
+
+TEST(LiveWatch, AFileGoneOrEmptiedIsGivenTimeToComeBack)
+{
+    const SetLook built = ReadUpdateFile(100, 1, 11);
+    SetLook gone = built;
+    gone.files[FILE_RENDER_FRAGMENT] = FileLook();
+    SetLook emptied = built;
+    emptied.files[FILE_RENDER_FRAGMENT].size = 0;
+    emptied.files[FILE_RENDER_FRAGMENT].content = 99;
+    SetLook rewritten = built;
+    rewritten.files[FILE_RENDER_FRAGMENT].size = 120;
+    rewritten.files[FILE_RENDER_FRAGMENT].content = 13;
+    for (const SetLook& lost : {gone, emptied}) {
+        // Written again half a second later: only the whole file is built
+        EXPECT_EQ(Events(built, {{0.1, lost}, {0.3, lost}, {0.5, lost}, {0.6, rewritten}, {0.7, rewritten},
+                                 {0.8, rewritten}, {1.0, rewritten}}),
+                  (std::vector<WatchEvent>{WATCH_CHANGED, WATCH_NOTHING, WATCH_NOTHING, WATCH_NOTHING, WATCH_NOTHING,
+                                           WATCH_NOTHING, WATCH_SETTLED}));
+        // Never written again: built once it has stood so for LOST_SECONDS
+        std::vector<std::pair<double, SetLook>> polls;
+        for (int poll = 1; poll <= 25; poll++)
+            polls.push_back({poll * 0.1, lost});
+        std::vector<WatchEvent> events = Events(built, polls);
+        size_t settled = std::find(events.begin(), events.end(), WATCH_SETTLED) - events.begin();
+        ASSERT_LT(settled, events.size());
+        EXPECT_NEAR(polls[settled].first - polls[0].first, LOST_SECONDS, 0.05);
+    }
+    // A file the build had gone or empty already is no cause to wait
+    EXPECT_EQ(Events(gone, {{0.1, emptied}, {0.2, emptied}, {0.3, emptied}, {0.4, emptied}}),
+              (std::vector<WatchEvent>{WATCH_CHANGED, WATCH_NOTHING, WATCH_NOTHING, WATCH_SETTLED}));
+}
+
+TEST(LiveWatch, EveryFileSavedIsNamedOnceAndAChangeUndoneBuildsNothing)
+{
+    const SetLook built = ReadUpdateFile(100, 1, 11);
+    SetLook first = ReadUpdateFile(100, 1, 12);
+    SetLook both = first;
+    both.files[FILE_RENDER_VERTEX].content = 8;
+    std::vector<std::string> names;
+    EXPECT_EQ(Events(built, {{0.1, first}, {0.3, both}, {0.4, both}, {0.5, both}, {0.7, both}}, &names),
+              (std::vector<WatchEvent>{WATCH_CHANGED, WATCH_CHANGED, WATCH_NOTHING, WATCH_NOTHING, WATCH_SETTLED}));
+    EXPECT_EQ(names, (std::vector<std::string>{"tfvs.fx", "rendervs.fx"}));
+    EXPECT_EQ(Events(built, {{0.1, first}, {0.2, built}, {0.3, built}, {0.6, built}, {0.7, built}}),
+              (std::vector<WatchEvent>{WATCH_CHANGED, WATCH_NOTHING, WATCH_NOTHING, WATCH_UNCHANGED, WATCH_NOTHING}));
+}
+
+TEST(LiveFolder, TheFolderIsFollowedByItsNameThroughDeletionAndRenaming)
+{
+    namespace fs = std::filesystem;
+    fs::path base = fs::temp_directory_path() / ("live_folder_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::path folder = base / "set";
+    fs::remove_all(base);
+    fs::create_directories(folder);
+    fs::path started = fs::current_path();
+    fs::current_path(folder);
+    const std::string name = folder.string();
+    EXPECT_EQ(LookAtFolder(name), FOLDER_HERE);
+    fs::rename(folder, base / "away");
+    EXPECT_EQ(LookAtFolder(name), FOLDER_GONE) << "renamed away";
+    fs::rename(base / "away", folder);
+    EXPECT_EQ(LookAtFolder(name), FOLDER_HERE) << "renamed back";
+    fs::remove(folder);
+    EXPECT_EQ(LookAtFolder(name), FOLDER_GONE) << "deleted";
+    fs::create_directory(folder);
+    EXPECT_EQ(LookAtFolder(name), FOLDER_ELSEWHERE) << "made again: not the working directory yet";
+    ASSERT_TRUE(EnterFolder(name));
+    EXPECT_EQ(LookAtFolder(name), FOLDER_HERE) << "entered";
+    fs::current_path(started);
+    fs::remove_all(base);
 }
 
 } // namespace

@@ -1,0 +1,78 @@
+#include "app/live/live_watchdog.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/command_line.h"
+#include "app/frame_watchdog.h"
+#include "app/main_window.h"
+
+// How often a slow frame's watch looks at Esc and the clock
+static const std::chrono::milliseconds LOOK_EVERY(30);
+
+// Written by the drawing thread, read by the watchdog's
+static std::atomic<int> watched_frame(0);
+static std::atomic<int> watched_build(0);
+static std::atomic<bool> focus_at_frame(false);
+static HWND watched_window = NULL;
+static double first_limit = 0;
+static double second_limit = 0;
+
+void WatchFrame(int frame, int build, bool window_has_focus)
+{
+    watched_frame = frame;
+    watched_build = build;
+    focus_at_frame = window_has_focus;
+}
+
+// NOTE: on Windows GetFocus sees only its own thread's windows, so the focus the
+// drawing thread saw as the frame began stands in for it there
+static bool WindowHasFocus()
+{
+    return GetFocus() == watched_window || focus_at_frame.load();
+}
+
+// On the watchdog's thread, from the first limit on: waits for the work to end,
+// for Esc, or for the second limit
+static void OnSlowWork(const char* doing, double seconds)
+{
+    fprintf(stderr,
+            "zuna-live: frame %d of build %d has been in %s for %.1f s, past the first limit of %.1f s; at %.1f s "
+            "zuna-live ends\n",
+            watched_frame.load(), watched_build.load(), doing, seconds, first_limit, second_limit);
+    // A press from before the frame is not for it
+    GetAsyncKeyState(VK_ESCAPE);
+    auto started = std::chrono::steady_clock::now();
+    while (WatchdogReportedWorkGoesOn()) {
+        double now = seconds + std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (KeyDownOrPressed(VK_ESCAPE) && WindowHasFocus()) {
+            printf("Esc: quit while frame %d was in %s after %.1f s\n", watched_frame.load(), doing, now);
+            fflush(stdout);
+            TerminateProcess(GetCurrentProcess(), 0);
+        }
+        if (now >= second_limit) {
+            fprintf(stderr,
+                    "zuna-live: frame %d of build %d has been in %s for %.1f s, past the second limit of %.1f s: "
+                    "look for a loop that never ends or runs too long there\n",
+                    watched_frame.load(), watched_build.load(), doing, now, second_limit);
+            fprintf(stderr, "zuna-live: a frame that does not end cannot be taken back from the driver, so "
+                            "zuna-live ends with status 1; fix the set and start it again\n");
+            // The drawing thread is still inside the driver: end without waiting for it
+            fflush(stdout);
+            _Exit(FAILURE_STATUS);
+        }
+        std::this_thread::sleep_for(LOOK_EVERY);
+    }
+}
+
+void StartLiveWatchdog(HWND hwnd, double first_limit_seconds, double second_limit_seconds)
+{
+    watched_window = hwnd;
+    first_limit = first_limit_seconds;
+    second_limit = second_limit_seconds > first_limit_seconds ? second_limit_seconds : first_limit_seconds;
+    StartWatchdog(first_limit, OnSlowWork);
+}
