@@ -80,7 +80,7 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
         if (frame % READ_BACK_EVERY == 0 || frame == frames)
             WatchStreams(written_set, frame, &watch);
         if (MinimalBeside(frame, frames))
-            RunMinimalBeside(&minimal, frame_index, measured);
+            RunMinimalBeside(&minimal, frame_index);
         {
             std::lock_guard<std::timed_mutex> lock(check_run_mutex);
             summary->primitives.push_back(measured.counts.primitives);

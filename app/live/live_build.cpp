@@ -15,7 +15,7 @@ static std::string Counted(int count, const char* one, const char* many)
 
 void PrintFinding(const Finding& finding)
 {
-    printf("%s\n", FindingLine(finding).c_str());
+    printf("%s\n", ShownFindingLine(finding).c_str());
 }
 
 // "1 error, 2 warnings", the warnings only when there are some

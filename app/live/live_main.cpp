@@ -18,6 +18,7 @@
 #include "app/live/live_keys.h"
 #include "app/live/live_session.h"
 #include "app/png_file.h"
+#include "app/run_supervision.h"
 #include "app/start_up.h"
 #include "gl/companion_gl.h"
 #include "gl/gl_window.h"
@@ -35,6 +36,8 @@ static double watchdog_seconds = WATCHDOG_SECONDS;
 // What the watchdog reports, written by the drawing thread
 static std::atomic<int> watched_frame(0);
 static std::atomic<int> watched_build(0);
+// Whether the work watched is a build, which has no frame
+static std::atomic<bool> watched_is_build(false);
 
 // NOTE: the working directory as the C library gives it, in the same narrow form
 // as the arguments and the names fopen takes; on Windows std::filesystem's
@@ -80,6 +83,17 @@ static std::string TakeArguments(int argc, char** argv, LiveSession* session)
 
 static void OnOverrun(const char* doing, double seconds)
 {
+    if (watched_is_build.load()) {
+        char compiling[256];
+        DescribeGlWorkNow(compiling, sizeof(compiling));
+        fprintf(stderr,
+                "zuna-live: build %d has been in %s for %.1f s, %s, past the limit of %.1f s: the driver cannot build "
+                "the set in that time (a very long chain of statements, or a macro that grows without end)\n",
+                watched_build.load(), doing, seconds, compiling, watchdog_seconds);
+        fprintf(stderr, "zuna-live: a build that does not end cannot be taken back from the driver, so zuna-live "
+                        "ends with status 1; fix the set and start it again\n");
+        _Exit(FAILURE_STATUS);
+    }
     fprintf(stderr,
             "zuna-live: frame %d of build %d has been in %s for %.1f s, past the limit of %.1f s: look for a loop "
             "that never ends or runs too long there\n",
@@ -105,13 +119,13 @@ static void ShowTitle(HWND hwnd, LiveSession* session, double now)
     SetWindowTextA(hwnd, title);
 }
 
-static void SavePicture(const LiveSession& session, const std::vector<unsigned char>& picture)
+static void SavePicture(LiveSession* session, const std::vector<unsigned char>& picture)
 {
-    std::string path = PicturePath(session, session.frames_run);
+    std::string path = TakePicturePath(session, session->frames_run);
     if (WriteRgbPng(path.c_str(), window_width, window_height, picture.data()))
-        printf("S: frame %d written to %s\n", session.frames_run, path.c_str());
+        printf("S: frame %d written to %s\n", session->frames_run, ShownOnTerminal(path).c_str());
     else
-        printf("S: frame %d could not be written to %s\n", session.frames_run, path.c_str());
+        printf("S: frame %d could not be written to %s\n", session->frames_run, ShownOnTerminal(path).c_str());
 }
 
 // New files built once they stand still; F5 builds at once
@@ -127,9 +141,13 @@ static void BuildWhenAsked(LiveSession* session, SetWatch* watch, bool rebuild)
                SETTLE_SECONDS);
     if (event != WATCH_SETTLED && !rebuild)
         return;
+    // The build running, not the one drawn
+    watched_build = session->build_number + 1;
+    watched_is_build = true;
     WatchdogDoing("a build (the compile and link of the four files)");
     BuildKeepingLastGood(session);
     WatchdogDoing(NULL);
+    watched_is_build = false;
     WatchFrom(watch, look);
 }
 
@@ -143,9 +161,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "zuna-live: %s; %s\n", problem.c_str(), USAGE);
         return BAD_ARGUMENTS_STATUS;
     }
-    const char* limit = getenv(WATCHDOG_VARIABLE);
-    if (limit != NULL && atof(limit) > 0)
-        watchdog_seconds = atof(limit);
+    if (!TakeEnvironmentLimit("zuna-live", WATCHDOG_VARIABLE, "seconds", &watchdog_seconds) ||
+        !TakeSupervisionLimits("zuna-live"))
+        return BAD_ARGUMENTS_STATUS;
 
     // zuna's start-up, with its lines on a failure
     GlWindow gl_window = {};
@@ -158,6 +176,8 @@ int main(int argc, char** argv)
         ShutDown(&gl_window);
         return FAILURE_STATUS;
     }
+    // A crash, or a build past the memory limit, is reported; a frame's time is the watchdog's
+    SuperviseRun("zuna-live", false);
     SetBuild gl_build;
     Findings gl_findings;
     CheckGlRequirement(session.shown_dir, &gl_build, &gl_findings);
@@ -165,7 +185,7 @@ int main(int argc, char** argv)
         PrintFinding(finding);
     printf("zuna-live: watching %s; F5 rebuilds, Space pauses, . or Right steps, R restarts, S saves the picture, "
            "Esc quits\n",
-           session.absolute_dir.c_str());
+           ShownOnTerminal(session.absolute_dir).c_str());
     StartFrameTiming(&session.timing);
     StartWatchdog(watchdog_seconds, OnOverrun);
 
@@ -211,7 +231,7 @@ int main(int argc, char** argv)
             printf("step: frame %d\n", session.frames_run);
         }
         if (save)
-            SavePicture(session, picture);
+            SavePicture(&session, picture);
         else if (requests.save_picture)
             printf("S: nothing is drawn yet, so no picture is written\n");
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/fake/fake.h"
 #include "tests/support/literally.h"
@@ -97,6 +98,33 @@ TEST_F(CheckSupervisionTest, ACrashNamesTheSetsFrameAndFileOrTheCheckersOwnWork)
             testing::ExitedWithCode(1),
             "(^|\n)" + Literally("zuna-check: the driver crashed (access violation) " + c.line) + "\n$")
             << c.what;
+    }
+}
+
+TEST_F(CheckSupervisionTest, ABadLimitIsOneLineNamingItAndStatusTwoBeforeAnyWindow)
+{
+    const char* const variables[] = {"ZUNA_TIME_LIMIT", "ZUNA_MEMORY_LIMIT", "ZUNA_CHECK_PASS_LIMIT"};
+    const char* const values[] = {"abc", "-5", "0", "", "99999999999999999999", "nan", "10s"};
+    for (const char* variable : variables) {
+        for (const char* value : values) {
+            FakeResetWithGlContext();
+            setenv(variable, value, 1);
+            char* argv[] = {(char*)"zuna-check", (char*)"set", NULL};
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            int status = CheckMain(2, argv);
+            std::string out = testing::internal::GetCapturedStdout();
+            std::string err = testing::internal::GetCapturedStderr();
+            unsetenv(variable);
+            fs::current_path(root);
+            const char* unit = std::string(variable) == "ZUNA_MEMORY_LIMIT" ? "MiB" : "seconds";
+            EXPECT_EQ(status, 2) << variable << "=" << value;
+            EXPECT_EQ(err, "zuna-check: " + std::string(variable) + "='" + value + "' is no limit: give a number of " +
+                               unit + " above 0 and at most 1000000\n");
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(FakeCallsStartingWith({"CreateWindowExA(", "RegisterClassExA("}), std::vector<std::string>{})
+                << variable << "=" << value;
+        }
     }
 }
 
