@@ -101,28 +101,31 @@ TEST_F(CheckSupervisionTest, ACrashNamesTheSetsFrameAndFileOrTheCheckersOwnWork)
     }
 }
 
+// Exits with CheckMain's status, or 9 if it made a window
+void CheckWithLimit(const char* variable, const char* value)
+{
+    // A run that took the value goes no further than a window that fails
+    fake.fail_window = true;
+    setenv(variable, value, 1);
+    char* argv[] = {(char*)"zuna-check", (char*)"set", NULL};
+    int status = CheckMain(2, argv);
+    bool windowless = FakeCallsStartingWith({"RegisterClassExA(", "CreateWindowExA("}).empty();
+    fflush(stdout);
+    exit(windowless ? status : 9);
+}
+
 TEST_F(CheckSupervisionTest, ABadLimitIsOneLineNamingItAndStatusTwoBeforeAnyWindow)
 {
     const char* const variables[] = {"ZUNA_TIME_LIMIT", "ZUNA_MEMORY_LIMIT", "ZUNA_CHECK_PASS_LIMIT"};
     const char* const values[] = {"abc", "-5", "0", "", "99999999999999999999", "nan", "10s"};
     for (const char* variable : variables) {
         for (const char* value : values) {
-            FakeResetWithGlContext();
-            setenv(variable, value, 1);
-            char* argv[] = {(char*)"zuna-check", (char*)"set", NULL};
-            testing::internal::CaptureStdout();
-            testing::internal::CaptureStderr();
-            int status = CheckMain(2, argv);
-            std::string out = testing::internal::GetCapturedStdout();
-            std::string err = testing::internal::GetCapturedStderr();
-            unsetenv(variable);
-            fs::current_path(root);
             const char* unit = std::string(variable) == "ZUNA_MEMORY_LIMIT" ? "MiB" : "seconds";
-            EXPECT_EQ(status, 2) << variable << "=" << value;
-            EXPECT_EQ(err, "zuna-check: " + std::string(variable) + "='" + value + "' is no limit: give a number of " +
-                               unit + " above 0 and at most 1000000\n");
-            EXPECT_EQ(out, "");
-            EXPECT_EQ(FakeCallsStartingWith({"CreateWindowExA(", "RegisterClassExA("}), std::vector<std::string>{})
+            EXPECT_EXIT(
+CheckWithLimit(variable, value),
+                testing::ExitedWithCode(2),
+                "^" + Literally("zuna-check: " + std::string(variable) + "='" + value + "' is no limit: give a number of " +
+                                unit + " above 0 and at most 1000000") + "\n$")
                 << variable << "=" << value;
         }
     }
