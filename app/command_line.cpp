@@ -4,7 +4,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <stdlib.h>
+
 #include <charconv>
+
+#include "sets/findings.h"
 
 std::string ParseWholeNumber(const char* name, const char* text, int* count)
 {
@@ -26,6 +30,24 @@ int RefuseArguments(const char* program, const std::string& problem, const char*
 {
     fprintf(stderr, "%s: %s; %s\n", program, problem.c_str(), usage);
     return BAD_ARGUMENTS_STATUS;
+}
+
+bool TakeEnvironmentLimit(const char* program, const char* name, const char* unit, double* value)
+{
+    const char* text = getenv(name);
+    if (text == NULL)
+        return true;
+    char* end = NULL;
+    double given = strtod(text, &end);
+    // Not NaN, which no comparison holds
+    bool number = *text != 0 && end != text && *end == 0 && given > 0 && given <= MOST_ENVIRONMENT_LIMIT;
+    if (number) {
+        *value = given;
+        return true;
+    }
+    fprintf(stderr, "%s: %s='%s' is no limit: give a number of %s above 0 and at most %.0f\n", program, name,
+            ShownOnTerminal(text).c_str(), unit, MOST_ENVIRONMENT_LIMIT);
+    return false;
 }
 
 void PrintFrameProgress(int frame, int frames)

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "app/watch_clock.h"
+
 // How often the watchdog looks: a tenth of a second is nothing beside a limit of seconds
 static const std::chrono::milliseconds LOOK_EVERY(100);
 
@@ -33,13 +35,16 @@ static void Watch(double limit_seconds, WatchdogOverrun on_overrun)
 {
     unsigned reported = 0;
     bool reported_any = false;
+    WatchClock clock;
+    const long long asked_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(LOOK_EVERY).count();
     std::unique_lock<std::mutex> lock(watchdog_mutex);
     while (!watchdog_stop.wait_for(lock, LOOK_EVERY, [] { return stopping; })) {
         const char* doing = doing_now.load();
         unsigned number = work_number.load();
+        // Every look counts, idle or not, so that a stop is told from the work
+        double seconds = WorkSeconds(&clock, number, work_started_ns.load(), NowNs(), asked_ns);
         if (doing == nullptr || (reported_any && number == reported))
             continue;
-        double seconds = (NowNs() - work_started_ns.load()) / 1e9;
         if (seconds < limit_seconds)
             continue;
         reported = number;

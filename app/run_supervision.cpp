@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+#include "app/command_line.h"
+#include "app/watch_clock.h"
 #include "gl/gl_entry_points.h"
 #include "gl/gl_work.h"
 #include "shaders/shader_set.h"
@@ -24,6 +26,7 @@ static const int LABEL_BYTES = 256;
 static const char* supervised_program = "";
 static double memory_limit_mib = DEFAULT_MEMORY_LIMIT_MIB;
 static double time_limit_seconds = DEFAULT_TIME_LIMIT_SECONDS;
+static double given_time_limit = 0;
 static std::atomic<bool> watch_time(false);
 
 // What was running, from what the code that asks the GL says it asks, into label
@@ -59,6 +62,11 @@ static void DescribeWork(const GlWork& work, char* label, size_t bytes)
     }
     }
     snprintf(label, bytes, "starting up");
+}
+
+void DescribeGlWorkNow(char* label, size_t bytes)
+{
+    DescribeWork(GlWorkNow(), label, bytes);
 }
 
 // Built in a buffer and written at once: the thread that failed may hold stdio's locks
@@ -107,6 +115,8 @@ static void OnAbort(int)
 // The memory, and with the time watched, how long the piece of work has run
 static void Watch()
 {
+    WatchClock clock;
+    const long long asked_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(LOOK_EVERY).count();
     for (;;) {
         PROCESS_MEMORY_COUNTERS counters{};
         counters.cb = sizeof(counters);
@@ -117,7 +127,7 @@ static void Watch()
             SayAndEnd(what, GlWorkNow());
         }
         GlWork work = GlWorkNow();
-        double seconds = (GlWorkClockNs() - work.started_ns) / 1e9;
+        double seconds = WorkSeconds(&clock, work.number, work.started_ns, GlWorkClockNs(), asked_ns);
         if (watch_time.load() && work.kind != GL_WORK_NONE && seconds >= time_limit_seconds) {
             char what[64];
             snprintf(what, sizeof(what), "the driver had not returned after %.0f s", seconds);
@@ -127,14 +137,22 @@ static void Watch()
     }
 }
 
-static double LimitFromEnvironment(const char* name, double default_value)
+bool TakeSupervisionLimits(const char* program_name)
 {
-    const char* text = getenv(name);
-    if (text == NULL)
-        return default_value;
-    char* end = NULL;
-    double value = strtod(text, &end);
-    return end != text && *end == 0 && value > 0 ? value : default_value;
+    memory_limit_mib = DEFAULT_MEMORY_LIMIT_MIB;
+    given_time_limit = 0;
+    time_limit_seconds = DEFAULT_TIME_LIMIT_SECONDS;
+    if (!TakeEnvironmentLimit(program_name, "ZUNA_MEMORY_LIMIT", "MiB", &memory_limit_mib) ||
+        !TakeEnvironmentLimit(program_name, "ZUNA_TIME_LIMIT", "seconds", &given_time_limit))
+        return false;
+    if (given_time_limit > 0)
+        time_limit_seconds = given_time_limit;
+    return true;
+}
+
+double GivenTimeLimit()
+{
+    return given_time_limit;
 }
 
 void SuperviseRun(const char* program_name, bool watch_time_too)
@@ -143,8 +161,6 @@ void SuperviseRun(const char* program_name, bool watch_time_too)
     static bool watching = false;
     if (!watching) {
         watching = true;
-        memory_limit_mib = LimitFromEnvironment("ZUNA_MEMORY_LIMIT", DEFAULT_MEMORY_LIMIT_MIB);
-        time_limit_seconds = LimitFromEnvironment("ZUNA_TIME_LIMIT", DEFAULT_TIME_LIMIT_SECONDS);
         SetUnhandledExceptionFilter(OnCrash);
         signal(SIGABRT, OnAbort);
         // It ends with the process

@@ -5,8 +5,19 @@
 // Below the limits nothing changes.
 #pragma once
 
+#include <stddef.h>
+
+// ZUNA_TIME_LIMIT (seconds) and ZUNA_MEMORY_LIMIT (MiB) from the environment, taken
+// before any window: false, after one line on standard error, for a value that is
+// no limit, and the program exits with BAD_ARGUMENTS_STATUS
+bool TakeSupervisionLimits(const char* program_name);
+// The time limit ZUNA_TIME_LIMIT gave, or 0 without one
+double GivenTimeLimit();
+
 // Once the GL entry points are loaded. program_name starts the line.
-// ZUNA_TIME_LIMIT (seconds) and ZUNA_MEMORY_LIMIT (MiB) in the environment set the limits.
 // A program with a time watchdog of its own (zuna-check's, which reports its
 // findings so far) passes watch_time false.
 void SuperviseRun(const char* program_name, bool watch_time = true);
+
+// What the GL is doing now, as the supervision's lines name it ("compiling renderfs.fx")
+void DescribeGlWorkNow(char* label, size_t bytes);

@@ -120,3 +120,8 @@ std::string ShownOnTerminal(const std::string& text)
     }
     return shown;
 }
+
+std::string ShownFindingLine(const Finding& finding)
+{
+    return ShownOnTerminal(FindingLine(finding));
+}

@@ -35,3 +35,6 @@ std::string ValidUtf8(const std::string& text);
 // text for a terminal: control characters (a log's escape sequences, a tab) and
 // bytes that are not UTF-8 written as \xNN, \t, ...; the rest as it is
 std::string ShownOnTerminal(const std::string& text);
+// One finding as a line for a terminal, as every companion prints it: a driver's
+// bytes shown, never sent as they are
+std::string ShownFindingLine(const Finding& finding);

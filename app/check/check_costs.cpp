@@ -11,10 +11,10 @@
 #include "sets/glsl_text.h"
 #include "sets/program_queries.h"
 
-// A pass this many times the minimal set's run beside it in every pair, and this
-// much more, is far dearer: on llvmpipe the gallery's passes are at most 1.7 times
-// the minimal's (medians), a geometry stage of quads with max_vertices 1,024 3.4
-// to 4.5 times, a 1,000-pass loop in the update 7 to 13 times
+// A pass whose median is this many times the minimal set's median, and this much
+// more, is far dearer: on llvmpipe the gallery's passes are at most 1.7 times the
+// minimal's, a geometry stage of quads with max_vertices 1,024 3.4 to 4.5 times, a
+// 1,000-pass loop in the update 7 to 13 times
 static const double DEARER = 2.5;
 static const double DEARER_BY_MS = 20.0;
 // Frame 1 builds, so the figures need three frames after it
@@ -39,9 +39,9 @@ static const char MINIMAL_FRAGMENT[] =
 // 20th and the last): run at the same moment, under the same load. It reads the
 // set just written and writes the other, which the next frame writes again.
 static const int MINIMAL_EVERY = 20;
-// A cost is judged on three pairs of frames or more (four frames run): on a busy
-// machine two pairs can both be slowed
-static const size_t PAIRS_NEEDED = 3;
+// A cost is judged on three of the minimal set's frames or more (four frames run):
+// on a busy machine two can both be slowed
+static const size_t MINIMAL_FRAMES_NEEDED = 3;
 
 // The checker's own shaders: no file of the set's is compiled or linked here
 static void AttachStage(GLuint program, GLenum type, const char* text)
@@ -92,11 +92,6 @@ static double Median(std::vector<double> values)
     return values.size() % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2;
 }
 
-static double Fastest(const std::vector<double>& values)
-{
-    return values.empty() ? -1 : *std::min_element(values.begin(), values.end());
-}
-
 PassTimes TimesOf(const FrameTimes& frames)
 {
     auto after_first = [](const std::vector<double>& values) {
@@ -107,8 +102,6 @@ PassTimes TimesOf(const FrameTimes& frames)
     times.draw_ms = Median(after_first(frames.draw_ms));
     times.update_gpu_ms = Median(after_first(frames.update_gpu_ms));
     times.draw_gpu_ms = Median(after_first(frames.draw_gpu_ms));
-    times.update_fastest_ms = Fastest(after_first(frames.update_ms));
-    times.draw_fastest_ms = Fastest(after_first(frames.draw_ms));
     return times;
 }
 
@@ -129,7 +122,7 @@ bool MinimalBeside(int frame, int frames)
 
 // One frame of the minimal set's; warm_up: llvmpipe builds the programs at their
 // first draw, and that frame is not counted
-static void RunMinimalFrame(MinimalSet* minimal, int frame_index, bool warm_up, const QueriedFrame* beside)
+static void RunMinimalFrame(MinimalSet* minimal, int frame_index, bool warm_up)
 {
     if (minimal->programs.update == 0 || minimal->programs.draw == 0)
         return;
@@ -139,10 +132,6 @@ static void RunMinimalFrame(MinimalSet* minimal, int frame_index, bool warm_up, 
     if (warm_up)
         return;
     AddFrameTimes(&minimal->times, frame, minimal->queries.timer);
-    if (frame.update_ms > 0)
-        minimal->update_ratios.push_back(beside->update_ms / frame.update_ms);
-    if (frame.draw_ms > 0)
-        minimal->draw_ratios.push_back(beside->draw_ms / frame.draw_ms);
 }
 
 void StartMinimalSet(MinimalSet* minimal, bool with_geometry)
@@ -150,12 +139,17 @@ void StartMinimalSet(MinimalSet* minimal, bool with_geometry)
     // Queries of their own, so that no count of the minimal set's can reach the set's
     StartQueries(&minimal->queries);
     minimal->programs = BuildMinimalSet(with_geometry);
-    RunMinimalFrame(minimal, 1, true, nullptr);
+    RunMinimalFrame(minimal, 1, true);
 }
 
-void RunMinimalBeside(MinimalSet* minimal, int frame_index, const QueriedFrame& beside)
+void RunMinimalBeside(MinimalSet* minimal, int frame_index)
 {
-    RunMinimalFrame(minimal, frame_index, false, &beside);
+    RunMinimalFrame(minimal, frame_index, false);
+}
+
+double OverMinimal(double set_ms, double minimal_ms, bool enough)
+{
+    return enough && set_ms >= 0 && minimal_ms > 0 ? set_ms / minimal_ms : -1;
 }
 
 void EndMinimalSet(MinimalSet* minimal, CheckSummary* summary)
@@ -169,11 +163,10 @@ void EndMinimalSet(MinimalSet* minimal, CheckSummary* summary)
         if (!values->empty())
             values->insert(values->begin(), values->front());
     summary->minimal_times = TimesOf(padded);
-    summary->update_over_minimal = Median(minimal->update_ratios);
-    summary->draw_over_minimal = Median(minimal->draw_ratios);
-    bool enough = minimal->update_ratios.size() >= PAIRS_NEEDED;
-    summary->update_over_minimal_least = enough ? Fastest(minimal->update_ratios) : -1;
-    summary->draw_over_minimal_least = enough ? Fastest(minimal->draw_ratios) : -1;
+    // The ratios of the medians printed beside them, where there are enough frames to judge
+    bool enough = minimal->times.update_ms.size() >= MINIMAL_FRAMES_NEEDED;
+    summary->update_over_minimal = OverMinimal(summary->times.update_ms, summary->minimal_times.update_ms, enough);
+    summary->draw_over_minimal = OverMinimal(summary->times.draw_ms, summary->minimal_times.draw_ms, enough);
 }
 
 static std::string Ms(double ms)
@@ -197,20 +190,21 @@ static bool Dearer(double ratio, double ms, double minimal_ms)
 
 void ReportCosts(const CheckSummary& summary, const ShaderSetTexts& set, Findings* findings)
 {
-    // Each of the set's frames against the minimal's run beside it, under the same load,
-    // every pair of them over the limit
+    // The set's median against the minimal set's, run beside it under the same load
     const PassTimes& times = summary.times;
     const PassTimes& minimal = summary.minimal_times;
     if (summary.frames_run < MEASURED_FRAMES_NEEDED)
         return;
-    if (Dearer(summary.update_over_minimal_least, times.update_ms, minimal.update_ms))
+    if (Dearer(summary.update_over_minimal, times.update_ms, minimal.update_ms))
         AddFinding(findings, PathInSet(summary.dir, FILE_UPDATE_VERTEX), NO_LINE, NO_LINE, "warning",
-                   "the update takes " + Ms(times.update_ms) + " a frame, at least " +
-                       Times(summary.update_over_minimal_least) + " times a minimal update's (nextpos = pos, ...) run beside it on this driver, " +
+                   "the update takes " + Ms(times.update_ms) + " a frame (median), " +
+                       Times(summary.update_over_minimal) +
+                       " times a minimal update's (nextpos = pos, ...) run beside it on this driver, " +
                        Ms(minimal.update_ms));
-    if (Dearer(summary.draw_over_minimal_least, times.draw_ms, minimal.draw_ms)) {
-        std::string figures = "the draw takes " + Ms(times.draw_ms) + " a frame, at least " +
-                              Times(summary.draw_over_minimal_least) + " times a minimal draw's of one point a particle run beside it on this driver, " +
+    if (Dearer(summary.draw_over_minimal, times.draw_ms, minimal.draw_ms)) {
+        std::string figures = "the draw takes " + Ms(times.draw_ms) + " a frame (median), " +
+                              Times(summary.draw_over_minimal) +
+                              " times a minimal draw's of one point a particle run beside it on this driver, " +
                               Ms(minimal.draw_ms);
         if (summary.build.has_geometry) {
             Declaration max_line = FindDeclaration(set.Text(FILE_RENDER_GEOMETRY), "layout", "max_vertices");

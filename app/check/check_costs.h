@@ -22,8 +22,6 @@ struct MinimalSet {
     SetPrograms programs;
     FrameQueries queries;
     FrameTimes times;
-    // The set's frame over the minimal's beside it
-    std::vector<double> update_ratios, draw_ratios;
 };
 
 // The medians of the frames measured, the first left out where there are more:
@@ -36,9 +34,12 @@ void AddFrameTimes(FrameTimes* times, const QueriedFrame& frame, bool timer);
 void StartMinimalSet(MinimalSet* minimal, bool with_geometry);
 // Whether a minimal frame runs beside the set's frame (counted from 1) of frames
 bool MinimalBeside(int frame, int frames);
-// A minimal frame right after the set's frame beside, on the frame to come
-void RunMinimalBeside(MinimalSet* minimal, int frame_index, const QueriedFrame& beside);
-// Its times and the ratios into the summary; deletes its programs and queries
+// A minimal frame right after the set's frame, on the frame to come
+void RunMinimalBeside(MinimalSet* minimal, int frame_index);
+// The set's median over the minimal set's, the ratio printed and judged; negative
+// when either is not measured or there are not enough frames to judge
+double OverMinimal(double set_ms, double minimal_ms, bool enough);
+// Its times, and the ratios of the set's medians over them, into the summary; deletes its programs and queries
 void EndMinimalSet(MinimalSet* minimal, CheckSummary* summary);
 
 // A warning for each pass far dearer than the minimal set's, with the figures

@@ -13,6 +13,8 @@
 #include "app/check/check_report.h"
 #include "app/command_line.h"
 #include "app/frame_watchdog.h"
+#include "app/run_supervision.h"
+#include "app/watch_clock.h"
 #include "platform/os.h"
 
 // A pass past this many seconds is a frame that does not end: no set meant to be
@@ -39,17 +41,21 @@ static std::string report_path;
 static const ShaderSetTexts* report_set = nullptr;
 static std::atomic_flag report_claimed = ATOMIC_FLAG_INIT;
 static double pass_limit = PASS_LIMIT_SECONDS;
+// The build's and the first frame's
+static double first_limit = FIRST_FRAME_LIMIT_SECONDS;
+// Whether ZUNA_TIME_LIMIT set the limits
+static bool limit_given = false;
 // The limit the watchdog runs with now
 static double watchdog_limit = FIRST_FRAME_LIMIT_SECONDS;
 static bool limit_from_test = false;
 
-typedef std::chrono::steady_clock Clock;
 static std::mutex progress_mutex;
 static std::condition_variable progress_stop;
 static bool progress_stopping = false;
 static std::thread progress_thread;
-static Clock::time_point last_line;
-static Clock::time_point frame_ended[FRAMES_ESTIMATED_FROM + 1];
+// Seconds on the steady clock
+static double last_line = 0;
+static double frame_ended[FRAMES_ESTIMATED_FROM + 1];
 static int frames_done = 0;
 static int frames_total = 0;
 
@@ -91,8 +97,12 @@ static void ReportAndExit(const std::string& error, const std::string& ended)
 static void OnOverrun(const char* doing, double seconds)
 {
     char figures[128];
-    snprintf(figures, sizeof(figures), "%.0f s, past the checker's limit of %g s a pass%s", seconds, watchdog_limit,
-             watchdog_limit > pass_limit ? " in the build and the first frame" : "");
+    if (limit_given)
+        snprintf(figures, sizeof(figures), "%.0f s, past the limit of %g s that ZUNA_TIME_LIMIT sets", seconds,
+                 watchdog_limit);
+    else
+        snprintf(figures, sizeof(figures), "%.0f s, past the checker's limit of %g s a pass%s", seconds,
+                 watchdog_limit, watchdog_limit > pass_limit ? " in the build and the first frame" : "");
     ReportAndExit(std::string(doing) + " has not ended after " + figures +
                       ": a frame that does not end (an endless or very long loop; llvmpipe ends a loop after 65,535 "
                       "passes, so there it is a slow frame)",
@@ -114,20 +124,23 @@ static BOOL WINAPI OnConsoleControl(DWORD ctrl_type)
     return TRUE;
 }
 
-static double SecondsSince(Clock::time_point then)
+static long long NowNs()
 {
-    return std::chrono::duration<double>(Clock::now() - then).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-// "about 81 s left", from the last frames' pace; "" before there is one
+// "about 81 s left", from the last frames' pace: the frames still to run times a
+// frame's time; "" before there is one
 static std::string TimeLeft()
 {
     if (frames_done < 1)
         return "";
     int counted = frames_done < FRAMES_ESTIMATED_FROM ? frames_done : FRAMES_ESTIMATED_FROM;
-    Clock::time_point last = frame_ended[frames_done % (FRAMES_ESTIMATED_FROM + 1)];
-    Clock::time_point first = frame_ended[(frames_done - counted) % (FRAMES_ESTIMATED_FROM + 1)];
-    double a_frame = std::chrono::duration<double>(last - first).count() / counted;
+    double last = frame_ended[frames_done % (FRAMES_ESTIMATED_FROM + 1)];
+    double first = frame_ended[(frames_done - counted) % (FRAMES_ESTIMATED_FROM + 1)];
+    double a_frame = (last - first) / counted;
     char text[64];
     snprintf(text, sizeof(text), ", about %.0f s left", a_frame * (frames_total - frames_done));
     return text;
@@ -135,14 +148,20 @@ static std::string TimeLeft()
 
 static void WatchProgress()
 {
+    const std::chrono::milliseconds LOOK_EVERY(250);
+    WatchClock clock;
     std::unique_lock<std::mutex> lock(progress_mutex);
-    while (!progress_stop.wait_for(lock, std::chrono::milliseconds(250), [] { return progress_stopping; })) {
-        if (frames_total == 0 || frames_done >= frames_total || SecondsSince(last_line) < LONG_FRAME_EVERY_SECONDS)
+    while (!progress_stop.wait_for(lock, LOOK_EVERY, [] { return progress_stopping; })) {
+        long long now_ns = NowNs();
+        // A frame's time running, the time the process was stopped left out
+        double running = WorkSeconds(&clock, (unsigned)frames_done,
+                                     (long long)(frame_ended[frames_done % (FRAMES_ESTIMATED_FROM + 1)] * 1e9), now_ns,
+                                     std::chrono::duration_cast<std::chrono::nanoseconds>(LOOK_EVERY).count());
+        if (frames_total == 0 || frames_done >= frames_total || now_ns / 1e9 - last_line < LONG_FRAME_EVERY_SECONDS)
             continue;
-        double running = SecondsSince(frame_ended[frames_done % (FRAMES_ESTIMATED_FROM + 1)]);
         fprintf(stderr, "frame %d of %d, frame %d running for %.0f s%s\n", frames_done, frames_total, frames_done + 1,
                 running, TimeLeft().c_str());
-        last_line = Clock::now();
+        last_line = now_ns / 1e9;
     }
 }
 
@@ -153,24 +172,35 @@ void CheckGuardReport(const std::string& path, const ShaderSetTexts* set)
     report_set = set;
 }
 
+bool TakeCheckLimits()
+{
+    double given = 0;
+    if (!TakeEnvironmentLimit("zuna-check", PASS_LIMIT_VARIABLE, "seconds", &given))
+        return false;
+    limit_given = GivenTimeLimit() > 0;
+    first_limit = limit_given ? GivenTimeLimit() : FIRST_FRAME_LIMIT_SECONDS;
+    pass_limit = limit_given ? GivenTimeLimit() : PASS_LIMIT_SECONDS;
+    // The build keeps its own limit, whatever a test asks of the frames
+    limit_from_test = given > 0;
+    if (limit_from_test) {
+        pass_limit = given;
+        limit_given = false;
+    }
+    return true;
+}
+
 void StartCheckGuard(bool json, CheckSummary* summary, Findings* findings)
 {
     report_json = json;
     run_summary = summary;
     run_findings = findings;
-    const char* limit = getenv(PASS_LIMIT_VARIABLE);
-    // The build keeps its own limit, whatever a test asks of the frames
-    if (limit != NULL && atof(limit) > 0) {
-        pass_limit = atof(limit);
-        limit_from_test = true;
-    }
-    StartWatchdog(FIRST_FRAME_LIMIT_SECONDS, OnOverrun);
-    watchdog_limit = FIRST_FRAME_LIMIT_SECONDS;
+    StartWatchdog(first_limit, OnOverrun);
+    watchdog_limit = first_limit;
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
     std::lock_guard<std::mutex> lock(progress_mutex);
     // No line until the frames start
     frames_total = 0;
-    last_line = Clock::now();
+    last_line = NowNs() / 1e9;
     progress_stopping = false;
     progress_thread = std::thread(WatchProgress);
 }
@@ -203,16 +233,22 @@ void CheckGuardFirstFrameDone()
     StartWatchdog(pass_limit, OnOverrun);
 }
 
-void PrintCheckProgress(int frame, int frames)
+std::string CheckProgressLine(int frame, int frames, double now_seconds)
 {
     std::lock_guard<std::mutex> lock(progress_mutex);
     frames_done = frame;
     frames_total = frames;
-    frame_ended[frame % (FRAMES_ESTIMATED_FROM + 1)] = Clock::now();
+    frame_ended[frame % (FRAMES_ESTIMATED_FROM + 1)] = now_seconds;
     if (frame == 0)
-        return;
-    if (frame < frames && SecondsSince(last_line) < PROGRESS_EVERY_SECONDS)
-        return;
-    fprintf(stderr, "frame %d of %d%s\n", frame, frames, TimeLeft().c_str());
-    last_line = Clock::now();
+        return "";
+    if (frame < frames && now_seconds - last_line < PROGRESS_EVERY_SECONDS)
+        return "";
+    last_line = now_seconds;
+    return "frame " + std::to_string(frame) + " of " + std::to_string(frames) + TimeLeft() + "\n";
+}
+
+void PrintCheckProgress(int frame, int frames)
+{
+    std::string line = CheckProgressLine(frame, frames, NowNs() / 1e9);
+    fputs(line.c_str(), stderr);
 }

@@ -14,6 +14,10 @@
 // can report them whole
 extern std::timed_mutex check_run_mutex;
 
+// ZUNA_CHECK_PASS_LIMIT, and ZUNA_TIME_LIMIT as TakeSupervisionLimits took it, the
+// limit of the build and of every pass: false after one line on standard error
+// for a value that is no limit
+bool TakeCheckLimits();
 // Starts the watchdog and the console's control handler over the run's summary
 // and findings, printed as JSON or as text
 void StartCheckGuard(bool json, CheckSummary* summary, Findings* findings);
@@ -31,3 +35,5 @@ bool ClaimReport();
 // line a second (and after the last); while a frame runs long, a line every two
 // seconds from the guard's own thread. Frame 0: the frames start.
 void PrintCheckProgress(int frame, int frames);
+// The line PrintCheckProgress prints at now_seconds on the steady clock, "" for none
+std::string CheckProgressLine(int frame, int frames, double now_seconds);

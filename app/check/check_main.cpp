@@ -121,6 +121,8 @@ int main(int argc, char** argv)
     std::string problem = TakeArguments(argc, argv, &request);
     if (!problem.empty())
         return RefuseArguments("zuna-check", problem, USAGE);
+    if (!TakeSupervisionLimits("zuna-check") || !TakeCheckLimits())
+        return BAD_ARGUMENTS_STATUS;
     CheckRun run;
     CheckSummary& summary = run.summary;
     Findings& findings = run.findings;

@@ -68,7 +68,7 @@ void PrintText(const CheckSummary& summary, const Findings& findings)
 {
     // A log's bytes go to the terminal shown, never as they are
     for (const Finding& finding : findings)
-        printf("%s\n", ShownOnTerminal(FindingLine(finding)).c_str());
+        printf("%s\n", ShownFindingLine(finding).c_str());
 
     printf("zuna-check: %s: %s, %s, %d of %d frames run\n", ShownOnTerminal(summary.dir).c_str(),
            Plural(ErrorCount(findings), "error", "errors").c_str(),

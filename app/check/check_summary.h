@@ -33,9 +33,6 @@ struct PassTimes {
     double draw_ms = -1;
     double update_gpu_ms = -1;
     double draw_gpu_ms = -1;
-    // The fastest frame's, which a busy machine slows the least
-    double update_fastest_ms = -1;
-    double draw_fastest_ms = -1;
 };
 
 struct CheckSummary {
@@ -58,13 +55,10 @@ struct CheckSummary {
     // The set's, and the minimal set's measured in the same run
     PassTimes times;
     PassTimes minimal_times;
-    // The medians of each frame's time over the minimal's frame beside it; negative when not measured
+    // The set's median over the minimal set's, as printed; negative when not measured
+    // or on fewer than three of the minimal set's frames
     double update_over_minimal = -1;
     double draw_over_minimal = -1;
-    // The least of them, where there are three or more: a busy machine may slow one
-    // frame of either set, seldom every frame of one
-    double update_over_minimal_least = -1;
-    double draw_over_minimal_least = -1;
     // Set when the run was cut short: by the watchdog, by a signal
     std::string ended_early;
     // Every frame's figures, where --json or --report asks for them

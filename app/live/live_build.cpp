@@ -22,7 +22,7 @@ void PrintFinding(const Finding& finding)
 {
     Finding worded = finding;
     worded.text = WithParserWords(finding.text);
-    printf("%s\n", FindingLine(worded).c_str());
+    printf("%s\n", ShownFindingLine(worded).c_str());
 }
 
 // "1 error, 2 warnings", the warnings only when there are some

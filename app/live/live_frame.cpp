@@ -109,7 +109,8 @@ static void CollectQuery(FrameTiming* timing, GLuint query, bool* pending, bool 
     AddTime(timing, update, nanoseconds / 1e6);
 }
 
-// One block of the set just written, each stream; the first bad one of a build is reported
+// One block of the set just written, each stream; the first bad block of a build
+// is reported, naming every stream that holds a bad value
 static bool SampleState(const LiveSession& session, StateSample* sample, int written_set, Finding* non_finite)
 {
     if (sample->reported_build == session.good_build)
@@ -118,6 +119,8 @@ static bool SampleState(const LiveSession& session, StateSample* sample, int wri
     sample->round = (sample->round + 1) % SAMPLE_BLOCKS;
     static uint32_t words[SAMPLE_PARTICLES * 4];
     const GLintptr offset = (GLintptr)block * SAMPLE_PARTICLES * sizeof(words[0]) * 4;
+    std::string streams, counts;
+    int bad_streams = 0;
     for (int stream = 0; stream < STREAM_COUNT; stream++) {
         glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[written_set][stream]);
         glGetBufferSubData(GL_ARRAY_BUFFER, offset, sizeof(words), words);
@@ -129,16 +132,21 @@ static bool SampleState(const LiveSession& session, StateSample* sample, int wri
         }
         if (bad == 0)
             continue;
-        sample->reported_build = session.good_build;
-        non_finite->file = PathInSet(session.shown_dir, FILE_UPDATE_VERTEX);
-        non_finite->severity = "error";
-        non_finite->text = std::string(CAPTURE_NAMES[stream]) + " holds NaN or infinity at frame " +
-                           std::to_string(session.frames_run) + " of build " + std::to_string(session.good_build) +
-                           ": " + Grouped(bad) + " of the " + Grouped(SAMPLE_PARTICLES) + " particles sampled from " +
-                           Grouped((long long)block * SAMPLE_PARTICLES) + " on";
-        return true;
+        bad_streams++;
+        const char* joint = bad_streams == 1 ? "" : " and ";
+        streams += joint + std::string(CAPTURE_NAMES[stream]);
+        counts += joint + Grouped(bad);
     }
-    return false;
+    if (bad_streams == 0)
+        return false;
+    sample->reported_build = session.good_build;
+    non_finite->file = PathInSet(session.shown_dir, FILE_UPDATE_VERTEX);
+    non_finite->severity = "error";
+    non_finite->text = streams + (bad_streams == 1 ? " holds" : " hold") + " NaN or infinity at frame " +
+                       std::to_string(session.frames_run) + " of build " + std::to_string(session.good_build) + ": " +
+                       counts + " of the " + Grouped(SAMPLE_PARTICLES) + " particles sampled from " +
+                       Grouped((long long)block * SAMPLE_PARTICLES) + " on";
+    return true;
 }
 
 bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::vector<unsigned char>* picture,

@@ -42,11 +42,13 @@ static const char* KeyName(WPARAM key)
     return NULL;
 }
 
-std::string PicturePath(const LiveSession& session, int frame)
+std::string TakePicturePath(LiveSession* session, int frame)
 {
+    int taken = ++session->pictures_of_frame[frame];
+    std::string copy = taken > 1 ? "-" + std::to_string(taken) : "";
     // Joined as text, so the folder keeps its narrow form
     const char separator = (char)std::filesystem::path::preferred_separator;
-    return session.picture_dir + separator + "zuna-live-frame-" + std::to_string(frame) + ".png";
+    return session->picture_dir + separator + "zuna-live-frame-" + std::to_string(frame) + copy + ".png";
 }
 
 // False for a key of ours that came without the focus: it is not passed on either

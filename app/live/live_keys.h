@@ -36,5 +36,7 @@ struct KeyRequests {
 // rest into *requests). False once the quit message has come.
 bool DrainLiveMessages(HWND hwnd, LiveSession* session, KeyRequests* requests);
 
-// The PNG path for the picture of a frame, in the session's picture folder
-std::string PicturePath(const LiveSession& session, int frame);
+// The PNG path for the next picture of a frame, in the session's picture folder:
+// zuna-live-frame-K.png, then zuna-live-frame-K-2.png, ... so that no picture of
+// this session is written over; the name is taken
+std::string TakePicturePath(LiveSession* session, int frame);

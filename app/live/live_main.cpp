@@ -18,6 +18,7 @@
 #include "app/live/live_session.h"
 #include "app/live/live_watchdog.h"
 #include "app/png_file.h"
+#include "app/run_supervision.h"
 #include "app/start_up.h"
 #include "gl/companion_gl.h"
 #include "gl/gl_window.h"
@@ -40,11 +41,6 @@ static const char WATCHDOG_VARIABLE[] = "ZUNA_LIVE_WATCHDOG_SECONDS";
 static const char HANG_VARIABLE[] = "ZUNA_LIVE_HANG_SECONDS";
 static const double TITLE_EVERY_SECONDS = 0.5;
 
-static double LimitFromEnvironment(const char* variable, double otherwise)
-{
-    const char* limit = getenv(variable);
-    return limit != NULL && atof(limit) > 0 ? atof(limit) : otherwise;
-}
 
 // NOTE: the working directory as the C library gives it, in the same narrow form
 // as the arguments and the names fopen takes; on Windows std::filesystem's
@@ -141,13 +137,13 @@ static void ShowTitle(HWND hwnd, LiveSession* session, double now)
     SetWindowTextA(hwnd, title);
 }
 
-static void SavePicture(const LiveSession& session, const std::vector<unsigned char>& picture)
+static void SavePicture(LiveSession* session, const std::vector<unsigned char>& picture)
 {
-    std::string path = PicturePath(session, session.frames_run);
+    std::string path = TakePicturePath(session, session->frames_run);
     if (WriteRgbPng(path.c_str(), window_width, window_height, picture.data()))
-        printf("S: frame %d written to %s\n", session.frames_run, path.c_str());
+        printf("S: frame %d written to %s\n", session->frames_run, ShownOnTerminal(path).c_str());
     else
-        printf("S: frame %d could not be written to %s\n", session.frames_run, path.c_str());
+        printf("S: frame %d could not be written to %s\n", session->frames_run, ShownOnTerminal(path).c_str());
 }
 
 // The folder followed by its name: while it is gone nothing is built, and once
@@ -193,6 +189,8 @@ static void BuildWhenAsked(LiveSession* session, SetWatch* watch, bool rebuild)
     // One line a build, however many times a held F5 repeated meanwhile
     if (rebuild)
         printf("F5: rebuild\n");
+    // The build running, not the one drawn
+    WatchBuild(session->build_number + 1);
     WatchdogDoing("a build (the compile and link of the four files)");
     BuildKeepingLastGood(session, !rebuild);
     WatchdogDoing(NULL);
@@ -239,7 +237,12 @@ int main(int argc, char** argv)
         fprintf(stderr, "zuna-live: %s; %s\n", problem.c_str(), USAGE);
         return BAD_ARGUMENTS_STATUS;
     }
-    double watchdog_seconds = LimitFromEnvironment(WATCHDOG_VARIABLE, WATCHDOG_SECONDS);
+    double watchdog_seconds = WATCHDOG_SECONDS;
+    double hang_seconds = HANG_SECONDS;
+    if (!TakeEnvironmentLimit("zuna-live", WATCHDOG_VARIABLE, "seconds", &watchdog_seconds) ||
+        !TakeEnvironmentLimit("zuna-live", HANG_VARIABLE, "seconds", &hang_seconds) ||
+        !TakeSupervisionLimits("zuna-live"))
+        return BAD_ARGUMENTS_STATUS;
 
     // zuna's start-up, with its lines on a failure
     GlWindow gl_window = {};
@@ -252,6 +255,8 @@ int main(int argc, char** argv)
         ShutDown(&gl_window);
         return FAILURE_STATUS;
     }
+    // A crash, or a build past the memory limit, is reported; a frame's time is the watchdog's
+    SuperviseRun("zuna-live", false);
     SetBuild gl_build;
     Findings gl_findings;
     CheckGlRequirement(session.shown_dir, &gl_build, &gl_findings);
@@ -259,9 +264,9 @@ int main(int argc, char** argv)
         PrintFinding(finding);
     printf("zuna-live: watching %s; F5 rebuilds, Space pauses, . or Right steps, R restarts, S saves the picture, "
            "Esc quits\n",
-           session.absolute_dir.c_str());
+           ShownOnTerminal(session.absolute_dir).c_str());
     StartFrameTiming(&session.timing);
-    StartLiveWatchdog(gl_window.hwnd, watchdog_seconds, LimitFromEnvironment(HANG_VARIABLE, HANG_SECONDS));
+    StartLiveWatchdog(gl_window.hwnd, watchdog_seconds, hang_seconds);
 
     SetWatch watch;
     WatchFrom(&watch, LookAtSet());
@@ -320,7 +325,7 @@ int main(int argc, char** argv)
             printf("step: frame %d\n", session.frames_run);
         }
         if (save)
-            SavePicture(session, picture);
+            SavePicture(&session, picture);
         else if (requests.save_picture)
             printf("S: nothing is drawn yet, so no picture is written\n");
 

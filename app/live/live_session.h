@@ -2,6 +2,7 @@
 // its builds, the programs drawn, the frame reached and what the keys set.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "app/live/live_history.h"
@@ -58,6 +59,8 @@ struct LiveSession {
     std::string folder_name;
     // Where S writes its pictures: the folder zuna-live was started in
     std::string picture_dir;
+    // The pictures S wrote of each frame, so that none is written over
+    std::map<int, int> pictures_of_frame;
 
     // Builds made so far, and the one whose programs run (0 before the first good one)
     int build_number = 0;

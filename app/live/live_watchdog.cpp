@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "app/command_line.h"
 #include "app/frame_watchdog.h"
 #include "app/main_window.h"
+#include "app/run_supervision.h"
 
 // How often a slow frame's watch looks at Esc and the clock
 static const std::chrono::milliseconds LOOK_EVERY(30);
@@ -18,6 +20,8 @@ static const std::chrono::milliseconds LOOK_EVERY(30);
 static std::atomic<int> watched_frame(0);
 static std::atomic<int> watched_build(0);
 static std::atomic<bool> focus_at_frame(false);
+// Whether the work watched is a build, which has no frame
+static std::atomic<bool> watched_is_build(false);
 static HWND watched_window = NULL;
 static double first_limit = 0;
 static double second_limit = 0;
@@ -27,6 +31,27 @@ void WatchFrame(int frame, int build, bool window_has_focus)
     watched_frame = frame;
     watched_build = build;
     focus_at_frame = window_has_focus;
+    watched_is_build = false;
+}
+
+void WatchBuild(int build)
+{
+    watched_build = build;
+    watched_is_build = true;
+}
+
+// "frame 3 of build 2", or for a build "build 2 (compiling tfvs.fx)"
+static std::string Watched()
+{
+    char text[320];
+    if (watched_is_build.load()) {
+        char compiling[256];
+        DescribeGlWorkNow(compiling, sizeof(compiling));
+        snprintf(text, sizeof(text), "build %d (%s)", watched_build.load(), compiling);
+    } else {
+        snprintf(text, sizeof(text), "frame %d of build %d", watched_frame.load(), watched_build.load());
+    }
+    return text;
 }
 
 // NOTE: on Windows GetFocus sees only its own thread's windows, so the focus the
@@ -40,10 +65,8 @@ static bool WindowHasFocus()
 // for Esc, or for the second limit
 static void OnSlowWork(const char* doing, double seconds)
 {
-    fprintf(stderr,
-            "zuna-live: frame %d of build %d has been in %s for %.1f s, past the first limit of %.1f s; at %.1f s "
-            "zuna-live ends\n",
-            watched_frame.load(), watched_build.load(), doing, seconds, first_limit, second_limit);
+    fprintf(stderr, "zuna-live: %s has been in %s for %.1f s, past the first limit of %.1f s; at %.1f s zuna-live ends\n",
+            Watched().c_str(), doing, seconds, first_limit, second_limit);
     // A press from before the frame is not for it
     GetAsyncKeyState(VK_ESCAPE);
     auto started = std::chrono::steady_clock::now();
@@ -55,12 +78,15 @@ static void OnSlowWork(const char* doing, double seconds)
             TerminateProcess(GetCurrentProcess(), 0);
         }
         if (now >= second_limit) {
-            fprintf(stderr,
-                    "zuna-live: frame %d of build %d has been in %s for %.1f s, past the second limit of %.1f s: "
-                    "look for a loop that never ends or runs too long there\n",
-                    watched_frame.load(), watched_build.load(), doing, now, second_limit);
-            fprintf(stderr, "zuna-live: a frame that does not end cannot be taken back from the driver, so "
-                            "zuna-live ends with status 1; fix the set and start it again\n");
+            bool build = watched_is_build.load();
+            fprintf(stderr, "zuna-live: %s has been in %s for %.1f s, past the second limit of %.1f s: %s\n",
+                    Watched().c_str(), doing, now, second_limit,
+                    build ? "the driver cannot build the set in that time (a very long chain of statements, or a "
+                            "macro that grows without end)"
+                          : "look for a loop that never ends or runs too long there");
+            fprintf(stderr, "zuna-live: a %s that does not end cannot be taken back from the driver, so zuna-live ends "
+                            "with status 1; fix the set and start it again\n",
+                    build ? "build" : "frame");
             // The drawing thread is still inside the driver: end without waiting for it
             fflush(stdout);
             _Exit(FAILURE_STATUS);

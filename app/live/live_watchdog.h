@@ -11,3 +11,5 @@
 void StartLiveWatchdog(HWND hwnd, double first_limit_seconds, double second_limit_seconds);
 // The frame and build the next piece of work belongs to, for the lines
 void WatchFrame(int frame, int build, bool window_has_focus);
+// A build about to run, which has no frame
+void WatchBuild(int build);

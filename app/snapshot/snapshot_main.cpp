@@ -178,6 +178,8 @@ int main(int argc, char** argv)
     std::string problem = TakeArguments(argc, argv, &request);
     if (!problem.empty())
         return RefuseArguments("zuna-snapshot", problem, USAGE);
+    if (!TakeSupervisionLimits("zuna-snapshot"))
+        return BAD_ARGUMENTS_STATUS;
 
     // Start-up is main's, with the same failure lines
     GlWindow gl_window = {};

@@ -157,6 +157,35 @@ TEST_F(ContractTest, EachWayOfBreakingTheContractGivesItsReasonAndFindings)
     }
 }
 
+TEST_F(ContractTest, AUniformIsReportedOnItsOwnFilesLineAndColumn)
+{
+    struct UniformCase {
+        GLuint program;
+        int file;
+        const char* text;
+        std::string line;
+    };
+    // Each declared after the file's own text
+    const UniformCase cases[] = {
+        {CTRL, FILE_UPDATE_VERTEX, "uniform float speed;\n", "d/tfvs.fx:6:15: warning: uniform 'speed'"},
+        {RENDER, FILE_RENDER_VERTEX, "  uniform vec4 tint;\n", "d/rendervs.fx:5:16: warning: uniform 'tint'"},
+        {RENDER, FILE_RENDER_GEOMETRY, "uniform mat4 view[2];\n", "d/rendergs.fx:4:14: warning: uniform 'view'"},
+        {RENDER, FILE_RENDER_FRAGMENT, "uniform vec3 glow;\n", "d/renderfs.fx:3:14: warning: uniform 'glow'"},
+    };
+    const char* const texts[] = {UPDATE_TEXT, RENDER_VERTEX_TEXT, GEOMETRY_TEXT, FRAGMENT_TEXT};
+    for (const UniformCase& uniform : cases) {
+        SetUp();
+        SetText(uniform.file, (texts[uniform.file] + std::string(uniform.text)).c_str());
+        std::string name = uniform.line.substr(uniform.line.find('\'') + 1);
+        name = name.substr(0, name.find('\''));
+        fake.uniforms[uniform.program] = {{name + (name == "view" ? "[0]" : ""), GL_FLOAT_VEC4, 1, 0}};
+        EXPECT_EQ(CheckPrograms(set, programs, &build, &findings), "");
+        std::vector<std::string> lines = Lines();
+        ASSERT_EQ(lines.size(), 1u) << uniform.line << "; " << lines[0];
+        EXPECT_EQ(lines[0].rfind(uniform.line + " is never set by zuna", 0), 0u) << lines[0];
+    }
+}
+
 TEST_F(ContractTest, TheQueriesLeaveNoErrorForZunasNextBuildLine)
 {
     // GL_INVALID_ENUM and GL_INVALID_VALUE

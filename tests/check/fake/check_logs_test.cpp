@@ -121,6 +121,19 @@ TEST(CompileLogForms, AFileWithoutVersionIsOneFindingOnLineOne)
     EXPECT_EQ(Lines(), std::vector<std::string>{"d/renderfs.fx:4:24: error: `x' undeclared"});
 }
 
+TEST(CompileLogForms, AStageWithoutVersionThatCompiledKeepsItsOwnLog)
+{
+    // GLSL 1.10 without in or out compiles: its log is its own, and no error is made of it
+    const char no_version[] = "// old style\nvarying vec4 tint;\nvoid main() { gl_FragColor = tint; }\n";
+    findings.clear();
+    TranslateCompileLog(&findings, "d/renderfs.fx", no_version, "0:3(15): warning: `tint' used before written\n",
+                        true);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"d/renderfs.fx:3:15: warning: `tint' used before written"});
+    findings.clear();
+    TranslateCompileLog(&findings, "d/renderfs.fx", no_version, "", true);
+    EXPECT_EQ(Lines(), std::vector<std::string>{});
+}
+
 TEST(LinkLogForms, AMessageNamingAVariableGoesOnItsDeclaration)
 {
     const char vertex[] = "#version 330\nout vec3 v_colour;\nuniform Light { vec4 tint; };\nvoid main() {}\n";

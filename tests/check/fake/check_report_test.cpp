@@ -48,8 +48,8 @@ CheckSummary Ran()
     summary.changed_share = 0.125;
     summary.lit_pixels = 460800;
     summary.last_draw = {20, 5000, true, 20, 18, 6000};
-    summary.times = {12.5, 30.25, 10, 28, 12, 30};
-    summary.minimal_times = {10, 20, 8, 18, 9, 19};
+    summary.times = {12.5, 30.25, 10, 28};
+    summary.minimal_times = {10, 20, 8, 18};
     summary.update_over_minimal = 1.25;
     summary.draw_over_minimal = 1.5;
     return summary;
@@ -132,6 +132,23 @@ TEST(CheckReport, JsonIsOneObjectWithTheSameFactsEscaped)
               "\"minimal_set_ms\":{\"update\":10.000000,\"draw\":20.000000},"
               "\"minimal_set_gpu_ms\":{\"update\":8.000000,\"draw\":18.000000},\"lit_pixels\":460800,"
               "\"picture_frame\":3,\"lit_share\":0.500000,\"changed_share\":0.125000}}\n");
+}
+
+TEST(CheckReport, EveryControlCharacterInAFindingIsEscapedInTheJson)
+{
+    // An #error's ESC sequence, a tab, a carriage return and a folder named with a control character
+    Findings findings;
+    AddFinding(&findings, "se\x01t\x1F/tfvs.fx", 2, 8, "error", "#error \x1B[31mred\x1B[0m\tand\r\x7F\x02 on");
+    AddFinding(&findings, "d", NO_LINE, NO_LINE, "warning", "\x1B\x1B\x1B");
+    std::string json = Printed(PrintJson, Unlinked(), findings);
+    EXPECT_NE(json.find("{\"file\":\"se\\u0001t\\u001f/tfvs.fx\",\"line\":2,\"column\":8,\"severity\":\"error\","
+                        "\"text\":\"#error \\u001b[31mred\\u001b[0m\\tand\\u000d\x7F\\u0002 on\"}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"text\":\"\\u001b\\u001b\\u001b\"}"), std::string::npos) << json;
+    // Valid JSON: no raw control character is left, only the line's end
+    for (size_t at = 0; at + 1 < json.size(); at++)
+        EXPECT_GE((unsigned char)json[at], 0x20) << "a raw control character at " << at << " of " << json;
 }
 
 TEST(CheckReport, AGeometryStageAbsentOrAFirstFrameWithoutOneBeforeReadsAsSuch)

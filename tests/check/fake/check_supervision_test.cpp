@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/fake/fake.h"
 #include "tests/support/literally.h"
@@ -97,6 +98,36 @@ TEST_F(CheckSupervisionTest, ACrashNamesTheSetsFrameAndFileOrTheCheckersOwnWork)
             testing::ExitedWithCode(1),
             "(^|\n)" + Literally("zuna-check: the driver crashed (access violation) " + c.line) + "\n$")
             << c.what;
+    }
+}
+
+// Exits with CheckMain's status, or 9 if it made a window
+void CheckWithLimit(const char* variable, const char* value)
+{
+    // A run that took the value goes no further than a window that fails
+    fake.fail_window = true;
+    setenv(variable, value, 1);
+    char* argv[] = {(char*)"zuna-check", (char*)"set", NULL};
+    int status = CheckMain(2, argv);
+    bool windowless = FakeCallsStartingWith({"RegisterClassExA(", "CreateWindowExA("}).empty();
+    fflush(stdout);
+    exit(windowless ? status : 9);
+}
+
+TEST_F(CheckSupervisionTest, ABadLimitIsOneLineNamingItAndStatusTwoBeforeAnyWindow)
+{
+    const char* const variables[] = {"ZUNA_TIME_LIMIT", "ZUNA_MEMORY_LIMIT", "ZUNA_CHECK_PASS_LIMIT"};
+    const char* const values[] = {"abc", "-5", "0", "", "99999999999999999999", "nan", "10s"};
+    for (const char* variable : variables) {
+        for (const char* value : values) {
+            const char* unit = std::string(variable) == "ZUNA_MEMORY_LIMIT" ? "MiB" : "seconds";
+            EXPECT_EXIT(
+CheckWithLimit(variable, value),
+                testing::ExitedWithCode(2),
+                "^" + Literally("zuna-check: " + std::string(variable) + "='" + value + "' is no limit: give a number of " +
+                                unit + " above 0 and at most 1000000") + "\n$")
+                << variable << "=" << value;
+        }
     }
 }
 

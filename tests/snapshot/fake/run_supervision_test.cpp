@@ -166,4 +166,76 @@ TEST_F(RunSupervisionTest, TheProcessPastTheMemoryLimitSaysWhatWasRunningAndExit
                  Literally(" MiB while compiling rendervs.fx")));
 }
 
+const char* const SET_FILES[] = {"tfvs.fx", "rendervs.fx", "rendergs.fx", "renderfs.fx"};
+
+// The limit well above what the run holds by its first compile (see below)
+const int ABOVE_THE_START_MIB = 1024;
+
+void LimitMemoryAboveNow()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
+        exit(3);
+    int limit_mib = (int)(counters.WorkingSetSize >> 20) + ABOVE_THE_START_MIB;
+    setenv("ZUNA_MEMORY_LIMIT", std::to_string(limit_mib).c_str(), 1);
+}
+
+TEST_F(RunSupervisionTest, EachFilesCompileIsNamedInACrashAHangOrAMemoryBlowUp)
+{
+    for (int file = 0; file < 4; file++) {
+        std::string name = SET_FILES[file];
+        EXPECT_EXIT(
+            {
+                OnCall("glCompileShader(", file + 1, [] { raise(SIGSEGV); });
+                RunFrames(1);
+            },
+            testing::ExitedWithCode(1),
+            OnlyLine(Literally("zuna-snapshot: the driver crashed (access violation) while compiling " + name)))
+            << name;
+        EXPECT_EXIT(
+            {
+                setenv("ZUNA_TIME_LIMIT", "1", 1);
+                OnCall("glCompileShader(", file + 1, Hang);
+                RunFrames(1);
+            },
+            testing::ExitedWithCode(1),
+            OnlyLine(Literally("zuna-snapshot: the driver had not returned after 1 s while compiling " + name)))
+            << name;
+        EXPECT_EXIT(
+            {
+                LimitMemoryAboveNow();
+                OnCall("glCompileShader(", file + 1, [] {
+                    std::vector<char> taken((size_t)2048 << 20, 1);
+                    Hang();
+                });
+                RunFrames(1);
+            },
+            testing::ExitedWithCode(1),
+            OnlyLine(Literally("zuna-snapshot: the driver took more than ") + "[0-9]+" +
+                     Literally(" MiB while compiling " + name)))
+            << name;
+    }
+}
+
+TEST_F(RunSupervisionTest, AddressSpaceReservedButNeverUsedIsNoMemoryTaken)
+{
+    // 64 GiB reserved and never touched, far past the limit, under a compile that
+    // hangs: the time limit ends it, never the memory limit
+    EXPECT_EXIT(
+        {
+            LimitMemoryAboveNow();
+            setenv("ZUNA_TIME_LIMIT", "1", 1);
+            OnCall("glCompileShader(", 2, [] {
+                void* reserved = mmap(NULL, (size_t)64 << 30, PROT_READ | PROT_WRITE,
+                                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+                if (reserved == MAP_FAILED)
+                    exit(4);
+                Hang();
+            });
+            RunFrames(1);
+        },
+        testing::ExitedWithCode(1),
+        OnlyLine(Literally("zuna-snapshot: the driver had not returned after 1 s while compiling rendervs.fx")));
+}
+
 } // namespace

@@ -116,6 +116,13 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
     return FAKE_HWND;
 }
 
+// The fake's window always has the focus
+HWND WINAPI GetFocus(void)
+{
+    Record("GetFocus()");
+    return FAKE_HWND;
+}
+
 BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD ex_style)
 {
     Record("AdjustWindowRectEx(%d, %d, %d, %d, 0x%X, %d, 0x%X)", (int)rect->left, (int)rect->top, (int)rect->right,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/frame_watchdog.h"
+#include "app/watch_clock.h"
 
 namespace {
 
@@ -47,6 +48,29 @@ TEST(FrameWatchdog, WorkPastTheLimitIsReportedOnceAndIdleTimeNever)
     std::lock_guard<std::mutex> lock(reports_mutex);
     EXPECT_EQ(reports, (std::vector<std::string>{"frame 1: the update pass", "frame 2: the draw pass",
                                                  "frame 3: the update pass"}));
+}
+
+const long long MS = 1000000;
+
+TEST(WatchClock, TimeTheProcessWasStoppedIsNoTimeTheWorkRan)
+{
+    WatchClock clock;
+    const long long asked = 100 * MS;
+    // Work 1 from 0, looked at every 100 ms
+    EXPECT_DOUBLE_EQ(WorkSeconds(&clock, 1, 0, 100 * MS, asked), 0.1);
+    EXPECT_DOUBLE_EQ(WorkSeconds(&clock, 1, 0, 200 * MS, asked), 0.2);
+    // Stopped for 10 s: the look after it wakes 10 s late
+    EXPECT_DOUBLE_EQ(WorkSeconds(&clock, 1, 0, 10300 * MS, asked), 0.3);
+    EXPECT_DOUBLE_EQ(WorkSeconds(&clock, 1, 0, 10400 * MS, asked), 0.4);
+    // A look late by less than a second is a busy machine: the time counts
+    EXPECT_DOUBLE_EQ(WorkSeconds(&clock, 1, 0, 11300 * MS, asked), 1.3);
+    // New work starts its count afresh, without the old stop
+    EXPECT_DOUBLE_EQ(WorkSeconds(&clock, 2, 11350 * MS, 11400 * MS, asked), 0.05);
+    // A second stop, of 20 s, over the same work
+    EXPECT_DOUBLE_EQ(WorkSeconds(&clock, 2, 11350 * MS, 31500 * MS, asked), 0.15);
+    // Work begun just after a stop was stopped at most since it began
+    EXPECT_DOUBLE_EQ(WorkSeconds(&clock, 3, 39950 * MS, 40000 * MS, asked), 0.0);
+    EXPECT_DOUBLE_EQ(WorkSeconds(&clock, 3, 39950 * MS, 40100 * MS, asked), 0.1);
 }
 
 } // namespace

@@ -1,0 +1,150 @@
+#!/bin/bash
+# zuna-live end to end when the session is paused from outside or given what it
+# must refuse, on an X server of its own, one behaviour a row:
+#   live_reliability_test.sh native PATH_TO_zuna-live ROW...
+#   live_reliability_test.sh wine PATH_TO_zuna-live.exe ROW...
+#   live_reliability_test.sh --rows                      the rows' names
+# Needs COUNT_PRESENTS, COUNT_FRAMES, DATA_DIR and WORK_DIR (ctest sets them).
+set -uo pipefail
+
+ROWS=(stopped bad-limits escaped nan-streams too-large pictures)
+if [ "${1:-}" = --rows ]; then
+    echo "${ROWS[@]}"
+    exit 0
+fi
+KIND="$1"
+PROGRAM="$2"
+shift 2
+HERE="$(cd "$(dirname "$0")" && pwd)"
+source "$HERE/../../support/e2e_lib.sh"
+export MESA_SHADER_CACHE_DISABLE=true
+source "$HERE/live_lib.sh"
+
+# The program run once with one variable set: its status, and what it printed
+RunWith()
+{
+    if [ "$KIND" = wine ]; then
+        (cd "$WORK" && env "$1=$2" wine "$PROGRAM" set > limit.out 2> limit.err)
+    else
+        (cd "$WORK" && env "$1=$2" "$PROGRAM" set > limit.out 2> limit.err)
+    fi
+}
+
+# NoRawBytes FILE: no ESC and no byte 0xFF in it
+NoRawBytes()
+{
+    ! LC_ALL=C grep -q $'[\x1b\xff]' "$1"
+}
+
+Below()
+{
+    [ -n "$1" ] && [ "$1" -lt "$2" ]
+}
+
+Row()
+{
+    case "$1" in
+    stopped)
+        # Stopped (as by Ctrl+Z) for longer than the watchdog's limit, then continued
+        export ZUNA_LIVE_WATCHDOG_SECONDS=2
+        StartOnSet
+        FramesPresented 2
+        kill -STOP "$PID"
+        # NOTE: the stop must outlast the limit: this wait is the case itself
+        sleep 5
+        kill -CONT "$PID"
+        Check "frames come again after the stop" FramesKeepComing "$WINDOW"
+        Check "the stop is no frame that does not end" [ "$(grep -c 'look for a loop' "$WORK/err.txt")" = 0 ]
+        unset ZUNA_LIVE_WATCHDOG_SECONDS
+        ;;
+    bad-limits)
+        mkdir -p "$WORK/set"
+        cp "$DATA_DIR"/*.fx "$WORK/set/"
+        local variable value status unit
+        for variable in ZUNA_LIVE_WATCHDOG_SECONDS ZUNA_TIME_LIMIT ZUNA_MEMORY_LIMIT; do
+            unit=seconds
+            [ "$variable" = ZUNA_MEMORY_LIMIT ] && unit=MiB
+            for value in abc -5 0 "" 99999999999999999999; do
+                RunWith "$variable" "$value"
+                status=$?
+                Check "$variable='$value' exits 2 ($status)" [ "$status" = 2 ]
+                Check "$variable='$value' is one line naming it" [ "$(tr -d '\r' < "$WORK/limit.err")" = \
+                    "zuna-live: $variable='$value' is no limit: give a number of $unit above 0 and at most 1000000" ]
+                Check "$variable='$value': nothing else, no window" [ ! -s "$WORK/limit.out" ]
+            done
+        done
+        return
+        ;;
+    escaped)
+        StartOnSet
+        printf '#version 330\n#error \033[31mred\033[0m \377\376 end\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n' |
+            SaveAs renderfs.fx
+        Check "the #error is reported on its line" WaitLine 300 'renderfs\.fx:2:[0-9]+: error: .*#error'
+        Check "its escape sequence shown, not sent" HasLine 'error \\x1B\[31mred\\x1B\[0m \\xFF\\xFE end'
+        Check "no raw escape or stray byte reaches the terminal" NoRawBytes "$WORK/out.txt"
+        Check "the last good build kept" WaitLine 60 '^build 2: [0-9]+ errors?, last good build 1 still drawn$'
+        ;;
+    nan-streams)
+        StartOnSet
+        sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    nextpos.x = sqrt(-1.0 - brightness);\n    nextacc.y = sqrt(-1.0 - brightness);|' \
+            "$WORK/set/tfvs.fx"
+        Check "the build is good" WaitLine 300 '^build 2: ok: '
+        Check "both streams that hold NaN are named" \
+            WaitLine 120 "^set[/\\\\]tfvs\\.fx: error: nextpos and nextacc hold NaN or infinity at frame [0-9]+ of build 2: [0-9,]+ and [0-9,]+ of the 1,024 particles"
+        ;;
+    too-large)
+        StartOnSet
+        # 3 GiB of NULs, taking no disk, reached through a link as a save by link would
+        truncate -s 3G "$WORK/huge.fx"
+        ln -sfn ../huge.fx "$WORK/set/renderfs.fx.new"
+        mv -T "$WORK/set/renderfs.fx.new" "$WORK/set/renderfs.fx"
+        Check "refused before it is read, with its size" \
+            WaitLine 300 'renderfs\.fx: error: too large for a shader file: .* holds 3,221,225,472 bytes, and the companions read none over 67,108,864'
+        Check "and the last good build kept" WaitLine 60 '^build 2: [0-9]+ errors?, last good build 1 still drawn$'
+        local resident
+        resident="$(ResidentKib)"
+        echo "resident memory after it: ${resident:-?} KiB"
+        Check "its text never held: under 2 GiB resident" Below "$resident" 2097152
+        rm "$WORK/set/renderfs.fx"
+        cp "$DATA_DIR/renderfs.fx" "$WORK/set/renderfs.fx"
+        Check "the file back: ok again" WaitLine 300 '^build 3: ok: '
+        ;;
+    pictures)
+        StartOnSet
+        Check "the window has the focus" Focus
+        Key space
+        Check "paused" WaitLine 60 '^Space: paused at frame'
+        Check "a picture" SavePicture
+        local first="$PICTURE"
+        Check "a second picture of the same frame" SavePicture
+        echo "pictures: $(basename "$first") and $(basename "$PICTURE")"
+        Check "written to a name of its own" [ "$first" != "$PICTURE" ]
+        Check "the first is still there" [ -f "$first" ]
+        Check "and is the same picture" Same "$first" "$PICTURE"
+        ;;
+    *)
+        echo "FAIL: no row $1"
+        FAILED=$((FAILED + 1))
+        return
+        ;;
+    esac
+    Check "still running" StillRunning
+    EndWithEsc
+}
+
+AtExit Finish
+if [ "$KIND" = wine ]; then
+    StartTestXvfb
+    WinePrefix "live-reliability-$1"
+    EndStarted
+fi
+for row in "$@"; do
+    echo "=== $row ($KIND)"
+    StartTestXvfb
+    [ "$KIND" = wine ] && StartedPrefix "$WINEPREFIX"
+    WORK="$WORK_DIR/live-reliability-$row-$KIND"
+    rm -rf "$WORK"
+    mkdir -p "$WORK"
+    Row "$row"
+    EndStarted
+done

@@ -1,0 +1,75 @@
+// What zuna-live prints and names, over the fake: a driver's bytes shown as
+// zuna-check shows them, the title's figures of the last moments only, and no
+// picture of the session written over.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/live/live_build.h"
+#include "app/live/live_frame.h"
+#include "app/live/live_keys.h"
+
+namespace {
+
+std::string Printed(const Finding& finding)
+{
+    testing::internal::CaptureStdout();
+    PrintFinding(finding);
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(LiveOutput, ADriversBytesAreShownAsTheCheckerShowsThem)
+{
+    Finding finding;
+    finding.file = "se\x1Bt/renderfs.fx";
+    finding.line = 3;
+    finding.column = 2;
+    finding.severity = "error";
+    finding.text = "#error \x1B[31mred\x1B[0m \xFF\xFE\tthen \xC2\x9B" "2J";
+    EXPECT_EQ(Printed(finding), "se\\x1Bt/renderfs.fx:3:2: error: #error \\x1B[31mred\\x1B[0m \\xFF\\xFE\\tthen "
+                                "\\u009B2J\n");
+    EXPECT_EQ(Printed(finding), ShownFindingLine(finding) + "\n");
+}
+
+// Frames and pass times added as RunLiveFrame adds them
+void RunFrames(FrameTiming* timing, int frames, double update_ms, double draw_ms)
+{
+    for (PassSums* sums : {&timing->title_sums, &timing->summary_sums}) {
+        sums->frames += frames;
+        sums->updates += frames;
+        sums->update_ms += frames * update_ms;
+        sums->draws += frames;
+        sums->draw_ms += frames * draw_ms;
+    }
+}
+
+TEST(LiveOutput, TheTitlesFiguresAreThoseSinceTheTitleBefore)
+{
+    FrameTiming timing;
+    timing.title_sums.since = 10.0;
+    RunFrames(&timing, 10, 100.0, 50.0);
+    FrameFigures figures = TakeFrameFigures(&timing, 12.0);
+    EXPECT_DOUBLE_EQ(figures.frames_a_second, 5.0);
+    EXPECT_EQ(figures.pass_times, "update 100.0 ms, draw 50.0 ms (CPU)");
+    // Slower now: the title says so, not the mean since the start
+    RunFrames(&timing, 2, 400.0, 250.0);
+    figures = TakeFrameFigures(&timing, 13.0);
+    EXPECT_DOUBLE_EQ(figures.frames_a_second, 2.0);
+    EXPECT_EQ(figures.pass_times, "update 400.0 ms, draw 250.0 ms (CPU)");
+    // A build's summary keeps its own sums
+    EXPECT_EQ(PassTimesText(timing), "update 150.0 ms, draw 83.3 ms (CPU)");
+}
+
+TEST(LiveOutput, APictureOfAFrameAlreadyWrittenGetsANameOfItsOwn)
+{
+    LiveSession session;
+    session.picture_dir = "pictures";
+    const std::string at = "pictures" + std::string(1, (char)std::filesystem::path::preferred_separator);
+    EXPECT_EQ(TakePicturePath(&session, 5), at + "zuna-live-frame-5.png");
+    EXPECT_EQ(TakePicturePath(&session, 5), at + "zuna-live-frame-5-2.png");
+    EXPECT_EQ(TakePicturePath(&session, 6), at + "zuna-live-frame-6.png");
+    EXPECT_EQ(TakePicturePath(&session, 5), at + "zuna-live-frame-5-3.png");
+}
+
+} // namespace
