@@ -45,7 +45,10 @@ static const char* KeyName(WPARAM key)
 std::string TakePicturePath(LiveSession* session, int frame)
 {
     int taken = ++session->pictures_of_frame[frame];
-    std::string copy = taken > 1 ? "-" + std::to_string(taken) : "";
+    // "-2" for the second picture of a frame; GCC 12 warns falsely on "-" + std::string
+    char copy[16] = "";
+    if (taken > 1)
+        snprintf(copy, sizeof(copy), "-%d", taken);
     // Joined as text, so the folder keeps its narrow form
     const char separator = (char)std::filesystem::path::preferred_separator;
     return session->picture_dir + separator + "zuna-live-frame-" + std::to_string(frame) + copy + ".png";
