@@ -55,6 +55,11 @@ void APIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
     Record("glViewport(%d, %d, %d, %d)", x, y, width, height);
 }
 
+void APIENTRY glScissor(GLint x, GLint y, GLsizei width, GLsizei height)
+{
+    Record("glScissor(%d, %d, %d, %d)", x, y, width, height);
+}
+
 void APIENTRY glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha)
 {
     Record("glClearColor(%g, %g, %g, %g)", red, green, blue, alpha);
