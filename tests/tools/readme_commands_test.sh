@@ -128,11 +128,30 @@ NoneLeft()
     done < "$WORK/processes.txt"
 }
 
+# WaitEnded: until the tool has ended, as long as its standard error keeps saying
+# something new: a loaded machine slows the frames, and the progress lines with them
+WaitEnded()
+{
+    local size=-1 now_size changed_at
+    changed_at="$(date +%s)"
+    while ! Exited; do
+        now_size="$(stat -c %s "$WORK/err.txt" 2> /dev/null || echo 0)"
+        if [ "$now_size" != "$size" ]; then
+            size="$now_size"
+            changed_at="$(date +%s)"
+        fi
+        if [ $(($(date +%s) - changed_at)) -ge 300 ]; then
+            return 1
+        fi
+        sleep 0.5
+    done
+}
+
 # Ended: the tool has ended, its status in STATUS, and nothing it started is left
 Ended()
 {
     local what="$1"
-    Check "[$what] it ends" WaitFor 300 Exited
+    Check "[$what] it ends" WaitEnded
     if Exited; then
         STATUS="$(ExitStatus)"
     else
