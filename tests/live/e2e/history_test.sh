@@ -322,12 +322,15 @@ Row()
     ComparePictures
 }
 
-AtExit Finish
 if [ "$KIND" = wine ]; then
     StartTestXvfb
     WinePrefix "history-$1"
     EndStarted
+    # NOTE: the set-up's clean-up takes the prefix, which Wine makes again as the
+    # first row starts: that one goes as the script ends
+    AtExit rm -rf "$WINEPREFIX"
 fi
+AtExit Finish
 for row in "$@"; do
     echo "=== $row ($KIND)"
     StartTestXvfb
