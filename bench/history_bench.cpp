@@ -2,7 +2,8 @@
 // (each a jump to the frame before and its draw) over a forward step (an update
 // and its draw) taken just before, over the last 50 of each; jumps to frames
 // spread over the last WINDOW frames in updates' worth, the worst printed; a
-// traced frame over an untraced one; and the resident memory the states took.
+// traced frame over an untraced one; and the resident memory the states took
+// beyond what the same frames take with going back off.
 //   history_bench [NEWEST [WINDOW]]      (300 and 1000 unless given)
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,6 +23,7 @@
 #include "tests/support/real_run.h"
 
 static const int STEPS = 50;
+static const int WARM_FRAMES = 20;
 static const int JUMPS = 25;
 static const int TRACE_ROUNDS = 10;
 static const int TRACE_FRAMES = 3;
@@ -82,6 +84,12 @@ int main(int argc, char** argv)
     StartFrameTiming(&session.timing);
     Quiet(true);
     BuildKeepingLastGood(&session);
+    Quiet(false);
+    // zuna-live's own memory first: frames with going back off, then the seed again
+    Quiet(true);
+    for (int i = 0; i < WARM_FRAMES; i++)
+        Frame(gl_window, true);
+    RestartFromSeed(&session);
     Quiet(false);
     long rss_before = ResidentKib();
     HistoryOpen(&session.history, HISTORY_DEFAULT_MIB);

@@ -60,6 +60,8 @@ void WriteTraceRows(CheckTrace* trace, int frame, int set)
                     bits[3]);
         }
     }
+    // A run that ends early (a frame that never returns, a signal) keeps the frames written
+    fflush(trace->csv);
 }
 
 void CloseTraceCsv(CheckTrace* trace)

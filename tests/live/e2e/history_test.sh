@@ -43,15 +43,29 @@ KeepOriginal()
     cp "$DATA_DIR"/*.fx "$WORK/original/"
 }
 
-# PictureIsFrame N: S pressed, the picture is of frame N, and equals zuna-snapshot's
-# frame N of the original set pixel for pixel
+# PictureIsFrame N: S pressed and the picture is of frame N; once the session has
+# ended it is held against zuna-snapshot's frame N of the original set, pixel for
+# pixel (NOTE: under Wine the snapshot's window, coming and going, would leave the
+# first key after it unseen)
 PictureIsFrame()
 {
     Check "a picture" SavePicture
-    cp "$PICTURE" "$WORK/live-$1.png"
+    cp "$PICTURE" "$WORK/live-$1-$PICTURES.png"
+    PENDING+=("$1")
+    PICTURES=$((PICTURES + 1))
     Check "of frame $1 ($PICTURE_FRAME)" [ "$PICTURE_FRAME" = "$1" ]
-    Check "zuna-snapshot DIR $1 wrote its frame" Snapshot "$WORK/original" "$1" "$WORK/snapshot-$1.png"
-    Check "frame $1 is zuna-snapshot's frame $1, pixel for pixel" Same "$WORK/snapshot-$1.png" "$WORK/live-$1.png"
+}
+
+ComparePictures()
+{
+    local i
+    for ((i = 0; i < ${#PENDING[@]}; i++)); do
+        local frame="${PENDING[$i]}"
+        [ -f "$WORK/snapshot-$frame.png" ] ||
+            Check "zuna-snapshot DIR $frame wrote its frame" Snapshot "$WORK/original" "$frame" "$WORK/snapshot-$frame.png"
+        Check "frame $frame is zuna-snapshot's frame $frame, pixel for pixel" \
+            Same "$WORK/snapshot-$frame.png" "$WORK/live-$frame-$i.png"
+    done
 }
 
 PausedFrame()
@@ -305,19 +319,25 @@ Row()
     esac
     Check "still running" StillRunning
     EndWithEsc
+    ComparePictures
 }
 
-AtExit Finish
 if [ "$KIND" = wine ]; then
     StartTestXvfb
     WinePrefix "history-$1"
     EndStarted
+    # NOTE: the set-up's clean-up takes the prefix, which Wine makes again as the
+    # first row starts: that one goes as the script ends
+    AtExit rm -rf "$WINEPREFIX"
 fi
+AtExit Finish
 for row in "$@"; do
     echo "=== $row ($KIND)"
     StartTestXvfb
     [ "$KIND" = wine ] && StartedPrefix "$WINEPREFIX"
     WORK="$WORK_DIR/history-$row-$KIND"
+    PENDING=()
+    PICTURES=0
     rm -rf "$WORK"
     mkdir -p "$WORK"
     Row "$row"
