@@ -195,6 +195,13 @@ Case()
         export ZUNA_CHECK_PASS_LIMIT=1
         EXPECT=("error||-|-|frame 1 of 3, the update pass ($DIR_ARG${SEP}tfvs.fx) has not ended after")
         ;;
+    time-limit)
+        # The same slow frame against ZUNA_TIME_LIMIT, which holds for every pass
+        sed -i 's/^    nextstate = vec4(age, life, brightness, clock);/    float k = brightness;\n    for (int i = 0; i < 5000; i++) k = fract(k * 1.7 + 0.3);\n    nextstate = vec4(age, life, brightness + k * 1e-3, clock);/' \
+            "$DIR/tfvs.fx"
+        export ZUNA_TIME_LIMIT=1
+        EXPECT=("error||-|-|past the limit of 1 s that ZUNA_TIME_LIMIT sets")
+        ;;
     link-warning-on-its-line)
         sed -i 's/v_colour/v_color/g' "$DIR/rendergs.fx"
         EXPECT=("warning|rendergs.fx|7|9|link: geometry shader varying v_color not written by vertex shader")

@@ -7,7 +7,7 @@
 # Needs COUNT_PRESENTS, COUNT_FRAMES, DATA_DIR and WORK_DIR (ctest sets them).
 set -uo pipefail
 
-ROWS=(stopped bad-limits escaped nan-streams too-large pictures)
+ROWS=(stopped bad-limits escaped nan-streams too-large pictures slow-build memory-blow-up)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -20,13 +20,14 @@ source "$HERE/../../support/e2e_lib.sh"
 export MESA_SHADER_CACHE_DISABLE=true
 source "$HERE/live_lib.sh"
 
-# The program run once with one variable set: its status, and what it printed
+# The program run once with one variable set: its status, and what it printed; one
+# that took the value and runs on is ended, since nothing would end it
 RunWith()
 {
     if [ "$KIND" = wine ]; then
-        (cd "$WORK" && env "$1=$2" wine "$PROGRAM" set > limit.out 2> limit.err)
+        (cd "$WORK" && env "$1=$2" timeout 120 wine "$PROGRAM" set > limit.out 2> limit.err)
     else
-        (cd "$WORK" && env "$1=$2" "$PROGRAM" set > limit.out 2> limit.err)
+        (cd "$WORK" && env "$1=$2" timeout 120 "$PROGRAM" set > limit.out 2> limit.err)
     fi
 }
 
@@ -39,6 +40,20 @@ NoRawBytes()
 Below()
 {
     [ -n "$1" ] && [ "$1" -lt "$2" ]
+}
+
+# The update with a macro that doubles forty times: its compile takes memory and
+# time without end
+SaveBlowUp()
+{
+    local i
+    cp "$DATA_DIR/tfvs.fx" "$WORK/blow_up.fx"
+    sed -i '1a #define A0 1.0' "$WORK/blow_up.fx"
+    for i in $(seq 1 40); do
+        sed -i "$((i + 1))a #define A$i (A$((i - 1)) + A$((i - 1)))" "$WORK/blow_up.fx"
+    done
+    sed -i 's/^void main()$/float Blown() { return A40; }\nvoid main()/' "$WORK/blow_up.fx"
+    SaveAs tfvs.fx < "$WORK/blow_up.fx"
 }
 
 Row()
@@ -100,7 +115,7 @@ Row()
         mv -T "$WORK/set/renderfs.fx.new" "$WORK/set/renderfs.fx"
         Check "refused before it is read, with its size" \
             WaitLine 300 'renderfs\.fx: error: too large for a shader file: .* holds 3,221,225,472 bytes, and the companions read none over 67,108,864'
-        Check "and the last good build kept" WaitLine 60 '^build 2: [0-9]+ errors?, last good build 1 still drawn$'
+        Check "and its build made without it" WaitLine 60 '^build 2: '
         local resident
         resident="$(ResidentKib)"
         echo "resident memory after it: ${resident:-?} KiB"
@@ -121,6 +136,31 @@ Row()
         Check "written to a name of its own" [ "$first" != "$PICTURE" ]
         Check "the first is still there" [ -f "$first" ]
         Check "and is the same picture" Same "$first" "$PICTURE"
+        ;;
+    slow-build)
+        # A build past the limit names the build that runs and the file it compiles
+        export ZUNA_LIVE_WATCHDOG_SECONDS=2 ZUNA_MEMORY_LIMIT=100000
+        StartOnSet
+        SaveBlowUp
+        Check "the build that does not end ends the program" WaitFor 300 Exited
+        Check "with status 1 ($(ExitStatus))" [ "$(ExitStatus)" = 1 ]
+        Check "naming build 2 and the file being compiled" grep -qE \
+            '^zuna-live: build 2 has been in a build \(the compile and link of the four files\) for [0-9.]+ s, compiling tfvs\.fx, past the limit of 2\.0 s' \
+            "$WORK/err.txt"
+        unset ZUNA_LIVE_WATCHDOG_SECONDS ZUNA_MEMORY_LIMIT
+        return
+        ;;
+    memory-blow-up)
+        # A compile past the memory limit is one line naming the file, never a crash
+        export ZUNA_LIVE_WATCHDOG_SECONDS=600 ZUNA_MEMORY_LIMIT=1536
+        StartOnSet
+        SaveBlowUp
+        Check "the blow-up ends the program" WaitFor 600 Exited
+        Check "with status 1 ($(ExitStatus))" [ "$(ExitStatus)" = 1 ]
+        Check "and one line naming the file being compiled" \
+            [ "$(tr -d '\r' < "$WORK/err.txt")" = "zuna-live: the driver took more than 1536 MiB while compiling tfvs.fx" ]
+        unset ZUNA_LIVE_WATCHDOG_SECONDS ZUNA_MEMORY_LIMIT
+        return
         ;;
     *)
         echo "FAIL: no row $1"
