@@ -3,6 +3,7 @@
 // checker's own minimal set. Each run is a child process of its own.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -121,11 +122,11 @@ TEST_F(CheckSupervisionTest, ABadLimitIsOneLineNamingItAndStatusTwoBeforeAnyWind
     for (const char* variable : variables) {
         for (const char* value : values) {
             const char* unit = std::string(variable) == "ZUNA_MEMORY_LIMIT" ? "MiB" : "seconds";
-            EXPECT_EXIT(
-CheckWithLimit(variable, value),
-                testing::ExitedWithCode(2),
-                "^" + Literally("zuna-check: " + std::string(variable) + "='" + value + "' is no limit: give a number of " +
-                                unit + " above 0 and at most 1000000") + "\n$")
+            // Formatted whole: GCC 12 warns falsely on a chain of std::string additions here
+            char line[256];
+            snprintf(line, sizeof(line), "zuna-check: %s='%s' is no limit: give a number of %s above 0 and at most 1000000",
+                     variable, value, unit);
+            EXPECT_EXIT(CheckWithLimit(variable, value), testing::ExitedWithCode(2), "^" + Literally(line) + "\n$")
                 << variable << "=" << value;
         }
     }
