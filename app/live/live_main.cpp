@@ -22,6 +22,7 @@
 #include "gl/companion_gl.h"
 #include "gl/gl_window.h"
 #include "particles/particle_passes.h"
+#include "sets/utf8_path.h"
 
 static const char USAGE[] = "usage: zuna-live [DIR] (a frame past 10 s throws its build away as too slow, "
                             "one past 60 s ends zuna-live; ZUNA_LIVE_WATCHDOG_SECONDS and ZUNA_LIVE_HANG_SECONDS "
@@ -67,12 +68,13 @@ static std::string TakeArguments(int argc, char** argv, LiveSession* session)
         return "unknown option " + dir;
     std::error_code error;
     session->picture_dir = WorkingDirectory();
-    std::filesystem::file_status status = std::filesystem::status(dir, error);
+    // The argument's narrow form is UTF-8, as the other companions take it
+    std::filesystem::file_status status = std::filesystem::status(Utf8Path(dir), error);
     if (!std::filesystem::exists(status))
         return "DIR does not exist: " + dir;
     if (!std::filesystem::is_directory(status))
         return "DIR is not a directory: " + dir;
-    std::filesystem::current_path(dir, error);
+    std::filesystem::current_path(Utf8Path(dir), error);
     if (error)
         return "DIR cannot be made the working directory: " + dir + " (" + error.message() + ")";
     session->shown_dir = dir;
