@@ -110,30 +110,10 @@ static void SavePicture(const LiveSession& session, const std::vector<unsigned c
         printf("S: frame %d could not be written to %s\n", session.frames_run, path.c_str());
 }
 
-// The folder followed by its name: while it is gone nothing is built, and once
-// a folder of that name is there again it is the working directory. False while gone.
-static bool FollowFolder(LiveSession* session, SetWatch* watch)
-{
-    FolderLook folder = LookAtFolder(session->absolute_dir);
-    if (folder == FOLDER_GONE) {
-        if (!watch->folder_gone)
-            printf("zuna-live: the folder %s is gone; nothing is built until it is back\n",
-                   session->absolute_dir.c_str());
-        watch->folder_gone = true;
-        return false;
-    }
-    if (folder == FOLDER_ELSEWHERE && !EnterFolder(session->absolute_dir))
-        return false;
-    if (watch->folder_gone)
-        printf("zuna-live: the folder %s is back\n", session->absolute_dir.c_str());
-    watch->folder_gone = false;
-    return true;
-}
-
 // New files built once they stand still; F5 builds at once
 static void BuildWhenAsked(LiveSession* session, SetWatch* watch, bool rebuild)
 {
-    if (!FollowFolder(session, watch)) {
+    if (!FollowFolder(session->absolute_dir, watch)) {
         if (rebuild)
             printf("F5: the folder is gone, so nothing is built\n");
         return;

@@ -182,6 +182,16 @@ Row()
         Key F5
         Check "F5 with the focus rebuilds" WaitLine 120 '^F5: rebuild$'
         Check "one build" WaitLine 120 '^build 2: ok: '
+        # Held: the keyboard repeats faster than frames come, one line a build all the same
+        xdotool keydown F5
+        FramesPresented 8
+        xdotool keyup F5
+        FramesPresented 8
+        local rebuilds builds
+        rebuilds="$(LineCount '^F5: rebuild$')"
+        builds="$(LineCount '^build [0-9]+: ')"
+        Check "a held F5 gives one line a rebuild: $rebuilds lines, $builds builds" [ "$rebuilds" = $((builds - 1)) ]
+        Check "and made several" [ "$builds" -gt 3 ]
         ;;
     watchdog)
         # Above what a first frame takes to compile under Wine on a busy machine
