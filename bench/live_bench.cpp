@@ -59,7 +59,8 @@ static double ZunaFrames(GlWindow& gl_window, int frames)
 
 static double title_due = 0;
 
-// zuna-live's loop: the look at the files, the frame, the title, the keys. With
+// zuna-live's loop: the look at the folder and the files (by content), the frame
+// and its judgement, the title, the keys. With
 // a save pending, returns once its build's first frame is presented, the build's
 // start in *build_started.
 static double LiveFrames(GlWindow& gl_window, SetWatch* watch, int frames, double* build_started)
@@ -69,6 +70,7 @@ static double LiveFrames(GlWindow& gl_window, SetWatch* watch, int frames, doubl
     int done = 0;
     bool built = false;
     while (build_started != NULL ? !built : done < frames) {
+        LookAtFolder(session.absolute_dir);
         SetLook look = LookAtSet();
         std::string names;
         if (WatchPoll(watch, look, NowSeconds(), &names) == WATCH_SETTLED) {
@@ -83,6 +85,7 @@ static double LiveFrames(GlWindow& gl_window, SetWatch* watch, int frames, doubl
         if (RunLiveFrame(&gl_window, &session, true, NULL, count, &primitives, &non_finite))
             PrintFinding(non_finite);
         SummaryFrameDone(&session, primitives, count, PassTimesText(session.timing));
+        JudgeFrameTime(&session, 10.0);
         if (NowSeconds() >= title_due) {
             FrameFigures figures = TakeFrameFigures(&session.timing, NowSeconds());
             std::string title =
@@ -187,7 +190,7 @@ int main()
     PrintRatio("zuna-live's build and first frame over zuna's F5 and first frame", build_over_f5, REBUILD_GOAL);
 
     EndFrameTiming(&session.timing);
-    DeleteSetPrograms(session.programs);
+    DeleteLiveBuilds(&session);
     EndRealRun();
     return 0;
 }

@@ -173,3 +173,20 @@ bool EnterFolder(const std::string& absolute_dir)
     std::filesystem::current_path(Utf8Path(absolute_dir), error);
     return !error;
 }
+
+bool FollowFolder(const std::string& absolute_dir, SetWatch* watch)
+{
+    FolderLook folder = LookAtFolder(absolute_dir);
+    if (folder == FOLDER_GONE) {
+        if (!watch->folder_gone)
+            printf("zuna-live: the folder %s is gone; nothing is built until it is back\n", absolute_dir.c_str());
+        watch->folder_gone = true;
+        return false;
+    }
+    if (folder == FOLDER_ELSEWHERE && !EnterFolder(absolute_dir))
+        return false;
+    if (watch->folder_gone)
+        printf("zuna-live: the folder %s is back\n", absolute_dir.c_str());
+    watch->folder_gone = false;
+    return true;
+}

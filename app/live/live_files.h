@@ -93,3 +93,7 @@ enum FolderLook {
 FolderLook LookAtFolder(const std::string& absolute_dir);
 // The working directory made the folder of that name again; false if it cannot be
 bool EnterFolder(const std::string& absolute_dir);
+// The folder followed by its name, each poll: while it is gone (said once) false
+// and nothing is built; once a folder of that name is there again (said so) it is
+// the working directory
+bool FollowFolder(const std::string& absolute_dir, SetWatch* watch);

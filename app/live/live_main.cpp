@@ -24,6 +24,7 @@
 #include "gl/gl_window.h"
 #include "particles/particle_buffers.h"
 #include "particles/particle_passes.h"
+#include "sets/utf8_path.h"
 
 static const char USAGE[] =
     "usage: zuna-live [DIR] [--at K] [--history MIB] [--trace I] (--at: start paused at frame K, reached without "
@@ -103,12 +104,13 @@ static std::string TakeArguments(int argc, char** argv, LiveSession* session)
     session->history.budget_mib = history_mib;
     std::error_code error;
     session->picture_dir = WorkingDirectory();
-    std::filesystem::file_status status = std::filesystem::status(dir, error);
+    // The argument's narrow form is UTF-8, as the other companions take it
+    std::filesystem::file_status status = std::filesystem::status(Utf8Path(dir), error);
     if (!std::filesystem::exists(status))
         return "DIR does not exist: " + dir;
     if (!std::filesystem::is_directory(status))
         return "DIR is not a directory: " + dir;
-    std::filesystem::current_path(dir, error);
+    std::filesystem::current_path(Utf8Path(dir), error);
     if (error)
         return "DIR cannot be made the working directory: " + dir + " (" + error.message() + ")";
     session->shown_dir = dir;
@@ -146,30 +148,10 @@ static void SavePicture(LiveSession* session, const std::vector<unsigned char>& 
         printf("S: frame %d could not be written to %s\n", session->frames_run, ShownOnTerminal(path).c_str());
 }
 
-// The folder followed by its name: while it is gone nothing is built, and once
-// a folder of that name is there again it is the working directory. False while gone.
-static bool FollowFolder(LiveSession* session, SetWatch* watch)
-{
-    FolderLook folder = LookAtFolder(session->absolute_dir);
-    if (folder == FOLDER_GONE) {
-        if (!watch->folder_gone)
-            printf("zuna-live: the folder %s is gone; nothing is built until it is back\n",
-                   session->absolute_dir.c_str());
-        watch->folder_gone = true;
-        return false;
-    }
-    if (folder == FOLDER_ELSEWHERE && !EnterFolder(session->absolute_dir))
-        return false;
-    if (watch->folder_gone)
-        printf("zuna-live: the folder %s is back\n", session->absolute_dir.c_str());
-    watch->folder_gone = false;
-    return true;
-}
-
 // New files built once they stand still; F5 builds at once
 static void BuildWhenAsked(LiveSession* session, SetWatch* watch, bool rebuild)
 {
-    if (!FollowFolder(session, watch)) {
+    if (!FollowFolder(session->absolute_dir, watch)) {
         if (rebuild)
             printf("F5: the folder is gone, so nothing is built\n");
         return;

@@ -8,7 +8,7 @@
 set -uo pipefail
 
 ROWS=(saved-change half-save typo pause-step restart picture f5-focus watchdog memory bad-arguments bad-files
-    busy-file non-ascii editors nan save-patterns lost-stage same-size folder-life slow-frame long-first-draw)
+    busy-file non-ascii editors nan save-patterns lost-stage same-size folder-life slow-frame long-first-draw non-ascii-dir)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -182,6 +182,16 @@ Row()
         Key F5
         Check "F5 with the focus rebuilds" WaitLine 120 '^F5: rebuild$'
         Check "one build" WaitLine 120 '^build 2: ok: '
+        # Held: the keyboard repeats faster than frames come, one line a build all the same
+        xdotool keydown F5
+        FramesPresented 8
+        xdotool keyup F5
+        FramesPresented 8
+        local rebuilds builds
+        rebuilds="$(LineCount '^F5: rebuild$')"
+        builds="$(LineCount '^build [0-9]+: ')"
+        Check "a held F5 gives one line a rebuild: $rebuilds lines, $builds builds" [ "$rebuilds" = $((builds - 1)) ]
+        Check "and made several" [ "$builds" -gt 3 ]
         ;;
     watchdog)
         # Above what a first frame takes to compile under Wine on a busy machine
@@ -193,7 +203,7 @@ Row()
         Check "the program ends instead of hanging" WaitFor 300 Exited
         Check "with status 1 ($(ExitStatus))" [ "$(ExitStatus)" = 1 ]
         Check "saying at the first limit which frame, build and pass, and the second limit" \
-            grep -qE '^zuna-live: frame [0-9]+ of build 2 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the first limit of 15\.0 s; at 30\.0 s zuna-live ends$' "$WORK/err.txt"
+            grep -qE '^zuna-live: frame [0-9]+ of build 2 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the first limit of 15\.0 s; at 30\.0 s zuna-live ends[[:space:]]*$' "$WORK/err.txt"
         Check "and at the second where to look" \
             grep -qE '^zuna-live: frame [0-9]+ of build 2 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the second limit of 30\.0 s: look for a loop' "$WORK/err.txt"
         Check "and that it ends" grep -q 'zuna-live ends with status 1' "$WORK/err.txt"
@@ -312,6 +322,16 @@ EOF
         Check "in the folder: zuna-live-frame-$shot.png" [ -f "$WORK/$SET_NAME/zuna-live-frame-$shot.png" ]
         SET_NAME=set
         START_IN=""
+        ;;
+    non-ascii-dir)
+        # The same folder given as DIR, as the other companions take it
+        SET_NAME="sét ünïcode"
+        StartOnSet
+        Check "nothing is taken for missing" [ "$(LineCount 'missing')" = 0 ]
+        Check "the title names the folder" WaitFor 60 eval '[[ "$(Title)" == "zuna-live: sét ünïcode - "* ]]'
+        GreenFragment
+        Check "a save in it is built" WaitLine 300 '^build 2: ok: '
+        SET_NAME=set
         ;;
     nan)
         StartOnSet
@@ -481,7 +501,7 @@ PY
         Check "the next throws the build away as too slow, with its time and pass" \
             WaitLine 400 '^build 2: thrown away as too slow: frame [0-9]+ took [0-9.]+ s in the update \(tfvs\.fx\), past the limit of 3\.0 s; last good build 1 drawn again$'
         Check "the slow frame was said at the first limit" \
-            grep -qE '^zuna-live: frame [0-9]+ of build 2 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the first limit of 3\.0 s; at 300\.0 s zuna-live ends$' "$WORK/err.txt"
+            grep -qE '^zuna-live: frame [0-9]+ of build 2 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the first limit of 3\.0 s; at 300\.0 s zuna-live ends[[:space:]]*$' "$WORK/err.txt"
         Check "and never taken for a loop" [ "$(grep -c 'look for a loop' "$WORK/err.txt")" = 0 ]
         Check "the last good programs run on" FramesKeepComing "$WINDOW"
         Check "drawing the particles" ShowsParticles "$WINDOW" "$WORK/kept.png"
