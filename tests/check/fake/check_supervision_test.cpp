@@ -126,8 +126,10 @@ TEST_F(CheckSupervisionTest, ABadLimitIsOneLineNamingItAndStatusTwoBeforeAnyWind
             char line[256];
             snprintf(line, sizeof(line), "zuna-check: %s='%s' is no limit: give a number of %s above 0 and at most 1000000",
                      variable, value, unit);
-            EXPECT_EXIT(CheckWithLimit(variable, value), testing::ExitedWithCode(2), "^" + Literally(line) + "\n$")
-                << variable << "=" << value;
+            std::string pattern = "^";
+            pattern += Literally(line);
+            pattern += "\n$";
+            EXPECT_EXIT(CheckWithLimit(variable, value), testing::ExitedWithCode(2), pattern) << variable << "=" << value;
         }
     }
 }
