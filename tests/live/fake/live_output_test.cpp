@@ -32,15 +32,16 @@ TEST(LiveOutput, ADriversBytesAreShownAsTheCheckerShowsThem)
     EXPECT_EQ(Printed(finding), ShownFindingLine(finding) + "\n");
 }
 
-// Frames and pass times added as RunLiveFrame adds them
+// Frames and their passes' wall times added as RunLiveFrame adds them on a GL
+// without timer queries
 void RunFrames(FrameTiming* timing, int frames, double update_ms, double draw_ms)
 {
     for (PassSums* sums : {&timing->title_sums, &timing->summary_sums}) {
         sums->frames += frames;
-        sums->updates += frames;
-        sums->update_ms += frames * update_ms;
-        sums->draws += frames;
-        sums->draw_ms += frames * draw_ms;
+        sums->wall_updates += frames;
+        sums->update_wall_ms += frames * update_ms;
+        sums->wall_draws += frames;
+        sums->draw_wall_ms += frames * draw_ms;
     }
 }
 
@@ -51,14 +52,14 @@ TEST(LiveOutput, TheTitlesFiguresAreThoseSinceTheTitleBefore)
     RunFrames(&timing, 10, 100.0, 50.0);
     FrameFigures figures = TakeFrameFigures(&timing, 12.0);
     EXPECT_DOUBLE_EQ(figures.frames_a_second, 5.0);
-    EXPECT_EQ(figures.pass_times, "update 100.0 ms, draw 50.0 ms (CPU)");
+    EXPECT_EQ(figures.pass_times, "update 100.0 ms, draw 50.0 ms (wall; no GPU timer)");
     // Slower now: the title says so, not the mean since the start
     RunFrames(&timing, 2, 400.0, 250.0);
     figures = TakeFrameFigures(&timing, 13.0);
     EXPECT_DOUBLE_EQ(figures.frames_a_second, 2.0);
-    EXPECT_EQ(figures.pass_times, "update 400.0 ms, draw 250.0 ms (CPU)");
+    EXPECT_EQ(figures.pass_times, "update 400.0 ms, draw 250.0 ms (wall; no GPU timer)");
     // A build's summary keeps its own sums
-    EXPECT_EQ(PassTimesText(timing), "update 150.0 ms, draw 83.3 ms (CPU)");
+    EXPECT_EQ(PassTimesText(timing), "update 150.0 ms, draw 83.3 ms (wall; no GPU timer)");
 }
 
 TEST(LiveOutput, APictureOfAFrameAlreadyWrittenGetsANameOfItsOwn)
