@@ -40,16 +40,19 @@ void WatchBuild(int build)
     watched_is_build = true;
 }
 
-// "frame 3 of build 2", or for a build "build 2 (compiling tfvs.fx)"
-static std::string Watched()
+// "frame 3 of build 2 has been in the update (tfvs.fx) for 12.0 s", or for a build,
+// which has no frame, "build 2 has been in a build (...) for 12.0 s, compiling tfvs.fx"
+static std::string Watched(const char* doing, double seconds)
 {
-    char text[320];
+    char text[640];
     if (watched_is_build.load()) {
         char compiling[256];
         DescribeGlWorkNow(compiling, sizeof(compiling));
-        snprintf(text, sizeof(text), "build %d (%s)", watched_build.load(), compiling);
+        snprintf(text, sizeof(text), "build %d has been in %s for %.1f s, %s", watched_build.load(), doing, seconds,
+                 compiling);
     } else {
-        snprintf(text, sizeof(text), "frame %d of build %d", watched_frame.load(), watched_build.load());
+        snprintf(text, sizeof(text), "frame %d of build %d has been in %s for %.1f s", watched_frame.load(),
+                 watched_build.load(), doing, seconds);
     }
     return text;
 }
@@ -65,8 +68,9 @@ static bool WindowHasFocus()
 // for Esc, or for the second limit
 static void OnSlowWork(const char* doing, double seconds)
 {
-    fprintf(stderr, "zuna-live: %s has been in %s for %.1f s, past the first limit of %.1f s; at %.1f s zuna-live ends\n",
-            Watched().c_str(), doing, seconds, first_limit, second_limit);
+    // A build has the one limit a frame has first
+    fprintf(stderr, "zuna-live: %s, past the %slimit of %.1f s; at %.1f s zuna-live ends\n",
+            Watched(doing, seconds).c_str(), watched_is_build.load() ? "" : "first ", first_limit, second_limit);
     // A press from before the frame is not for it
     GetAsyncKeyState(VK_ESCAPE);
     auto started = std::chrono::steady_clock::now();
@@ -79,8 +83,8 @@ static void OnSlowWork(const char* doing, double seconds)
         }
         if (now >= second_limit) {
             bool build = watched_is_build.load();
-            fprintf(stderr, "zuna-live: %s has been in %s for %.1f s, past the second limit of %.1f s: %s\n",
-                    Watched().c_str(), doing, now, second_limit,
+            fprintf(stderr, "zuna-live: %s, past the second limit of %.1f s: %s\n", Watched(doing, now).c_str(),
+                    second_limit,
                     build ? "the driver cannot build the set in that time (a very long chain of statements, or a "
                             "macro that grows without end)"
                           : "look for a loop that never ends or runs too long there");
