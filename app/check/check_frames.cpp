@@ -107,6 +107,7 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
                     AddMinimalFrameToSeries(&summary->series, frame, minimal.times.update_ms.back(),
                                             minimal.times.draw_ms.back());
                 AddReadBacksToSeries(&summary->series, watch, frame_picture);
+                AddTracedToSeries(&summary->series, run->trace.particles, written_set);
             }
             summary->primitives.push_back(measured.counts.primitives);
             summary->last_draw = measured.counts;

@@ -226,7 +226,9 @@ static std::string PageHtml(const CheckSummary& summary, const Findings& finding
     html += "\n<section id=\"findings\"><h2>Findings</h2>\n" + FindingsHtml(findings, set) + "</section>\n";
     html += "<section id=\"frames\"><h2>Frames</h2>" + PicturesHtml(summary.series) + "</section>\n";
     html += "<section id=\"plots\"><h2>Over the frames</h2><div id=\"plot-list\"></div>";
-    html += "<p class=\"hint\">Traced particles are not plotted here: --trace I --csv FILE writes their streams.</p></section>\n";
+    if (summary.series.traced.empty())
+        html += "<p class=\"hint\">No particle traced: --trace I,J plots their streams here.</p>";
+    html += "</section>\n";
     html += "<script type=\"application/json\" id=\"check-data\">" + ScriptSafe(CheckJson(summary, findings)) +
             "</script>\n";
     html += std::string("<script>/*\n") + REPORT_UPLOT_LICENSE + "*/\n" + REPORT_UPLOT_JS + "</script>\n";

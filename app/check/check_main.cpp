@@ -29,7 +29,7 @@ static const int DEFAULT_FRAMES = 600;
 static const char USAGE[] =
     "usage: zuna-check DIR [--frames N] [--json] [--report FILE.html] [--trace I[,J...] --csv FILE] (N is 600 "
     "unless given: zuna's first ten seconds on a GPU, about 3 minutes on llvmpipe; --trace writes every frame's three "
-    "streams of particles I, J, ... to FILE)";
+    "streams of particles I, J, ... to FILE, and plots them in the report)";
 static const char BUILDING[] = "the build of the set's two programs";
 
 struct CheckRequest {
@@ -76,8 +76,11 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
     }
     if (!have_dir)
         return "DIR is needed";
-    if (request->trace.particles.empty() != request->trace.csv_path.empty())
-        return request->trace.csv_path.empty() ? "--trace needs --csv FILE" : "--csv needs --trace I[,J...]";
+    // The report plots the particles traced, so --trace needs one or the other
+    if (!request->trace.csv_path.empty() && request->trace.particles.empty())
+        return "--csv needs --trace I[,J...]";
+    if (!request->trace.particles.empty() && request->trace.csv_path.empty() && request->report.empty())
+        return "--trace needs --csv FILE or --report FILE.html";
     std::error_code error;
     if (!std::filesystem::is_directory(Utf8Path(request->dir), error))
         return "DIR is not a directory: " + request->dir;

@@ -3,6 +3,9 @@
 #include <math.h>
 #include <stdio.h>
 
+#include <string.h>
+
+#include "app/check/check_trace.h"
 #include "gl/gl_window.h"
 #include "shaders/shader_set.h"
 
@@ -146,6 +149,44 @@ static std::string SpreadArray(const std::vector<double>& values)
     return json + "]";
 }
 
+void AddTracedToSeries(FrameSeries* series, const std::vector<int>& particles, int set)
+{
+    if (series->traced.size() != particles.size()) {
+        series->traced.assign(particles.size(), TracedSeries());
+        for (size_t i = 0; i < particles.size(); i++)
+            series->traced[i].particle = particles[i];
+    }
+    for (TracedSeries& traced : series->traced) {
+        uint32_t bits[STREAM_COUNT][4];
+        ReadTracedParticle(set, traced.particle, bits);
+        for (int stream = 0; stream < STREAM_COUNT; stream++) {
+            float values[4];
+            memcpy(values, bits[stream], sizeof(values));
+            for (int component = 0; component < 4; component++)
+                traced.values[stream][component].push_back(values[component]);
+        }
+    }
+}
+
+// [{"particle":7,"streams":{"nextpos":{"x":[...],...},...}},...]; NaN and infinity as null
+static std::string TracedJson(const std::vector<TracedSeries>& traced)
+{
+    std::string json = "[";
+    for (size_t i = 0; i < traced.size(); i++) {
+        json += std::string(i == 0 ? "" : ",") + "{\"particle\":" + std::to_string(traced[i].particle) +
+                ",\"streams\":{";
+        for (int stream = 0; stream < STREAM_COUNT; stream++) {
+            json += std::string(stream == 0 ? "" : ",") + "\"" + CAPTURE_NAMES[stream] + "\":{";
+            for (int component = 0; component < 4; component++)
+                json += std::string(component == 0 ? "" : ",") + "\"" + COMPONENT_NAMES[component] +
+                        "\":" + Array(traced[i].values[stream][component]);
+            json += "}";
+        }
+        json += "}}";
+    }
+    return json + "]";
+}
+
 std::string SeriesJson(const FrameSeries& series)
 {
     std::string json = "\"frames\":" + Array(series.frames);
@@ -170,6 +211,7 @@ std::string SeriesJson(const FrameSeries& series)
     }
     json += "},\"spread\":{\"x\":" + SpreadArray(series.spread[0]) + ",\"y\":" + SpreadArray(series.spread[1]) +
             ",\"z\":" + SpreadArray(series.spread[2]) + "}";
+    json += ",\"traced\":" + TracedJson(series.traced);
     std::vector<int> strip;
     for (const FramePicture& picture : series.strip)
         strip.push_back(picture.frame);

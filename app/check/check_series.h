@@ -27,6 +27,12 @@ struct FramePicture {
     std::vector<unsigned char> rgb;
 };
 
+// A traced particle's streams at every frame run, as floats
+struct TracedSeries {
+    int particle = 0;
+    std::vector<double> values[STREAM_COUNT][4];
+};
+
 struct FrameSeries {
     // Kept only when asked for: each frame's picture is then read back
     bool wanted = false;
@@ -40,6 +46,8 @@ struct FrameSeries {
     ComponentSeries streams[STREAM_COUNT][4];
     // The positions' extent in x, y and z
     std::vector<double> spread[3];
+    // The particles --trace follows, in the order asked
+    std::vector<TracedSeries> traced;
     FramePicture first, finding, last;
     std::vector<FramePicture> strip;
 };
@@ -51,5 +59,7 @@ void AddMinimalFrameToSeries(FrameSeries* series, int frame, double update_ms, d
 // The read-backs the watch has made since the last call; the first to see a
 // non-finite value keeps the frame's picture as the finding's
 void AddReadBacksToSeries(FrameSeries* series, const StreamWatch& watch, const std::vector<unsigned char>& picture);
+// The traced particles' streams in `set`, the state of the frame just run
+void AddTracedToSeries(FrameSeries* series, const std::vector<int>& particles, int set);
 // The series as the members of one JSON object, each an array
 std::string SeriesJson(const FrameSeries& series);

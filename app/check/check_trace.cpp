@@ -43,16 +43,25 @@ std::string OpenTraceCsv(CheckTrace* trace)
     return "";
 }
 
+void ReadTracedParticle(int set, int particle, uint32_t bits[][4])
+{
+    for (int stream = 0; stream < STREAM_COUNT; stream++) {
+        glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[set][stream]);
+        glGetBufferSubData(GL_ARRAY_BUFFER, (GLintptr)particle * sizeof(bits[stream]), sizeof(bits[stream]),
+                           bits[stream]);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+}
+
 void WriteTraceRows(CheckTrace* trace, int frame, int set)
 {
     if (trace->csv == NULL)
         return;
     for (int particle : trace->particles) {
+        uint32_t streams[STREAM_COUNT][4];
+        ReadTracedParticle(set, particle, streams);
         for (int stream = 0; stream < STREAM_COUNT; stream++) {
-            uint32_t bits[4];
-            glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[set][stream]);
-            glGetBufferSubData(GL_ARRAY_BUFFER, (GLintptr)particle * sizeof(bits), sizeof(bits), bits);
-            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            const uint32_t* bits = streams[stream];
             float values[4];
             memcpy(values, bits, sizeof(values));
             fprintf(trace->csv, "%d,%d,%s,%.9g,%.9g,%.9g,%.9g,%08x,%08x,%08x,%08x\n", frame, particle,

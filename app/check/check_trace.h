@@ -3,6 +3,7 @@
 // particle a finding names.
 #pragma once
 
+#include <stdint.h>
 #include <stdio.h>
 
 #include <string>
@@ -18,6 +19,8 @@ struct CheckTrace {
 std::string ParseParticleList(const char* text, std::vector<int>* particles);
 // The file opened and its header written; else why not
 std::string OpenTraceCsv(CheckTrace* trace);
+// A particle's three streams in `set`, as their bits
+void ReadTracedParticle(int set, int particle, uint32_t bits[][4]);
 // A row a particle and stream for the state in `set` at frame (0 the seed)
 void WriteTraceRows(CheckTrace* trace, int frame, int set);
 void CloseTraceCsv(CheckTrace* trace);

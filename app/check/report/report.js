@@ -67,5 +67,12 @@
         { label: "the set's", values: series.draw_ms },
         { label: "minimal set's", values: OnFrames(series.frames, series.minimal_frames, series.minimal_draw_ms) }
     ], true);
+    (series.traced || []).forEach(function (traced) {
+        names.forEach(function (name) {
+            Plot("Particle " + traced.particle + ": " + name, series.frames, COMPONENTS.map(function (component) {
+                return { label: component, values: traced.streams[name][component] };
+            }));
+        });
+    });
     report.drawn = true;
 })();

@@ -205,6 +205,10 @@ def ExpectedPlots(run):
         minimal = dict(zip(series["minimal_frames"], series["minimal_" + kind + "_ms"]))
         plots.append((kind.capitalize() + " pass", [series["frames"], series[kind + "_ms"],
                                                     [minimal.get(f) for f in series["frames"]]]))
+    for traced in series.get("traced", []):
+        for name, components in traced["streams"].items():
+            plots.append(("Particle %d: %s" % (traced["particle"], name),
+                          [series["frames"]] + [components[c] for c in "xyzw"]))
     return plots
 
 

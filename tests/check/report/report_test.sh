@@ -45,8 +45,14 @@ growth)
 black)
     sed -i 's/vec4(g_colour, 1.0)/vec4(g_colour * 0.0, 1.0)/' "$DIR/renderfs.fx"
     ;;
+trace)
+    CODE=0
+    ;;
 esac
 DIR_ARG="$(ProgramPath "$DIR")"
+# Two particles followed, their streams also written as CSV to hold the JSON's against
+TRACE_ARGS=()
+[ "$CASE" = trace ] && TRACE_ARGS=(--trace 3,777 --csv "$(ProgramPath "$WORK/trace.csv")")
 
 # Opened in Chromium as a process of this script's, ended with it
 Opens()
@@ -100,8 +106,8 @@ if [ "$CASE" = names ]; then
     # An older report is replaced, and only by a whole one
     echo "an older report" > "$REPORT"
 fi
-RunProgram "$PROGRAM" "$DIR_ARG" --frames "$FRAMES" --json --report "$(ProgramPath "$REPORT")" > "$WORK/run.json" \
-    2> "$WORK/err.txt"
+RunProgram "$PROGRAM" "$DIR_ARG" --frames "$FRAMES" --json --report "$(ProgramPath "$REPORT")" "${TRACE_ARGS[@]}" \
+    > "$WORK/run.json" 2> "$WORK/err.txt"
 STATUS=$?
 Check "exit status $CODE ($STATUS)" [ "$STATUS" -eq "$CODE" ]
 Check "the report is written" [ -s "$REPORT" ]
@@ -127,6 +133,28 @@ growth)
     ;;
 black)
     Check "no pixel is lit in any frame" JsonSays "$WORK/run.json" 'set(run["series"]["lit_share"]) == {0}'
+    ;;
+trace)
+    Check "particles 3 and 777 traced over every frame run" \
+        JsonSays "$WORK/run.json" '[t["particle"] for t in run["series"]["traced"]] == [3, 777] and all(len(t["streams"][s][c]) == run["frames_run"] for t in run["series"]["traced"] for s in t["streams"] for c in "xyzw")'
+    Check "each traced value the float the CSV's bits give" python3 - "$WORK/run.json" "$WORK/trace.csv" <<'CHECK'
+import csv, json, struct, sys
+run = json.load(open(sys.argv[1]))
+rows = {(int(r["frame"]), int(r["particle"]), r["stream"]): r for r in csv.DictReader(open(sys.argv[2]))}
+checked = 0
+for traced in run["series"]["traced"]:
+    for stream, components in traced["streams"].items():
+        for c in "xyzw":
+            for frame, value in zip(run["series"]["frames"], components[c]):
+                bits = int(rows[(frame, traced["particle"], stream)][c + "_bits"], 16)
+                want = struct.unpack("<f", struct.pack("<I", bits))[0]
+                if value is None or float("%.9g" % want) != value:
+                    sys.exit("frame %d particle %d %s.%s: %r in the JSON, %r from the CSV" %
+                             (frame, traced["particle"], stream, c, value, want))
+                checked += 1
+print("%d values held against the CSV" % checked)
+sys.exit(0 if checked == 2 * 3 * 4 * run["frames_run"] else 1)
+CHECK
     ;;
 esac
 Check "the report opens in Chromium and holds the JSON's figures" Opens "$REPORT" "$WORK/run.json"
