@@ -163,10 +163,10 @@ void EndMinimalSet(MinimalSet* minimal, CheckSummary* summary)
         if (!values->empty())
             values->insert(values->begin(), values->front());
     summary->minimal_times = TimesOf(padded);
-    // The ratios of the medians printed beside them, where there are enough frames to judge
-    bool enough = minimal->times.update_ms.size() >= MINIMAL_FRAMES_NEEDED;
-    summary->update_over_minimal = OverMinimal(summary->times.update_ms, summary->minimal_times.update_ms, enough);
-    summary->draw_over_minimal = OverMinimal(summary->times.draw_ms, summary->minimal_times.draw_ms, enough);
+    // The ratios of the medians printed beside them; judged only where there are enough frames
+    summary->update_over_minimal = OverMinimal(summary->times.update_ms, summary->minimal_times.update_ms, true);
+    summary->draw_over_minimal = OverMinimal(summary->times.draw_ms, summary->minimal_times.draw_ms, true);
+    summary->costs_judged = minimal->times.update_ms.size() >= MINIMAL_FRAMES_NEEDED;
 }
 
 static std::string Ms(double ms)
@@ -193,7 +193,7 @@ void ReportCosts(const CheckSummary& summary, const ShaderSetTexts& set, Finding
     // The set's median against the minimal set's, run beside it under the same load
     const PassTimes& times = summary.times;
     const PassTimes& minimal = summary.minimal_times;
-    if (summary.frames_run < MEASURED_FRAMES_NEEDED)
+    if (summary.frames_run < MEASURED_FRAMES_NEEDED || !summary.costs_judged)
         return;
     if (Dearer(summary.update_over_minimal, times.update_ms, minimal.update_ms))
         AddFinding(findings, PathInSet(summary.dir, FILE_UPDATE_VERTEX), NO_LINE, NO_LINE, "warning",

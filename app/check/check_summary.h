@@ -59,6 +59,8 @@ struct CheckSummary {
     // or on fewer than three of the minimal set's frames
     double update_over_minimal = -1;
     double draw_over_minimal = -1;
+    // Whether the minimal set ran beside enough frames for the costs to be judged
+    bool costs_judged = false;
     // Set when the run was cut short: by the watchdog, by a signal
     std::string ended_early;
     // Every frame's figures, where --json or --report asks for them

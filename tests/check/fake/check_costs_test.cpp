@@ -80,10 +80,11 @@ TEST_F(CheckCostsTest, APassWhoseMedianIsOver2Point5TimesTheMinimalsAnd20MsMoreI
     EXPECT_TRUE(findings.empty()) << FindingLine(findings[0]);
     Measure({7.0, 7.0, 7.0}, 21.0);
     EXPECT_TRUE(findings.empty()) << FindingLine(findings[0]);
-    // Fewer than three of the minimal set's frames: not judged
+    // Fewer than three of the minimal set's frames: the ratio is printed, not judged
     Measure({100.0, 100.0}, 900.0);
     EXPECT_TRUE(findings.empty()) << FindingLine(findings[0]);
-    EXPECT_LT(summary.update_over_minimal, 0);
+    EXPECT_FALSE(summary.costs_judged);
+    EXPECT_NE(TimeLine().find("(the set's: update 9.0 times, draw 1.0 times)"), std::string::npos) << TimeLine();
 }
 
 TEST(CheckProgress, TheTimeLeftIsTheFramesStillToRunTimesAFramesTime)
