@@ -122,7 +122,7 @@ bool MinimalBeside(int frame, int frames)
 
 // One frame of the minimal set's; warm_up: llvmpipe builds the programs at their
 // first draw, and that frame is not counted
-static void RunMinimalFrame(MinimalSet* minimal, int frame_index, bool warm_up)
+static void RunMinimalFrame(MinimalSet* minimal, int frame_index, bool warm_up, const QueriedFrame* beside)
 {
     if (minimal->programs.update == 0 || minimal->programs.draw == 0)
         return;
@@ -132,6 +132,10 @@ static void RunMinimalFrame(MinimalSet* minimal, int frame_index, bool warm_up)
     if (warm_up)
         return;
     AddFrameTimes(&minimal->times, frame, minimal->queries.timer);
+    if (frame.update_ms > 0)
+        minimal->update_pairs.push_back(beside->update_ms / frame.update_ms);
+    if (frame.draw_ms > 0)
+        minimal->draw_pairs.push_back(beside->draw_ms / frame.draw_ms);
 }
 
 void StartMinimalSet(MinimalSet* minimal, bool with_geometry)
@@ -139,12 +143,17 @@ void StartMinimalSet(MinimalSet* minimal, bool with_geometry)
     // Queries of their own, so that no count of the minimal set's can reach the set's
     StartQueries(&minimal->queries);
     minimal->programs = BuildMinimalSet(with_geometry);
-    RunMinimalFrame(minimal, 1, true);
+    RunMinimalFrame(minimal, 1, true, nullptr);
 }
 
-void RunMinimalBeside(MinimalSet* minimal, int frame_index)
+void RunMinimalBeside(MinimalSet* minimal, int frame_index, const QueriedFrame& beside)
 {
-    RunMinimalFrame(minimal, frame_index, false);
+    RunMinimalFrame(minimal, frame_index, false, &beside);
+}
+
+static double Least(const std::vector<double>& values)
+{
+    return values.empty() ? -1 : *std::min_element(values.begin(), values.end());
 }
 
 double OverMinimal(double set_ms, double minimal_ms, bool enough)
@@ -166,7 +175,12 @@ void EndMinimalSet(MinimalSet* minimal, CheckSummary* summary)
     // The ratios of the medians printed beside them; judged only where there are enough frames
     summary->update_over_minimal = OverMinimal(summary->times.update_ms, summary->minimal_times.update_ms, true);
     summary->draw_over_minimal = OverMinimal(summary->times.draw_ms, summary->minimal_times.draw_ms, true);
-    summary->costs_judged = minimal->times.update_ms.size() >= MINIMAL_FRAMES_NEEDED;
+    summary->costs_judged = minimal->times.update_ms.size() >= MINIMAL_FRAMES_NEEDED &&
+                            minimal->update_pairs.size() >= MINIMAL_FRAMES_NEEDED;
+    // NOTE: the suite runs as many checks as cores, and under that load a median alone
+    // gave false warnings (the gallery's ink at 2.6 times): every pair must be dearer too
+    summary->update_pairs_least = Least(minimal->update_pairs);
+    summary->draw_pairs_least = Least(minimal->draw_pairs);
 }
 
 static std::string Ms(double ms)
@@ -183,9 +197,10 @@ static std::string Times(double ratio)
     return text;
 }
 
-static bool Dearer(double ratio, double ms, double minimal_ms)
+static bool Dearer(double ratio, double pairs_least, double ms, double minimal_ms)
 {
-    return ratio > DEARER && ms > 0 && minimal_ms > 0 && ms > minimal_ms + DEARER_BY_MS;
+    return ratio > DEARER && pairs_least > DEARER && ms > 0 && minimal_ms > 0 &&
+           ms > minimal_ms + DEARER_BY_MS;
 }
 
 void ReportCosts(const CheckSummary& summary, const ShaderSetTexts& set, Findings* findings)
@@ -195,13 +210,13 @@ void ReportCosts(const CheckSummary& summary, const ShaderSetTexts& set, Finding
     const PassTimes& minimal = summary.minimal_times;
     if (summary.frames_run < MEASURED_FRAMES_NEEDED || !summary.costs_judged)
         return;
-    if (Dearer(summary.update_over_minimal, times.update_ms, minimal.update_ms))
+    if (Dearer(summary.update_over_minimal, summary.update_pairs_least, times.update_ms, minimal.update_ms))
         AddFinding(findings, PathInSet(summary.dir, FILE_UPDATE_VERTEX), NO_LINE, NO_LINE, "warning",
                    "the update takes " + Ms(times.update_ms) + " a frame (median), " +
                        Times(summary.update_over_minimal) +
                        " times a minimal update's (nextpos = pos, ...) run beside it on this driver, " +
                        Ms(minimal.update_ms));
-    if (Dearer(summary.draw_over_minimal, times.draw_ms, minimal.draw_ms)) {
+    if (Dearer(summary.draw_over_minimal, summary.draw_pairs_least, times.draw_ms, minimal.draw_ms)) {
         std::string figures = "the draw takes " + Ms(times.draw_ms) + " a frame (median), " +
                               Times(summary.draw_over_minimal) +
                               " times a minimal draw's of one point a particle run beside it on this driver, " +

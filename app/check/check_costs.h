@@ -22,6 +22,8 @@ struct MinimalSet {
     SetPrograms programs;
     FrameQueries queries;
     FrameTimes times;
+    // The set's frame over the minimal's run right after it, under the same load
+    std::vector<double> update_pairs, draw_pairs;
 };
 
 // The medians of the frames measured, the first left out where there are more:
@@ -34,8 +36,8 @@ void AddFrameTimes(FrameTimes* times, const QueriedFrame& frame, bool timer);
 void StartMinimalSet(MinimalSet* minimal, bool with_geometry);
 // Whether a minimal frame runs beside the set's frame (counted from 1) of frames
 bool MinimalBeside(int frame, int frames);
-// A minimal frame right after the set's frame, on the frame to come
-void RunMinimalBeside(MinimalSet* minimal, int frame_index);
+// A minimal frame right after the set's frame beside, on the frame to come
+void RunMinimalBeside(MinimalSet* minimal, int frame_index, const QueriedFrame& beside);
 // The set's median over the minimal set's, the ratio printed and judged; negative
 // when either is not measured or there are not enough frames to judge
 double OverMinimal(double set_ms, double minimal_ms, bool enough);

@@ -97,7 +97,7 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
             WatchStreams(written_set, frame, &watch);
         size_t minimal_measured = minimal.times.update_ms.size();
         if (MinimalBeside(frame, frames))
-            RunMinimalBeside(&minimal, frame_index);
+            RunMinimalBeside(&minimal, frame_index, measured);
         {
             std::lock_guard<std::timed_mutex> lock(check_run_mutex);
             if (summary->series.wanted) {

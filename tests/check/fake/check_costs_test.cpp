@@ -35,6 +35,11 @@ struct CheckCostsTest : testing::Test {
         MinimalSet minimal;
         minimal.times.update_ms = minimal_update_ms;
         minimal.times.draw_ms = std::vector<double>(minimal_update_ms.size(), 100.0);
+        // Each of the set's frames as its median, beside each minimal frame
+        for (double minimal_ms : minimal_update_ms) {
+            minimal.update_pairs.push_back(update_ms / minimal_ms);
+            minimal.draw_pairs.push_back(1.0);
+        }
         summary.times.update_ms = update_ms;
         summary.times.draw_ms = 100.0;
         EndMinimalSet(&minimal, &summary);
@@ -85,6 +90,9 @@ TEST_F(CheckCostsTest, APassWhoseMedianIsOver2Point5TimesTheMinimalsAnd20MsMoreI
     EXPECT_TRUE(findings.empty()) << FindingLine(findings[0]);
     EXPECT_FALSE(summary.costs_judged);
     EXPECT_NE(TimeLine().find("(the set's: update 9.0 times, draw 1.0 times)"), std::string::npos) << TimeLine();
+    // A median three times dearer, but one pair under the limit, as a busy machine makes one
+    Measure({100.0, 100.0, 100.0, 130.0}, 300.0);
+    EXPECT_TRUE(findings.empty()) << FindingLine(findings[0]);
 }
 
 TEST(CheckProgress, TheTimeLeftIsTheFramesStillToRunTimesAFramesTime)
