@@ -455,12 +455,21 @@ PY
             n=$((n + 1))
             sed -i '$s|.*|// '"$(printf %05d $((n % 100000)))"'|' "$WORK/set/tfvs.fx"
             touch -r "$WORK/stamp" "$WORK/set/tfvs.fx"
+            date +%s.%N >> "$WORK/writes.txt"
             sleep 0.05
         done) &
         local writer=$!
         Started "$writer"
         Check "a storm of them is said to keep changing" WaitLine 300 '^tfvs\.fx keeps changing: the build waits'
-        Check "and not built meanwhile" [ "$(LineCount '^build 5')" = 0 ]
+        # A writer the machine held up past the settling time (0.3 s) has let the file
+        # stand still, and a build then is right: only a storm kept up must not build
+        local stalled
+        stalled="$(awk 'NR > 1 && $1 - last > 0.3 { print $1 - last; exit } { last = $1 }' "$WORK/writes.txt")"
+        if [ -z "$stalled" ]; then
+            Check "and not built meanwhile" [ "$(LineCount '^build 5')" = 0 ]
+        else
+            echo "NOTE: the writer stood still for ${stalled} s, past the settling time, so a build may come"
+        fi
         kill "$writer"
         wait "$writer" 2> /dev/null
         echo "// the storm is over" >> "$WORK/set/tfvs.fx"
