@@ -2,7 +2,10 @@
 
 #include <stdio.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/live/live_frame.h"
 #include "app/live/live_history.h"
@@ -12,6 +15,8 @@
 // A good build's summary waits this many frames, so that its times are its own:
 // Mesa compiles the programs at their first draw
 static const int SUMMARY_AFTER_FRAMES = 4;
+// The watchers look every 100 ms
+static const std::chrono::milliseconds STOP_SEEN_WITHIN(300);
 
 static std::string Counted(int count, const char* one, const char* many)
 {
@@ -143,7 +148,15 @@ void SummaryFrameDone(LiveSession* session, unsigned primitives_drawn, bool prim
 void JudgeFrameTime(LiveSession* session, double limit_seconds)
 {
     session->frames_of_build++;
-    const FrameTiming& timing = session->timing;
+    FrameTiming& timing = session->timing;
+    if (std::max(timing.update_wall_seconds, timing.draw_wall_seconds) > limit_seconds) {
+        // A stop (Ctrl+Z) during the frame is seen only once a watcher wakes after it:
+        // give them a look's time, then take it out
+        std::this_thread::sleep_for(STOP_SEEN_WITHIN);
+        if (timing.update_wall_seconds > 0)
+            timing.update_wall_seconds = PassWallSeconds(timing.update_span);
+        timing.draw_wall_seconds = PassWallSeconds(timing.draw_span);
+    }
     bool update_slower = timing.update_wall_seconds >= timing.draw_wall_seconds;
     double seconds = update_slower ? timing.update_wall_seconds : timing.draw_wall_seconds;
     if (seconds <= limit_seconds)

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "app/frame_watchdog.h"
+#include "app/watch_clock.h"
 #include "app/live/live_history.h"
 #include "gl/back_buffer.h"
 #include "gl/companion_gl.h"
@@ -67,8 +68,19 @@ std::string PassName(bool update)
     return update ? DOING_UPDATE : DOING_DRAW;
 }
 
-static void AddWallTime(FrameTiming* timing, bool update, double seconds)
+double PassWallSeconds(const double span[2])
 {
+    double stopped = StoppedWithin((long long)(span[0] * 1e9), (long long)(span[1] * 1e9)) / 1e9;
+    return span[1] - span[0] - stopped;
+}
+
+// A pass that ran from started to now, less the time the process was stopped
+static void AddWallTime(FrameTiming* timing, bool update, double started)
+{
+    double* span = update ? timing->update_span : timing->draw_span;
+    span[0] = started;
+    span[1] = NowSeconds();
+    double seconds = PassWallSeconds(span);
     (update ? timing->update_wall_seconds : timing->draw_wall_seconds) = seconds;
     for (PassSums* sums : {&timing->title_sums, &timing->summary_sums}) {
         if (update) {
@@ -187,7 +199,7 @@ bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
         HistoryFrameMade(session);
         found = SampleState(*session, &session->sample, drawn_set, non_finite);
         // Up to the sample's read-back, which waits for the update to be done
-        AddWallTime(timing, true, NowSeconds() - started);
+        AddWallTime(timing, true, started);
     }
 
     WatchdogDoing(DOING_DRAW.c_str());
@@ -213,7 +225,7 @@ bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     gl_window->Present();
     if (!timing->gpu_timing)
         AddTime(timing, false, (NowSeconds() - started) * 1e3);
-    AddWallTime(timing, false, NowSeconds() - started);
+    AddWallTime(timing, false, started);
     WatchdogDoing(NULL);
     if (count_primitives) {
         // Read after the swap, which has waited for the draw

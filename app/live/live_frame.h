@@ -39,3 +39,5 @@ std::string PassName(bool update);
 
 // Seconds on a steady clock
 double NowSeconds();
+// A pass's wall time from its span on that clock, less the time the process was seen stopped
+double PassWallSeconds(const double span[2]);

@@ -37,9 +37,12 @@ struct FrameTiming {
     bool draw_pending[QUERY_RING] = {};
     int ring_slot = 0;
     GLuint primitives_query = 0;
-    // The last frame's passes in wall time, for the slow-frame rule (0: not run)
+    // The last frame's passes in wall time, less any stop seen, for the slow-frame
+    // rule (0: not run), and when each ran, on NowSeconds' clock
     double update_wall_seconds = 0;
     double draw_wall_seconds = 0;
+    double update_span[2] = {};
+    double draw_span[2] = {};
     PassSums title_sums;
     PassSums summary_sums;
 };

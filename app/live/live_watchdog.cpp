@@ -12,6 +12,7 @@
 #include "app/frame_watchdog.h"
 #include "app/main_window.h"
 #include "app/run_supervision.h"
+#include "app/watch_clock.h"
 
 // How often a slow frame's watch looks at Esc and the clock
 static const std::chrono::milliseconds LOOK_EVERY(30);
@@ -57,6 +58,12 @@ static std::string Watched(const char* doing, double seconds)
     return text;
 }
 
+static long long SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // NOTE: on Windows GetFocus sees only its own thread's windows, so the focus the
 // drawing thread saw as the frame began stands in for it there
 static bool WindowHasFocus()
@@ -73,9 +80,12 @@ static void OnSlowWork(const char* doing, double seconds)
             Watched(doing, seconds).c_str(), watched_is_build.load() ? "" : "first ", first_limit, second_limit);
     // A press from before the frame is not for it
     GetAsyncKeyState(VK_ESCAPE);
-    auto started = std::chrono::steady_clock::now();
+    // Its own clock, so that a stop from here on is no time either
+    WatchClock clock;
+    const long long asked_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(LOOK_EVERY).count();
+    const long long started_ns = SteadyNs();
     while (WatchdogReportedWorkGoesOn()) {
-        double now = seconds + std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        double now = seconds + WorkSeconds(&clock, 1, started_ns, SteadyNs(), asked_ns);
         if (KeyDownOrPressed(VK_ESCAPE) && WindowHasFocus()) {
             printf("Esc: quit while frame %d was in %s after %.1f s\n", watched_frame.load(), doing, now);
             fflush(stdout);

@@ -219,6 +219,27 @@ UnlinkedSets()
     Check "data/renderfs.fx still has the line the mismatch changes" grep -q "in vec4 g_colour;" mismatched/renderfs.fx
 }
 
+# ChainedUpdate LINES < tfvs.fx: the update with LINES statements of one chain at the top
+# of its main, its result kept; the driver's compiler recurses once a statement, and
+# takes long (100,000: 30 s to minutes here) in no more memory than the text needs
+ChainedUpdate()
+{
+    awk -v lines="$1" '
+        { text[NR] = $0 }
+        END {
+            for (i = 1; i <= NR; i++) {
+                if (i == NR && text[i] == "}")
+                    print "    nextstate.z += k * 1e-30;"
+                print text[i]
+                if (text[i] == "{" && text[i - 1] == "void main()") {
+                    print "float k = pos.x;"
+                    for (n = 0; n < lines; n++)
+                        print "k = k * 1.0000001 + 1e-7;"
+                }
+            }
+        }'
+}
+
 # FramesPresented N: N more frames, whatever they show (a broken set may show a
 # black or unmoving picture). Three after F5 went up: the last polled the keyboard
 # after the release had reached the program, under Wine too, where the key state

@@ -60,17 +60,20 @@ Row()
 {
     case "$1" in
     stopped)
-        # Stopped (as by Ctrl+Z) for longer than the watchdog's limit, then continued
-        export ZUNA_LIVE_WATCHDOG_SECONDS=2
+        # Stopped (as by Ctrl+Z) for longer than both of the watchdog's limits, then
+        # continued: neither the frame it fell in nor the watchdog counts it
+        export ZUNA_LIVE_WATCHDOG_SECONDS=2 ZUNA_LIVE_HANG_SECONDS=4
         StartOnSet
         FramesPresented 2
         kill -STOP "$PID"
-        # NOTE: the stop must outlast the limit: this wait is the case itself
-        sleep 5
+        # NOTE: the stop must outlast the limits: this wait is the case itself
+        sleep 6
         kill -CONT "$PID"
         Check "frames come again after the stop" FramesKeepComing "$WINDOW"
         Check "the stop is no frame that does not end" [ "$(grep -c 'look for a loop' "$WORK/err.txt")" = 0 ]
-        unset ZUNA_LIVE_WATCHDOG_SECONDS
+        Check "nor a slow one" [ "$(grep -c 'past the first limit' "$WORK/err.txt")" = 0 ]
+        Check "nor a build too slow" [ "$(grep -c 'thrown away as too slow' "$WORK/out.txt")" = 0 ]
+        unset ZUNA_LIVE_WATCHDOG_SECONDS ZUNA_LIVE_HANG_SECONDS
         ;;
     bad-limits)
         mkdir -p "$WORK/set"
@@ -139,15 +142,17 @@ Row()
         ;;
     slow-build)
         # A build past the limit names the build that runs and the file it compiles
-        export ZUNA_LIVE_WATCHDOG_SECONDS=2 ZUNA_MEMORY_LIMIT=100000
+        # or the program it links (the chain's time is in the link).
+        # A chain, not a blow-up: no memory limit stops it first on any machine
+        export ZUNA_LIVE_WATCHDOG_SECONDS=2 ZUNA_LIVE_HANG_SECONDS=4
         StartOnSet
-        SaveBlowUp
+        ChainedUpdate 100000 < "$DATA_DIR/tfvs.fx" | SaveAs tfvs.fx
         Check "the build that does not end ends the program" WaitFor 300 Exited
         Check "with status 1 ($(ExitStatus))" [ "$(ExitStatus)" = 1 ]
         Check "naming build 2 and the file being compiled" grep -qE \
-            '^zuna-live: build 2 has been in a build \(the compile and link of the four files\) for [0-9.]+ s, compiling tfvs\.fx, past the limit of 2\.0 s' \
+            '^zuna-live: build 2 has been in a build \(the compile and link of the four files\) for [0-9.]+ s, (compiling tfvs\.fx|linking ctrl_prog \(tfvs\.fx\)), past the limit of 2\.0 s' \
             "$WORK/err.txt"
-        unset ZUNA_LIVE_WATCHDOG_SECONDS ZUNA_MEMORY_LIMIT
+        unset ZUNA_LIVE_WATCHDOG_SECONDS ZUNA_LIVE_HANG_SECONDS
         return
         ;;
     memory-blow-up)

@@ -1,6 +1,6 @@
 // What zuna-live prints and names, over the fake: a driver's bytes shown as
-// zuna-check shows them, the title's figures of the last moments only, and no
-// picture of the session written over.
+// zuna-check shows them, the title's figures of the last moments only, no
+// picture of the session written over, and no build thrown away for a stop.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +9,8 @@
 #include "app/live/live_build.h"
 #include "app/live/live_frame.h"
 #include "app/live/live_keys.h"
+#include "app/watch_clock.h"
+#include "tests/support/fake/fake.h"
 
 namespace {
 
@@ -71,6 +73,49 @@ TEST(LiveOutput, APictureOfAFrameAlreadyWrittenGetsANameOfItsOwn)
     EXPECT_EQ(TakePicturePath(&session, 5), at + "zuna-live-frame-5-2.png");
     EXPECT_EQ(TakePicturePath(&session, 6), at + "zuna-live-frame-6.png");
     EXPECT_EQ(TakePicturePath(&session, 5), at + "zuna-live-frame-5-3.png");
+}
+
+// Build 2's third frame, after build 1, its update 5.3 s long from now
+void SlowUpdate(LiveSession* session, double* now)
+{
+    session->good_build = 2;
+    session->previous_build = 1;
+    session->frames_of_build = 2;
+    session->frames_run = 7;
+    *now = NowSeconds();
+    session->timing.update_span[0] = *now - 5.4;
+    session->timing.update_span[1] = *now - 0.1;
+    session->timing.update_wall_seconds = 5.3;
+    session->timing.draw_span[0] = *now - 0.1;
+    session->timing.draw_span[1] = *now;
+    session->timing.draw_wall_seconds = 0.1;
+}
+
+std::string Judged(LiveSession* session)
+{
+    testing::internal::CaptureStdout();
+    JudgeFrameTime(session, 2.0);
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(LiveOutput, AFrameTheProcessWasStoppedInIsNotThrownAwayAsSlow)
+{
+    // Throwing a build away deletes its programs
+    FakeResetWithGlContext();
+    // With no stop in it, the frame is too slow
+    LiveSession session;
+    double now = 0;
+    SlowUpdate(&session, &now);
+    EXPECT_EQ(Judged(&session), "build 2: thrown away as too slow: frame 7 took 5.3 s in the update (tfvs.fx), "
+                                "past the limit of 2.0 s; last good build 1 drawn again\n");
+    EXPECT_EQ(session.good_build, 1);
+
+    // The same frame, stopped for 5 s in the update, as a watcher saw it on waking
+    SlowUpdate(&session, &now);
+    NoteStop((long long)((now - 5.2) * 1e9), (long long)((now - 0.2) * 1e9));
+    EXPECT_EQ(Judged(&session), "");
+    EXPECT_EQ(session.good_build, 2);
+    EXPECT_NEAR(session.timing.update_wall_seconds, 0.3, 1e-6);
 }
 
 } // namespace

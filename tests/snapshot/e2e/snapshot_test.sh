@@ -110,26 +110,12 @@ DidNotLink()
     Check "[$set $*] no picture" [ -z "$(ls out.* f_*.* 2> /dev/null)" ]
 }
 
-# LongChain LINES: long_chain/, data/ with LINES statements of one chain at the top of the
-# update's main, its result kept; the driver's compiler recurses once a statement
+# LongChain LINES: long_chain/, data/ with a chained update of LINES statements
 LongChain()
 {
     mkdir -p long_chain
     cp "$DATA_DIR"/*.fx long_chain/
-    awk -v lines="$1" '
-        { text[NR] = $0 }
-        END {
-            for (i = 1; i <= NR; i++) {
-                if (i == NR && text[i] == "}")
-                    print "    nextstate.z += k * 1e-30;"
-                print text[i]
-                if (text[i] == "{" && text[i - 1] == "void main()") {
-                    print "float k = pos.x;"
-                    for (n = 0; n < lines; n++)
-                        print "k = k * 1.0000001 + 1e-7;"
-                }
-            }
-        }' "$DATA_DIR/tfvs.fx" > long_chain/tfvs.fx
+    ChainedUpdate "$1" < "$DATA_DIR/tfvs.fx" > long_chain/tfvs.fx
     Check "the chain of $1 statements is in place" [ "$(grep -c "^k = k" long_chain/tfvs.fx)" -eq "$1" ]
     Check "and its result is kept" grep -q "nextstate.z += k" long_chain/tfvs.fx
 }

@@ -73,4 +73,22 @@ TEST(WatchClock, TimeTheProcessWasStoppedIsNoTimeTheWorkRan)
     EXPECT_DOUBLE_EQ(WorkSeconds(&clock, 3, 39950 * MS, 40100 * MS, asked), 0.1);
 }
 
+TEST(WatchClock, AStopSeenByTwoWatchersIsTakenOutOnce)
+{
+    // Far from the other test's times, since the stops seen are the process's
+    const long long at = 1000000 * MS;
+    WatchClock first, second;
+    const long long asked = 100 * MS;
+    WorkSeconds(&first, 1, at, at + 100 * MS, asked);
+    WorkSeconds(&second, 1, at, at + 150 * MS, asked);
+    // Both wake after a 5 s stop, each from its own last look
+    WorkSeconds(&first, 1, at, at + 5200 * MS, asked);
+    WorkSeconds(&second, 1, at, at + 5230 * MS, asked);
+    // Seen from 200 ms (the first's) to 5230 ms (the second's): once
+    EXPECT_EQ(StoppedWithin(at, at + 6000 * MS), 5030 * MS);
+    // Only what falls in the span asked for
+    EXPECT_EQ(StoppedWithin(at + 5000 * MS, at + 6000 * MS), 230 * MS);
+    EXPECT_EQ(StoppedWithin(at + 6000 * MS, at + 7000 * MS), 0);
+}
+
 } // namespace
