@@ -151,9 +151,14 @@ void RunMinimalBeside(MinimalSet* minimal, int frame_index, const QueriedFrame& 
     RunMinimalFrame(minimal, frame_index, false, &beside);
 }
 
-static double Least(const std::vector<double>& values)
+// The least of the pairs once a quarter of them (rounded down) are left out: three
+// quarters of them are at least this
+static double LeastOfMost(std::vector<double> values)
 {
-    return values.empty() ? -1 : *std::min_element(values.begin(), values.end());
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 4];
 }
 
 double OverMinimal(double set_ms, double minimal_ms, bool enough)
@@ -178,9 +183,10 @@ void EndMinimalSet(MinimalSet* minimal, CheckSummary* summary)
     summary->costs_judged = minimal->times.update_ms.size() >= MINIMAL_FRAMES_NEEDED &&
                             minimal->update_pairs.size() >= MINIMAL_FRAMES_NEEDED;
     // NOTE: the suite runs as many checks as cores, and under that load a median alone
-    // gave false warnings (the gallery's ink at 2.6 times): every pair must be dearer too
-    summary->update_pairs_least = Least(minimal->update_pairs);
-    summary->draw_pairs_least = Least(minimal->draw_pairs);
+    // gave false warnings (the gallery's ink at 2.6 times): three quarters of the pairs
+    // must be dearer too, not every one, so one minimal frame slowed hides nothing
+    summary->update_pairs_most_least = LeastOfMost(minimal->update_pairs);
+    summary->draw_pairs_most_least = LeastOfMost(minimal->draw_pairs);
 }
 
 static std::string Ms(double ms)
@@ -197,9 +203,9 @@ static std::string Times(double ratio)
     return text;
 }
 
-static bool Dearer(double ratio, double pairs_least, double ms, double minimal_ms)
+static bool Dearer(double ratio, double pairs_most_least, double ms, double minimal_ms)
 {
-    return ratio > DEARER && pairs_least > DEARER && ms > 0 && minimal_ms > 0 &&
+    return ratio > DEARER && pairs_most_least > DEARER && ms > 0 && minimal_ms > 0 &&
            ms > minimal_ms + DEARER_BY_MS;
 }
 
@@ -210,13 +216,13 @@ void ReportCosts(const CheckSummary& summary, const ShaderSetTexts& set, Finding
     const PassTimes& minimal = summary.minimal_times;
     if (summary.frames_run < MEASURED_FRAMES_NEEDED || !summary.costs_judged)
         return;
-    if (Dearer(summary.update_over_minimal, summary.update_pairs_least, times.update_ms, minimal.update_ms))
+    if (Dearer(summary.update_over_minimal, summary.update_pairs_most_least, times.update_ms, minimal.update_ms))
         AddFinding(findings, PathInSet(summary.dir, FILE_UPDATE_VERTEX), NO_LINE, NO_LINE, "warning",
                    "the update takes " + Ms(times.update_ms) + " a frame (median), " +
                        Times(summary.update_over_minimal) +
                        " times a minimal update's (nextpos = pos, ...) run beside it on this driver, " +
                        Ms(minimal.update_ms));
-    if (Dearer(summary.draw_over_minimal, summary.draw_pairs_least, times.draw_ms, minimal.draw_ms)) {
+    if (Dearer(summary.draw_over_minimal, summary.draw_pairs_most_least, times.draw_ms, minimal.draw_ms)) {
         std::string figures = "the draw takes " + Ms(times.draw_ms) + " a frame (median), " +
                               Times(summary.draw_over_minimal) +
                               " times a minimal draw's of one point a particle run beside it on this driver, " +

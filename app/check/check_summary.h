@@ -61,9 +61,10 @@ struct CheckSummary {
     double draw_over_minimal = -1;
     // Whether the minimal set ran beside enough frames for the costs to be judged
     bool costs_judged = false;
-    // The least of each frame's time over the minimal frame's run right after it
-    double update_pairs_least = -1;
-    double draw_pairs_least = -1;
+    // Each frame's time over the minimal frame's run right after it: the least of
+    // three quarters of them
+    double update_pairs_most_least = -1;
+    double draw_pairs_most_least = -1;
     // Set when the run was cut short: by the watchdog, by a signal
     std::string ended_early;
     // Every frame's figures, where --json or --report asks for them

@@ -90,8 +90,14 @@ TEST_F(CheckCostsTest, APassWhoseMedianIsOver2Point5TimesTheMinimalsAnd20MsMoreI
     EXPECT_TRUE(findings.empty()) << FindingLine(findings[0]);
     EXPECT_FALSE(summary.costs_judged);
     EXPECT_NE(TimeLine().find("(the set's: update 9.0 times, draw 1.0 times)"), std::string::npos) << TimeLine();
-    // A median three times dearer, but one pair under the limit, as a busy machine makes one
+    // A median three times dearer with one pair of four under the limit, as one minimal
+    // frame slowed by a busy machine makes it: still a warning
     Measure({100.0, 100.0, 100.0, 130.0}, 300.0);
+    EXPECT_EQ(findings.size(), 1u);
+    // Two of four under it: a busy machine, not the set; and of three, each must be over
+    Measure({100.0, 100.0, 130.0, 130.0}, 300.0);
+    EXPECT_TRUE(findings.empty()) << FindingLine(findings[0]);
+    Measure({100.0, 100.0, 130.0}, 300.0);
     EXPECT_TRUE(findings.empty()) << FindingLine(findings[0]);
 }
 
