@@ -37,7 +37,11 @@ LaunchXvfbOnce()
     local fd_file log
     fd_file="$(mktemp)"
     log="${XVFB_LOG:-$(mktemp)}"
-    Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset "$@" 3> "$fd_file" > /dev/null 2> "$log" &
+    # NOTE: in a session of its own, so that Ctrl+C on the terminal ends the program
+    # on it and not the server first; the trap ends the server by its pid. Sourced by
+    # scripts, which run it without job control: setsid then execs, with no fork, so
+    # $! is the server's
+    setsid Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset "$@" 3> "$fd_file" > /dev/null 2> "$log" &
     LAUNCHED_PID=$!
     Started "$LAUNCHED_PID"
     LAUNCH_ENDED=0

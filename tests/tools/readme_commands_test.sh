@@ -8,7 +8,8 @@
 #   ```sh
 #   tools/snapshot data 60 frame60.png    # frame 60 as a PNG
 #   ```
-# tools/live runs to its first build line and is ended with Esc. tools/check and
+# tools/live runs to its first build line and is ended with Esc, and natively once
+# more with no display, ended by Ctrl+C, its own X server after it. tools/check and
 # tools/snapshot run to their end, or, past 120 frames, to their first frame's
 # progress line and are then ended as Ctrl+C ends them. Either way nothing the
 # tool started is left. Each runs in a process group of its own on this script's
@@ -104,7 +105,10 @@ Record()
 {
     local pid environ
     {
-        ps -e -o pid=,pgid= | awk -v group="$PID" '$2 == group { print $1 }'
+        # The group's, and their children in sessions of their own (the X server)
+        ps -e -o pid=,pgid=,ppid= | awk -v group="$PID" '
+            { pgid[$1] = $2; parent[$1] = $3 }
+            END { for (p in pgid) if (pgid[p] == group || pgid[parent[p]] == group) print p }'
         if [ "$KIND" = wine ]; then
             for environ in /proc/[0-9]*/environ; do
                 grep -qzxF "WINEPREFIX=$PREFIX" "$environ" 2> /dev/null && basename "$(dirname "$environ")"
@@ -180,6 +184,24 @@ RunLive()
     WINDOW="$(LiveWindow)"
     EndWithEsc
     Ended "$what"
+    [ "$KIND" = native ] && CtrlCWithoutDisplay "$what" "$2"
+}
+
+# With no display the tool starts an X server of its own: Ctrl+C ends the program on
+# it, which must not lose its display first, then the tool ends the server
+CtrlCWithoutDisplay()
+{
+    local what="$1 with no display, then Ctrl+C"
+    local display="$DISPLAY"
+    unset DISPLAY
+    StartTool "$2"
+    export DISPLAY="$display"
+    Check "[$what] its first build" WaitLine 600 '^build 1: '
+    Record
+    kill -INT -- "-$PID" 2> /dev/null
+    Ended "$what"
+    Check "[$what] status 130 ($STATUS)" [ "$STATUS" = 130 ]
+    Check "[$what] the program never lost its display" [ "$(grep -ac 'X connection' "$WORK/err.txt")" = 0 ]
 }
 
 # RunCompanion WHAT COMMAND: to its end, or past FULL_RUN_FRAMES to its first frame
