@@ -187,6 +187,11 @@ RunLive()
     [ "$KIND" = native ] && CtrlCWithoutDisplay "$what" "$2"
 }
 
+OutOfGroup()
+{
+    [ -n "$1" ] && [ "$(ps -o pgid= -p "$1" | tr -d ' ')" != "$PID" ]
+}
+
 # With no display the tool starts an X server of its own: Ctrl+C ends the program on
 # it, which must not lose its display first, then the tool ends the server
 CtrlCWithoutDisplay()
@@ -198,6 +203,11 @@ CtrlCWithoutDisplay()
     export DISPLAY="$display"
     Check "[$what] its first build" WaitLine 600 '^build 1: '
     Record
+    # Which of the two a terminal's SIGINT reaches first is a race: the server must
+    # be out of its reach, in a process group other than the tool's
+    local server
+    server="$(awk '$3 == "Xvfb" { print $1 }' "$WORK/processes.txt")"
+    Check "[$what] its X server, ${server:-none}, out of Ctrl+C's reach" OutOfGroup "$server"
     kill -INT -- "-$PID" 2> /dev/null
     Ended "$what"
     Check "[$what] status 130 ($STATUS)" [ "$STATUS" = 130 ]
