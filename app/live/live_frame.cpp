@@ -67,6 +67,11 @@ std::string PassName(bool update)
     return update ? DOING_UPDATE : DOING_DRAW;
 }
 
+const char* UpdateDoing()
+{
+    return DOING_UPDATE.c_str();
+}
+
 static void AddWallTime(FrameTiming* timing, bool update, double seconds)
 {
     (update ? timing->update_wall_seconds : timing->draw_wall_seconds) = seconds;
@@ -191,6 +196,8 @@ bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     }
 
     WatchdogDoing(DOING_DRAW.c_str());
+    // Paused after a jump, the frame drawn is the one jumped to, not the last update's
+    SayGlFrame(session->frames_run);
     double started = NowSeconds();
     if (timing->gpu_timing)
         glBeginQuery(GL_TIME_ELAPSED, timing->draw_queries[slot]);

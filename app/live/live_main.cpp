@@ -287,8 +287,9 @@ int main(int argc, char** argv)
         bool save = requests.save_picture && drawable;
         std::vector<unsigned char> picture;
         unsigned primitives = 0;
-        WatchFrame(update ? session.frames_run + 1 : session.frames_run, session.good_build,
-                   GetFocus() == gl_window.hwnd);
+        // Paused after a jump, the frame shown is drawn by the build that made it
+        int drawn_build = !update && session.history.shown_build != 0 ? session.history.shown_build : session.good_build;
+        WatchFrame(update ? session.frames_run + 1 : session.frames_run, drawn_build, GetFocus() == gl_window.hwnd);
         if (drawable) {
             Finding non_finite;
             if (RunLiveFrame(&gl_window, &session, update, save ? &picture : NULL, count_primitives, &primitives,
