@@ -68,6 +68,26 @@ ComparePictures()
     done
 }
 
+# CompareReadBack FRAME PARTICLE TRACED: zuna-check's read-back of the particle at
+# that frame holds the bits of the trace line TRACED (NOTE: after the session, as
+# the pictures are: under Wine the checker's window would take the next key)
+CompareReadBack()
+{
+    local checker
+    checker="$(dirname "$PROGRAM")/zuna-check$EXE"
+    if [ "$KIND" = wine ]; then
+        (cd "$WORK" && wine "$checker" "$(winepath -w "$WORK/original")" --frames "$1" --trace "$2" --csv trace.csv \
+            > check.out 2>&1)
+    else
+        (cd "$WORK" && "$checker" "$WORK/original" --frames "$1" --trace "$2" --csv trace.csv > check.out 2>&1)
+    fi
+    local read_back traced
+    read_back="$(awk -F, -v frame="$1" -v particle="$2" \
+        '$1 == frame && $2 == particle { printf "%s %s %s %s ", $8, $9, $10, $11 }' "$WORK/trace.csv" | tr -d '\r')"
+    traced="$(echo "$3" | grep -oE '\[[0-9a-f ]+\]' | tr -d '[]' | tr '\n' ' ')"
+    Check "zuna-check's read-back of frame $1 is the trace's bits: $read_back" [ "$traced" = "$read_back" ]
+}
+
 PausedFrame()
 {
     Out | grep -aE '^Space: paused at frame' | tail -n 1 | sed -E 's/^Space: paused at frame ([0-9]+).*/\1/'
@@ -253,20 +273,8 @@ Row()
         Check "with the same bits as going forward" [ "$back" = "$forward" ]
         Check "the title names the particle" WaitFor 60 eval '[[ "$(Title)" == *"tracing particle 123457"* ]]'
         PictureIsFrame 33
-        # And they are the bits zuna-check reads back of frame 33
-        local checker
-        checker="$(dirname "$PROGRAM")/zuna-check$EXE"
-        if [ "$KIND" = wine ]; then
-            (cd "$WORK" && wine "$checker" "$(winepath -w "$WORK/original")" --frames 33 --trace 123457 --csv trace.csv \
-                > check.out 2>&1)
-        else
-            (cd "$WORK" && "$checker" "$WORK/original" --frames 33 --trace 123457 --csv trace.csv > check.out 2>&1)
-        fi
-        local read_back traced
-        read_back="$(awk -F, '$1 == 33 && $2 == 123457 { printf "%s %s %s %s ", $8, $9, $10, $11 }' "$WORK/trace.csv" |
-            tr -d '\r')"
-        traced="$(echo "$forward" | grep -oE '\[[0-9a-f ]+\]' | tr -d '[]' | tr '\n' ' ')"
-        Check "zuna-check's read-back of frame 33 is the trace's bits: $read_back" [ "$traced" = "$read_back" ]
+        # And they are the bits zuna-check reads back of frame 33, once the session has ended
+        TRACED_33="$forward"
         ;;
     pick)
         KeepOriginal
@@ -320,6 +328,7 @@ Row()
     Check "still running" StillRunning
     EndWithEsc
     ComparePictures
+    [ -n "$TRACED_33" ] && CompareReadBack 33 123457 "$TRACED_33"
 }
 
 if [ "$KIND" = wine ]; then
@@ -338,6 +347,7 @@ for row in "$@"; do
     WORK="$WORK_DIR/history-$row-$KIND"
     PENDING=()
     PICTURES=0
+    TRACED_33=""
     rm -rf "$WORK"
     mkdir -p "$WORK"
     Row "$row"

@@ -43,7 +43,7 @@ std::vector<int> Every(int step, int last)
     return frames;
 }
 
-struct HistoryTest : testing::Test {
+struct GoingBack : testing::Test {
     LiveSession session;
 
     void SetUp() override
@@ -101,7 +101,7 @@ struct HistoryTest : testing::Test {
     }
 };
 
-TEST_F(HistoryTest, TheBudgetKeepsStatesAtASpacingThatDoublesAsTheyFillIt)
+TEST_F(GoingBack, TheBudgetKeepsStatesAtASpacingThatDoublesAsTheyFillIt)
 {
     struct Case {
         int budget_mib;
@@ -133,7 +133,7 @@ TEST_F(HistoryTest, TheBudgetKeepsStatesAtASpacingThatDoublesAsTheyFillIt)
     }
 }
 
-TEST_F(HistoryTest, AFrameIsMadeAgainFromTheNearestStateAtOrBeforeIt)
+TEST_F(GoingBack, AFrameIsMadeAgainFromTheNearestStateAtOrBeforeIt)
 {
     Open(1024);
     HistoryRunOn(&session, 40);
@@ -159,7 +159,7 @@ TEST_F(HistoryTest, AFrameIsMadeAgainFromTheNearestStateAtOrBeforeIt)
     EXPECT_TRUE(session.paused);
 }
 
-TEST_F(HistoryTest, NoBudgetOrLessThanAStateTurnsGoingBackOff)
+TEST_F(GoingBack, NoBudgetOrLessThanAStateTurnsGoingBackOff)
 {
     struct Case {
         int budget_mib;
@@ -183,7 +183,7 @@ TEST_F(HistoryTest, NoBudgetOrLessThanAStateTurnsGoingBackOff)
     }
 }
 
-TEST_F(HistoryTest, TheBudgetIsNeverPassedHoweverTheFramesAreWalked)
+TEST_F(GoingBack, TheBudgetIsNeverPassedHoweverTheFramesAreWalked)
 {
     for (int budget_mib : {48, 144, 1024}) {
         SCOPED_TRACE("--history " + std::to_string(budget_mib));
@@ -209,7 +209,7 @@ TEST_F(HistoryTest, TheBudgetIsNeverPassedHoweverTheFramesAreWalked)
     }
 }
 
-TEST_F(HistoryTest, EachFrameIsMadeAgainByTheBuildThatMadeItAndDrawnByIt)
+TEST_F(GoingBack, EachFrameIsMadeAgainByTheBuildThatMadeItAndDrawnByIt)
 {
     Open(1024);
     HistoryRunOn(&session, 18);
@@ -233,7 +233,7 @@ TEST_F(HistoryTest, EachFrameIsMadeAgainByTheBuildThatMadeItAndDrawnByIt)
     EXPECT_EQ(UpdatesRun(), (std::vector<GLuint>{101, 101, 201}));
 }
 
-TEST_F(HistoryTest, TheProgramsOfTheLastEightBuildsAreKept)
+TEST_F(GoingBack, TheProgramsOfTheLastEightBuildsAreKept)
 {
     Open(1024);
     // Builds 1 to 12, two frames each
@@ -273,7 +273,7 @@ void NoteWatched(const std::string& call)
     watched.push_back(WatchedNow(12.0) + "; " + supervision);
 }
 
-TEST_F(HistoryTest, TheWatchdogNamesTheFrameMadeAgainAndItsBuild)
+TEST_F(GoingBack, TheWatchdogNamesTheFrameMadeAgainAndItsBuild)
 {
     Open(1024);
     HistoryRunOn(&session, 18);
@@ -307,7 +307,7 @@ void NoteDraw(const std::string& call)
     watched.push_back(supervision);
 }
 
-TEST_F(HistoryTest, TheDrawOfAFrameJumpedToNamesThatFrame)
+TEST_F(GoingBack, TheDrawOfAFrameJumpedToNamesThatFrame)
 {
     Open(1024);
     HistoryRunOn(&session, 10);
