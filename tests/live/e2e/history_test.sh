@@ -7,7 +7,7 @@
 # Needs HOLD_FOCUS, SEND_CLOSE, COUNT_FRAMES, COUNT_PRESENTS, DATA_DIR and WORK_DIR.
 set -uo pipefail
 
-ROWS=(back-step walk-back home at-start pages rebuild-back budget-off budget-one trace-back pick)
+ROWS=(back-step walk-back home at-start pages rebuild-back budget-off budget-one trace-back pick slow-again)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -318,6 +318,32 @@ Row()
             'BEGIN { exit !(same || (nx - a) ^ 2 + (ny - b) ^ 2 <= (x - a) ^ 2 + (y - b) ^ 2 + 0.01) }'
         Key t
         Check "T ends the trace" WaitLine 60 "^T: particle $again no longer traced$"
+        ;;
+    slow-again)
+        # Updates of some seconds made again: the watchdog names each frame as it is made
+        # again, and the state it is made from, not the frame shown before the key
+        export ZUNA_LIVE_WATCHDOG_SECONDS=3 ZUNA_LIVE_HANG_SECONDS=300
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        SlowUpdate 2000
+        StartLive "$SET_NAME" --history 48 --at 3
+        Check "--at 3" WaitLine 600 '^--at 3: frame 3 made by build 1, paused'
+        Check "the frames on the way named as they are made" \
+            grep -qE '^zuna-live: frame 3 of build 1 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the first limit of 3\.0 s' "$WORK/err.txt"
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        Check "the window has the focus" Focus
+        Key Left
+        Check "Left makes frame 2 again from the seed" \
+            WaitLine 300 '^Left: frame 2 made by build 1, paused; 2 updates from the state kept at frame 0$'
+        local frame
+        for frame in 1 2; do
+            Check "frame $frame is named as made again from the seed" \
+                grep -qE "^zuna-live: frame $frame of build 1, made again from the state kept at frame 0, has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the first limit of 3\.0 s" "$WORK/err.txt"
+        done
+        Check "and frame 3, no longer being made, is not" [ "$(grep -c '^zuna-live: frame 3 of build 1, made again' "$WORK/err.txt")" = 0 ]
+        Check "the lines are the first limit's only" [ "$(grep -c 'second limit' "$WORK/err.txt")" = 0 ]
+        unset ZUNA_LIVE_WATCHDOG_SECONDS ZUNA_LIVE_HANG_SECONDS
         ;;
     *)
         echo "FAIL: no row $1"
