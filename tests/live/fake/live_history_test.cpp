@@ -245,10 +245,10 @@ TEST_F(GoingBack, TheProgramsOfTheLastEightBuildsAreKept)
     // Builds 1 to 4 gone, 5 to 12 held
     std::vector<std::string> deleted = FakeCallsStartingWith({"glDeleteProgram("});
     // The first rebuild had no build before the good one to hand over
-    EXPECT_EQ(deleted, (std::vector<std::string>{"glDeleteProgram(0)", "glDeleteProgram(0)", "glDeleteProgram(101)", "glDeleteProgram(102)",
-                                                 "glDeleteProgram(201)", "glDeleteProgram(202)",
-                                                 "glDeleteProgram(301)", "glDeleteProgram(302)",
-                                                 "glDeleteProgram(401)", "glDeleteProgram(402)"}));
+    EXPECT_EQ(deleted, (std::vector<std::string>{"glDeleteProgram(0)", "glDeleteProgram(0)", "glDeleteProgram(101)",
+                                                 "glDeleteProgram(102)", "glDeleteProgram(201)", "glDeleteProgram(202)",
+                                                 "glDeleteProgram(301)", "glDeleteProgram(302)", "glDeleteProgram(401)",
+                                                 "glDeleteProgram(402)"}));
     fake.calls.clear();
     EXPECT_EQ(Go(8), "Left: frame 8 cannot be made again: build 4's programs are no longer kept (the last 8 builds' "
                      "are)\n");
@@ -287,15 +287,16 @@ TEST_F(GoingBack, TheWatchdogNamesTheFrameMadeAgainAndItsBuild)
     HistoryRunOn(&session, 2);
     fake.on_call = nullptr;
     const char* again = ", made again from the state kept at frame 16, has been in the update (tfvs.fx) for 12.0 s";
-    EXPECT_EQ(watched, (std::vector<std::string>{
-                           "frame 17 of build 1" + std::string(again) + "; running frame 17's update pass, ctrl_prog (tfvs.fx)",
-                           "frame 18 of build 1" + std::string(again) + "; running frame 18's update pass, ctrl_prog (tfvs.fx)",
-                           "frame 19 of build 2" + std::string(again) + "; running frame 19's update pass, ctrl_prog (tfvs.fx)",
-                           "frame 20 of build 2 has been in the update (tfvs.fx) for 12.0 s; running frame 20's "
-                           "update pass, ctrl_prog (tfvs.fx)",
-                           "frame 21 of build 2 has been in the update (tfvs.fx) for 12.0 s; running frame 21's "
-                           "update pass, ctrl_prog (tfvs.fx)",
-                       }));
+    EXPECT_EQ(watched,
+              (std::vector<std::string>{
+                  "frame 17 of build 1" + std::string(again) + "; running frame 17's update pass, ctrl_prog (tfvs.fx)",
+                  "frame 18 of build 1" + std::string(again) + "; running frame 18's update pass, ctrl_prog (tfvs.fx)",
+                  "frame 19 of build 2" + std::string(again) + "; running frame 19's update pass, ctrl_prog (tfvs.fx)",
+                  "frame 20 of build 2 has been in the update (tfvs.fx) for 12.0 s; running frame 20's "
+                  "update pass, ctrl_prog (tfvs.fx)",
+                  "frame 21 of build 2 has been in the update (tfvs.fx) for 12.0 s; running frame 21's "
+                  "update pass, ctrl_prog (tfvs.fx)",
+              }));
 }
 
 void NoteDraw(const std::string& call)
