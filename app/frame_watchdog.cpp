@@ -72,6 +72,11 @@ void WatchdogDoing(const char* doing)
     doing_now.store(doing);
 }
 
+const char* WatchdogDoingNow()
+{
+    return doing_now.load();
+}
+
 bool WatchdogReportedWorkGoesOn()
 {
     return doing_now.load() != nullptr && work_number.load() == reported_work.load();

@@ -15,6 +15,8 @@ void StartWatchdog(double limit_seconds, WatchdogOverrun on_overrun);
 // The drawing thread starts a piece of work: doing names it and must outlive it
 // (a string literal, or a buffer the caller keeps). Null: nothing is running.
 void WatchdogDoing(const char* doing);
+// What the drawing thread said it does now, null for nothing
+const char* WatchdogDoingNow();
 // Whether the piece of work last reported is still running: for a handler that
 // waits on its own thread until either it ends or something else happens
 bool WatchdogReportedWorkGoesOn();

@@ -1,14 +1,16 @@
 // zuna-live going back, on real GL in one run: a step back from frame NEWEST
 // (each a jump to the frame before and its draw) over a forward step (an update
-// and its draw) taken just before, over the last 50 of each; jumps to frames
-// spread over the last WINDOW frames in updates' worth, the worst printed; a
-// traced frame over an untraced one; and the resident memory the states took
-// beyond what the same frames take with going back off.
-//   history_bench [NEWEST [WINDOW]]      (300 and 1000 unless given)
+// and its draw) taken just before, over the last 50 of each; jumps to the frame
+// farthest from a state kept and to frames spread over the last WINDOW frames, in
+// updates' worth, the worst printed beside the least any spacing of the budget's
+// states allows; a traced frame over an untraced one; and the resident memory the
+// states took beyond what the same frames take with going back off.
+//   history_bench [NEWEST [WINDOW [MIB]]]      (300, 1000 and 1024 unless given)
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,25 @@ static const double JUMP_GOAL = 32;
 static const double TRACE_GOAL = 1.02;
 
 static LiveSession session;
+
+// The fewest updates the worst jump to the last `window` of frames 0 to `newest`
+// can take with `slots` states, however they are spaced: the seed is one of them,
+// and each covers the frames after it up to the next
+static int LeastWorstJump(int newest, int window, int slots)
+{
+    if (newest <= window)
+        return (newest + 1 + slots - 1) / slots - 1;
+    return slots < 2 ? newest : (window + slots - 2) / (slots - 1) - 1;
+}
+
+// The states the goal needs at the least, however they are spaced
+static int SlotsForGoal(int newest, int window, int goal)
+{
+    int slots = 1;
+    while (LeastWorstJump(newest, window, slots) > goal)
+        slots++;
+    return slots;
+}
 
 static long ResidentKib()
 {
@@ -72,8 +93,10 @@ int main(int argc, char** argv)
 {
     int newest = argc > 1 ? atoi(argv[1]) : 300;
     int window = argc > 2 ? atoi(argv[2]) : 1000;
-    if (newest <= STEPS || window < 1) {
-        fprintf(stderr, "usage: history_bench [NEWEST [WINDOW]], NEWEST past %d\n", STEPS);
+    int budget_mib = argc > 3 ? atoi(argv[3]) : HISTORY_DEFAULT_MIB;
+    if (newest <= STEPS || window < 1 || budget_mib < STATE_MIB) {
+        fprintf(stderr, "usage: history_bench [NEWEST [WINDOW [MIB]]], NEWEST past %d, MIB %d or more\n", STEPS,
+                STATE_MIB);
         return 2;
     }
     SeedRealRun();
@@ -92,7 +115,7 @@ int main(int argc, char** argv)
     RestartFromSeed(&session);
     Quiet(false);
     long rss_before = ResidentKib();
-    HistoryOpen(&session.history, HISTORY_DEFAULT_MIB);
+    HistoryOpen(&session.history, budget_mib);
     if (session.history.slots == 0) {
         fprintf(stderr, "history_bench: %s\n", session.history.off_reason.c_str());
         return 1;
@@ -134,13 +157,21 @@ int main(int argc, char** argv)
     Quiet(false);
     double update = Median(update_ms);
     int last = session.frames_run;
+    int first = std::max(0, last - window + 1);
+    // The frame farthest from the state it is made from, as the states stand now
+    int farthest = first;
+    for (int frame = first; frame <= last; frame++)
+        if (frame - NearestKept(session.history, frame).frame > farthest - NearestKept(session.history, farthest).frame)
+            farthest = frame;
+    int spacing_worst = farthest - NearestKept(session.history, farthest).frame;
     std::vector<double> worths;
     double worst = 0;
     int worst_frame = 0;
     Quiet(true);
-    for (int jump = 0; jump < JUMPS; jump++) {
-        // Odd steps through the window, the newest frame's neighbours included
-        int target = last - 1 - (int)(((long long)jump * 397) % (window < last ? window : last));
+    for (int jump = 0; jump <= JUMPS; jump++) {
+        // The farthest first, before other jumps leave states on the way; then odd
+        // steps through the window, the newest frame's neighbours included
+        int target = jump == 0 ? farthest : last - 1 - (int)(((long long)(jump - 1) * 397) % std::min(window, last));
         glFinish();
         double start = NowMs();
         HistoryGoTo(&session, target, "jump");
@@ -152,16 +183,35 @@ int main(int argc, char** argv)
             worst_frame = target;
         }
     }
+    // A jump to a frame kept: no update, the state copied back alone
+    std::vector<double> copy_worths;
+    for (int jump = 0; jump < JUMPS; jump++) {
+        int target = session.history.kept[jump % session.history.kept.size()].frame;
+        glFinish();
+        double start = NowMs();
+        HistoryGoTo(&session, target, "jump");
+        glFinish();
+        copy_worths.push_back((NowMs() - start) / update);
+    }
     Quiet(false);
-    printf("jumps to %d frames of the last %d (the newest %d), %d states kept every %d frames:\n", JUMPS, window, last,
-           (int)session.history.kept.size(), session.history.interval);
+    int slots = session.history.slots;
+    printf("jumps to %d frames of the last %d (the newest %d), %d MiB: %d states, %d of them kept every %d frames:\n",
+           JUMPS + 1, window, last, budget_mib, slots, (int)session.history.kept.size(), session.history.interval);
     printf("  %-78s %9.1f ms\n", "an update (median)", update);
     printf("  %-78s %9.1f\n", "a jump in updates' worth (median)", Median(worths));
+    printf("  %-78s %9.2f\n", "a jump to a frame kept (a state copied back) in updates' worth (median)",
+           Median(copy_worths));
     printf("  %-78s %9.1f     (goal <= %.0f), to frame %d\n", "the worst jump in updates' worth", worst, JUMP_GOAL,
            worst_frame);
+    printf("  %-78s %9d     to frame %d\n", "the updates the farthest frame from a state takes", spacing_worst,
+           farthest);
+    printf("  %-78s %9d\n", "the least any spacing of the budget's states allows", LeastWorstJump(last, window, slots));
+    int goal_slots = SlotsForGoal(last, window, (int)JUMP_GOAL);
+    printf("  %-78s %9d MiB  (%d states)\n", "the budget the goal needs at the least, however spaced",
+           goal_slots * STATE_MIB, goal_slots);
     long rss_after = ResidentKib();
     printf("  %-78s %9ld MiB  (budget %d MiB)\n", "resident memory taken by the states",
-           (rss_after - rss_before) / 1024, session.history.budget_mib);
+           (rss_after - rss_before) / 1024, budget_mib);
 
     // Traced frames over untraced ones, side by side in alternating rounds
     std::vector<double> ratios;

@@ -68,6 +68,11 @@ std::string PassName(bool update)
     return update ? DOING_UPDATE : DOING_DRAW;
 }
 
+const char* UpdateDoing()
+{
+    return DOING_UPDATE.c_str();
+}
+
 double PassWallSeconds(const double span[2])
 {
     double stopped = StoppedWithin((long long)(span[0] * 1e9), (long long)(span[1] * 1e9)) / 1e9;
@@ -203,6 +208,8 @@ bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     }
 
     WatchdogDoing(DOING_DRAW.c_str());
+    // Paused after a jump, the frame drawn is the one jumped to, not the last update's
+    SayGlFrame(session->frames_run);
     double started = NowSeconds();
     if (timing->gpu_timing)
         glBeginQuery(GL_TIME_ELAPSED, timing->draw_queries[slot]);

@@ -36,6 +36,8 @@ FrameFigures TakeFrameFigures(FrameTiming* timing, double now_seconds);
 
 // "the update (tfvs.fx)" or "the draw (rendervs.fx, rendergs.fx, renderfs.fx)"
 std::string PassName(bool update);
+// The update's name as the watchdog takes it, kept for the program's life
+const char* UpdateDoing();
 
 // Seconds on a steady clock
 double NowSeconds();

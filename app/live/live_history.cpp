@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "app/frame_watchdog.h"
+#include "app/live/live_frame.h"
 #include "app/live/live_session.h"
+#include "app/live/live_watchdog.h"
 #include "gl/companion_gl.h"
 #include "gl/gl_work.h"
 #include "particles/particle_buffers.h"
@@ -13,8 +15,6 @@
 
 static const GLsizeiptr STREAM_BYTES = (GLsizeiptr)PARTICLE_COUNT * 16;
 static_assert(STATE_BYTES == STREAM_BYTES * STREAM_COUNT, "a state is the three streams of one set");
-
-static const char DOING_AGAIN[] = "the update (tfvs.fx) of a frame made again";
 
 void HistoryOpen(LiveHistory* history, int budget_mib)
 {
@@ -45,9 +45,19 @@ static void CopyState(int set, GLuint kept, bool keep)
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
-int SpacedLimit(const LiveHistory& history)
+int SpacedLimit(int slots)
 {
-    return history.slots - history.slots / 2;
+    return slots - std::min(MADE_AGAIN_SLOTS, slots / 2);
+}
+
+KeptState NearestKept(const LiveHistory& history, int target)
+{
+    KeptState nearest = history.kept.front();
+    for (const std::vector<KeptState>* states : {&history.kept, &history.made_again})
+        for (const KeptState& state : *states)
+            if (state.frame <= target && state.frame > nearest.frame)
+                nearest = state;
+    return nearest;
 }
 
 // A buffer for a state: one let go, or a new one
@@ -76,16 +86,8 @@ static void LetGo(LiveHistory* history, std::vector<KeptState>* states)
 // The state just written, frame `frame`'s, kept
 static void KeepState(LiveHistory* history, int frame)
 {
-    // The budget is shared: a frame made again gives way to one kept at spacing
-    if ((int)(history->kept.size() + history->made_again.size()) >= history->slots && !history->made_again.empty()) {
-        history->spare.push_back(history->made_again.front().buffer);
-        history->made_again.erase(history->made_again.begin());
-    }
-    GLuint buffer = StateBuffer(history);
-    // A frame's state is in the set it wrote: frame f's in set f mod 2, the seed's in set 0
-    CopyState(frame % 2, buffer, true);
-    history->kept.push_back({frame, buffer});
-    while ((int)history->kept.size() > SpacedLimit(*history)) {
+    // Thinned before the new state takes a buffer, so no more buffers are made than the budget holds
+    while ((int)history->kept.size() + 1 > SpacedLimit(history->slots)) {
         history->interval *= 2;
         std::vector<KeptState> thinned;
         for (const KeptState& state : history->kept) {
@@ -95,7 +97,18 @@ static void KeepState(LiveHistory* history, int frame)
                 history->spare.push_back(state.buffer);
         }
         history->kept = thinned;
+        if (frame % history->interval != 0)
+            return;
     }
+    // The budget is shared: a frame made again gives way to one kept at spacing
+    if ((int)(history->kept.size() + history->made_again.size()) >= history->slots && !history->made_again.empty()) {
+        history->spare.push_back(history->made_again.front().buffer);
+        history->made_again.erase(history->made_again.begin());
+    }
+    GLuint buffer = StateBuffer(history);
+    // A frame's state is in the set it wrote: frame f's in set f mod 2, the seed's in set 0
+    CopyState(frame % 2, buffer, true);
+    history->kept.push_back({frame, buffer});
 }
 
 // Programs no frame held needs any more are deleted
@@ -167,7 +180,8 @@ void HistoryProgramsReplaced(LiveSession* session, int build, const SetPrograms&
         history->past_programs[build] = programs;
     else
         DeleteSetPrograms(programs);
-    while ((int)history->past_programs.size() > KEPT_BUILDS) {
+    // Beside the two the session holds, the good build and the one before
+    while ((int)history->past_programs.size() > KEPT_BUILDS - 2) {
         DeleteSetPrograms(history->past_programs.begin()->second);
         history->past_programs.erase(history->past_programs.begin());
     }
@@ -201,11 +215,14 @@ int HistoryNewest(const LiveHistory& history)
     return history.frame_builds.empty() ? 0 : (int)history.frame_builds.size() - 1;
 }
 
-static void RunUpdate(const SetPrograms& programs, int frame)
+// Frame `frame`'s update with nothing drawn, by `build`, made again from the state
+// kept at `again_from` or made on (MADE_ON); `frame_index` gives its sets
+static void RunUpdate(const SetPrograms& programs, int build, int frame, int frame_index, int again_from)
 {
-    WatchdogDoing(DOING_AGAIN);
+    WatchUndrawnUpdate(frame, build, again_from);
+    WatchdogDoing(UpdateDoing());
     SayGlFrame(frame);
-    RunSimulationPass(programs.update, SetsOfFrame(frame));
+    RunSimulationPass(programs.update, SetsOfFrame(frame_index));
     WatchdogDoing(NULL);
 }
 
@@ -223,12 +240,7 @@ bool HistoryGoTo(LiveSession* session, int target, const char* key)
     }
     session->paused = true;
     session->steps_owed = 0;
-    // The nearest state at or before the frame, kept or made again
-    KeptState from = history->kept.front();
-    for (const std::vector<KeptState>* states : {&history->kept, &history->made_again})
-        for (const KeptState& state : *states)
-            if (state.frame <= target && state.frame > from.frame)
-                from = state;
+    KeptState from = NearestKept(*history, target);
     int updates = 0;
     int start = from.frame;
     for (int frame = target; frame >= start; frame--) {
@@ -257,7 +269,8 @@ bool HistoryGoTo(LiveSession* session, int target, const char* key)
     }
     int first_kept = std::max(start + 1, target - (room - (int)made_again.size()));
     for (int frame = start + 1; frame <= target; frame++, updates++) {
-        RunUpdate(ProgramsOf(*session, history->frame_builds[frame]), frame);
+        int build = history->frame_builds[frame];
+        RunUpdate(ProgramsOf(*session, build), build, frame, frame, start);
         bool held = false;
         for (const KeptState& state : history->kept)
             held = held || state.frame == frame;
@@ -282,7 +295,7 @@ bool HistoryGoTo(LiveSession* session, int target, const char* key)
 void HistoryRunOn(LiveSession* session, int count)
 {
     for (int i = 0; i < count; i++) {
-        RunUpdate(session->programs, session->frame_index);
+        RunUpdate(session->programs, session->good_build, session->frames_run + 1, session->frame_index, MADE_ON);
         session->frame_index = NextFrameIndex(session->frame_index);
         session->frames_run++;
         HistoryFrameMade(session);

@@ -19,6 +19,9 @@ const int KEPT_BUILDS = 8;
 // The three streams of one set: what a frame's state is
 const GLsizeiptr STATE_BYTES = (GLsizeiptr)3 * 0x100000 * 16;
 const int STATE_MIB = (int)(STATE_BYTES >> 20);
+// States always left to the frames a jump makes again, beside the slots the
+// spacing has not filled: a step back then mostly copies
+const int MADE_AGAIN_SLOTS = 3;
 
 struct KeptState {
     int frame;
@@ -31,12 +34,13 @@ struct LiveHistory {
     int slots = 0;
     std::string off_reason;
     // A state is kept every `interval` frames; doubled, and every other one let
-    // go, when the budget is full, so the states kept reach back to the seed
+    // go, when those kept at spacing are full, so they reach back to the seed
     int interval = 1;
-    // By frame, the seed's first; at most half the states the budget holds
+    // By frame, the seed's first; at most SpacedLimit(slots)
     std::vector<KeptState> kept;
-    // The other half: frames the last jump made again on its way, the nearest
-    // before it, so that going on back is a copy rather than the updates again
+    // In the slots the spacing leaves free: frames the last jump made again on its
+    // way, the nearest before it, so that going on back is a copy rather than the
+    // updates again
     std::vector<KeptState> made_again;
     // Buffers of states let go, used again
     std::vector<GLuint> spare;
@@ -48,8 +52,11 @@ struct LiveHistory {
     int shown_build = 0;
 };
 
-// The states kept at spacing the budget leaves room for
-int SpacedLimit(const LiveHistory& history);
+// Of `slots` states, those kept at spacing: all but MADE_AGAIN_SLOTS (half of a
+// small budget), which stay for the frames a jump makes on its way
+int SpacedLimit(int slots);
+// The state kept nearest at or before frame `target`, at spacing or made again
+KeptState NearestKept(const LiveHistory& history, int target);
 // The budget taken: states it holds, or why going back is off
 void HistoryOpen(LiveHistory* history, int budget_mib);
 // The seed is frame 0 again (at start and after R): all else is forgotten

@@ -29,9 +29,10 @@
 static const char USAGE[] =
     "usage: zuna-live [DIR] [--at K] [--history MIB] [--trace I] (--at: start paused at frame K, reached without "
     "drawing the frames before it; --history: the past states kept to go back, 1024 MiB unless given, 48 MiB a state, "
-    "0 turns going back off; --trace: a line a frame with particle I's three streams, T ends it; a frame past 10 s "
-    "throws its build away as too slow, one past 60 s ends zuna-live; ZUNA_LIVE_WATCHDOG_SECONDS and "
-    "ZUNA_LIVE_HANG_SECONDS set the limits)";
+    "0 turns going back off; a jump makes again the frames since the state kept before it, at a spacing that doubles "
+    "as the frames grow: up to 63 by frame 1,000 with 1024 MiB, 31 with 1728; --trace: a line a frame with particle "
+    "I's three streams, T ends it; a frame past 10 s throws its build away as too slow, one past 60 s ends zuna-live; "
+    "ZUNA_LIVE_WATCHDOG_SECONDS and ZUNA_LIVE_HANG_SECONDS set the limits)";
 // A frame past this that returns is too slow: longer than the first frame of a
 // build takes on a busy machine under Wine, where Mesa compiles the programs at
 // their first draw; a frame past the second is taken for one that never ends
@@ -287,8 +288,10 @@ int main(int argc, char** argv)
         bool save = requests.save_picture && drawable;
         std::vector<unsigned char> picture;
         unsigned primitives = 0;
-        WatchFrame(update ? session.frames_run + 1 : session.frames_run, session.good_build,
-                   GetFocus() == gl_window.hwnd);
+        // Paused after a jump, the frame shown is drawn by the build that made it
+        int drawn_build =
+            !update && session.history.shown_build != 0 ? session.history.shown_build : session.good_build;
+        WatchFrame(update ? session.frames_run + 1 : session.frames_run, drawn_build, GetFocus() == gl_window.hwnd);
         if (drawable) {
             Finding non_finite;
             if (RunLiveFrame(&gl_window, &session, update, save ? &picture : NULL, count_primitives, &primitives,

@@ -21,6 +21,8 @@ static const std::chrono::milliseconds LOOK_EVERY(30);
 static std::atomic<int> watched_frame(0);
 static std::atomic<int> watched_build(0);
 static std::atomic<bool> focus_at_frame(false);
+// The state a jump makes the frame again from, or MADE_ON
+static std::atomic<int> watched_from(MADE_ON);
 // Whether the work watched is a build, which has no frame
 static std::atomic<bool> watched_is_build(false);
 static HWND watched_window = NULL;
@@ -32,6 +34,15 @@ void WatchFrame(int frame, int build, bool window_has_focus)
     watched_frame = frame;
     watched_build = build;
     focus_at_frame = window_has_focus;
+    watched_from = MADE_ON;
+    watched_is_build = false;
+}
+
+void WatchUndrawnUpdate(int frame, int build, int again_from)
+{
+    watched_frame = frame;
+    watched_build = build;
+    watched_from = again_from;
     watched_is_build = false;
 }
 
@@ -51,11 +62,21 @@ static std::string Watched(const char* doing, double seconds)
         DescribeGlWorkNow(compiling, sizeof(compiling));
         snprintf(text, sizeof(text), "build %d has been in %s for %.1f s, %s", watched_build.load(), doing, seconds,
                  compiling);
+    } else if (watched_from.load() != MADE_ON) {
+        snprintf(text, sizeof(text),
+                 "frame %d of build %d, made again from the state kept at frame %d, has been in %s for %.1f s",
+                 watched_frame.load(), watched_build.load(), watched_from.load(), doing, seconds);
     } else {
         snprintf(text, sizeof(text), "frame %d of build %d has been in %s for %.1f s", watched_frame.load(),
                  watched_build.load(), doing, seconds);
     }
     return text;
+}
+
+std::string WatchedNow(double seconds)
+{
+    const char* doing = WatchdogDoingNow();
+    return Watched(doing != NULL ? doing : "nothing", seconds);
 }
 
 static long long SteadyNs()

@@ -7,7 +7,7 @@
 # Needs HOLD_FOCUS, SEND_CLOSE, COUNT_FRAMES, COUNT_PRESENTS, DATA_DIR and WORK_DIR.
 set -uo pipefail
 
-ROWS=(back-step walk-back home at-start pages rebuild-back budget-off budget-one trace-back pick)
+ROWS=(back-step walk-back home at-start pages rebuild-back budget-off budget-one trace-back pick slow-again)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -66,6 +66,26 @@ ComparePictures()
         Check "frame $frame is zuna-snapshot's frame $frame, pixel for pixel" \
             Same "$WORK/snapshot-$frame.png" "$WORK/live-$frame-$i.png"
     done
+}
+
+# CompareReadBack FRAME PARTICLE TRACED: zuna-check's read-back of the particle at
+# that frame holds the bits of the trace line TRACED (NOTE: after the session, as
+# the pictures are: under Wine the checker's window would take the next key)
+CompareReadBack()
+{
+    local checker
+    checker="$(dirname "$PROGRAM")/zuna-check$EXE"
+    if [ "$KIND" = wine ]; then
+        (cd "$WORK" && wine "$checker" "$(winepath -w "$WORK/original")" --frames "$1" --trace "$2" --csv trace.csv \
+            > check.out 2>&1)
+    else
+        (cd "$WORK" && "$checker" "$WORK/original" --frames "$1" --trace "$2" --csv trace.csv > check.out 2>&1)
+    fi
+    local read_back traced
+    read_back="$(awk -F, -v frame="$1" -v particle="$2" \
+        '$1 == frame && $2 == particle { printf "%s %s %s %s ", $8, $9, $10, $11 }' "$WORK/trace.csv" | tr -d '\r')"
+    traced="$(echo "$3" | grep -oE '\[[0-9a-f ]+\]' | tr -d '[]' | tr '\n' ' ')"
+    Check "zuna-check's read-back of frame $1 is the trace's bits: $read_back" [ "$traced" = "$read_back" ]
 }
 
 PausedFrame()
@@ -253,20 +273,8 @@ Row()
         Check "with the same bits as going forward" [ "$back" = "$forward" ]
         Check "the title names the particle" WaitFor 60 eval '[[ "$(Title)" == *"tracing particle 123457"* ]]'
         PictureIsFrame 33
-        # And they are the bits zuna-check reads back of frame 33
-        local checker
-        checker="$(dirname "$PROGRAM")/zuna-check$EXE"
-        if [ "$KIND" = wine ]; then
-            (cd "$WORK" && wine "$checker" "$(winepath -w "$WORK/original")" --frames 33 --trace 123457 --csv trace.csv \
-                > check.out 2>&1)
-        else
-            (cd "$WORK" && "$checker" "$WORK/original" --frames 33 --trace 123457 --csv trace.csv > check.out 2>&1)
-        fi
-        local read_back traced
-        read_back="$(awk -F, '$1 == 33 && $2 == 123457 { printf "%s %s %s %s ", $8, $9, $10, $11 }' "$WORK/trace.csv" |
-            tr -d '\r')"
-        traced="$(echo "$forward" | grep -oE '\[[0-9a-f ]+\]' | tr -d '[]' | tr '\n' ' ')"
-        Check "zuna-check's read-back of frame 33 is the trace's bits: $read_back" [ "$traced" = "$read_back" ]
+        # And they are the bits zuna-check reads back of frame 33, once the session has ended
+        TRACED_33="$forward"
         ;;
     pick)
         KeepOriginal
@@ -311,6 +319,32 @@ Row()
         Key t
         Check "T ends the trace" WaitLine 60 "^T: particle $again no longer traced$"
         ;;
+    slow-again)
+        # Updates of some seconds made again: the watchdog names each frame as it is made
+        # again, and the state it is made from, not the frame shown before the key
+        export ZUNA_LIVE_WATCHDOG_SECONDS=3 ZUNA_LIVE_HANG_SECONDS=300
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        SlowUpdate 2000
+        StartLive "$SET_NAME" --history 48 --at 3
+        Check "--at 3" WaitLine 600 '^--at 3: frame 3 made by build 1, paused'
+        Check "the frames on the way named as they are made" \
+            grep -qE '^zuna-live: frame 3 of build 1 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the first limit of 3\.0 s' "$WORK/err.txt"
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        Check "the window has the focus" Focus
+        Key Left
+        Check "Left makes frame 2 again from the seed" \
+            WaitLine 300 '^Left: frame 2 made by build 1, paused; 2 updates from the state kept at frame 0$'
+        local frame
+        for frame in 1 2; do
+            Check "frame $frame is named as made again from the seed" \
+                grep -qE "^zuna-live: frame $frame of build 1, made again from the state kept at frame 0, has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the first limit of 3\.0 s" "$WORK/err.txt"
+        done
+        Check "and frame 3, no longer being made, is not" [ "$(grep -c '^zuna-live: frame 3 of build 1, made again' "$WORK/err.txt")" = 0 ]
+        Check "the lines are the first limit's only" [ "$(grep -c 'second limit' "$WORK/err.txt")" = 0 ]
+        unset ZUNA_LIVE_WATCHDOG_SECONDS ZUNA_LIVE_HANG_SECONDS
+        ;;
     *)
         echo "FAIL: no row $1"
         FAILED=$((FAILED + 1))
@@ -320,6 +354,7 @@ Row()
     Check "still running" StillRunning
     EndWithEsc
     ComparePictures
+    [ -n "$TRACED_33" ] && CompareReadBack 33 123457 "$TRACED_33"
 }
 
 if [ "$KIND" = wine ]; then
@@ -338,6 +373,7 @@ for row in "$@"; do
     WORK="$WORK_DIR/history-$row-$KIND"
     PENDING=()
     PICTURES=0
+    TRACED_33=""
     rm -rf "$WORK"
     mkdir -p "$WORK"
     Row "$row"

@@ -1,0 +1,331 @@
+// zuna-live's going back, over the fake: which states a budget keeps, which one a
+// frame is made again from, the update of the build that made each frame, the
+// programs of past builds kept, and the frame the watchdog names meanwhile.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "app/live/live_frame.h"
+#include "app/live/live_history.h"
+#include "app/live/live_session.h"
+#include "app/live/live_watchdog.h"
+#include "app/run_supervision.h"
+#include "gl/companion_gl.h"
+#include "particles/particle_buffers.h"
+#include "tests/support/fake/fake.h"
+
+namespace {
+
+const GLuint NAMES[2][3] = {{11, 12, 13}, {21, 22, 23}};
+
+// Build b's programs are b01 (the update) and b02 (the draw)
+SetPrograms ProgramsOfBuild(int build)
+{
+    return {(GLuint)(build * 100 + 1), (GLuint)(build * 100 + 2)};
+}
+
+std::vector<int> Frames(const std::vector<KeptState>& states)
+{
+    std::vector<int> frames;
+    for (const KeptState& state : states)
+        frames.push_back(state.frame);
+    return frames;
+}
+
+std::vector<int> Every(int step, int last)
+{
+    std::vector<int> frames;
+    for (int frame = 0; frame <= last; frame += step)
+        frames.push_back(frame);
+    return frames;
+}
+
+struct GoingBack : testing::Test {
+    LiveSession session;
+
+    void SetUp() override
+    {
+        FakeResetWithGlContext();
+        ASSERT_EQ(LoadCompanionGlEntryPoints(), nullptr);
+        memcpy(particle_buffers, NAMES, sizeof(NAMES));
+        session.good_build = 1;
+        session.build_number = 1;
+        session.programs = ProgramsOfBuild(1);
+    }
+
+    void Open(int budget_mib)
+    {
+        HistoryOpen(&session.history, budget_mib);
+        HistoryFromSeed(&session);
+    }
+
+    // A new good build, handed over as live_build does: the one before stays
+    // with the session, the one before that goes to the history
+    void Rebuild()
+    {
+        int build = ++session.build_number;
+        HistoryProgramsReplaced(&session, session.previous_build, session.previous_programs);
+        session.previous_programs = session.programs;
+        session.previous_build = session.good_build;
+        session.good_build = build;
+        session.programs = ProgramsOfBuild(build);
+    }
+
+    std::string Go(int target, const char* key = "Left")
+    {
+        testing::internal::CaptureStdout();
+        HistoryGoTo(&session, target, key);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    // The update programs run since the last call, in order
+    std::vector<GLuint> UpdatesRun()
+    {
+        std::vector<GLuint> programs;
+        for (const std::string& call : FakeCallsStartingWith({"glUseProgram("})) {
+            GLuint program = (GLuint)atoi(call.c_str() + strlen("glUseProgram("));
+            if (program != 0)
+                programs.push_back(program);
+        }
+        fake.calls.clear();
+        return programs;
+    }
+
+    // Buffers given a state's storage so far
+    int StatesAllocated()
+    {
+        return (int)FakeCallsStartingWith({"glBufferData(0x8F37, " + std::to_string((long long)STATE_BYTES)}).size();
+    }
+};
+
+TEST_F(GoingBack, TheBudgetKeepsStatesAtASpacingThatDoublesAsTheyFillIt)
+{
+    struct Case {
+        int budget_mib;
+        int frames;
+        std::vector<int> kept;
+    };
+    const Case cases[] = {
+        // 21 states, 18 of them at spacing
+        {1024, 17, Every(1, 17)},
+        {1024, 18, Every(2, 18)},
+        {1024, 40, Every(4, 40)},
+        {1024, 1000, Every(64, 1000)},
+        // One state: the seed alone
+        {48, 30, {0}},
+        // Three: two at spacing, one for the frames a jump makes
+        {144, 5, {0, 4}},
+        {144, 9, {0, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("--history " + std::to_string(c.budget_mib) + ", " + std::to_string(c.frames) + " frames");
+        session = LiveSession();
+        SetUp();
+        Open(c.budget_mib);
+        fake.recording = false;
+        HistoryRunOn(&session, c.frames);
+        fake.recording = true;
+        EXPECT_EQ(Frames(session.history.kept), c.kept);
+        EXPECT_EQ(HistoryNewest(session.history), c.frames);
+    }
+}
+
+TEST_F(GoingBack, AFrameIsMadeAgainFromTheNearestStateAtOrBeforeIt)
+{
+    Open(1024);
+    HistoryRunOn(&session, 40);
+    fake.calls.clear();
+    // Kept every 4 frames: 39 from 36, and 37 and 38 made on the way
+    EXPECT_EQ(Go(39), "Left: frame 39 made by build 1, paused; 3 updates from the state kept at frame 36\n");
+    EXPECT_EQ(UpdatesRun(), (std::vector<GLuint>{101, 101, 101}));
+    EXPECT_EQ(Frames(session.history.made_again), (std::vector<int>{37, 38}));
+    struct Case {
+        int target;
+        int nearest;
+    };
+    const Case cases[] = {{0, 0}, {1, 0}, {35, 32}, {36, 36}, {37, 37}, {38, 38}, {39, 38}, {40, 40}};
+    for (const Case& c : cases)
+        EXPECT_EQ(NearestKept(session.history, c.target).frame, c.nearest) << "frame " << c.target;
+    // A frame made on the way is a copy, and the one before it is made again from further back
+    EXPECT_EQ(Go(38), "Left: frame 38 made by build 1, paused; 0 updates from the state kept at frame 38\n");
+    EXPECT_EQ(UpdatesRun(), (std::vector<GLuint>{}));
+    EXPECT_EQ(Go(35), "Left: frame 35 made by build 1, paused; 3 updates from the state kept at frame 32\n");
+    EXPECT_EQ(Go(0, "Home"), "Home: frame 0, the seed, paused\n");
+    EXPECT_EQ(Go(41, "Page Down"), "Page Down: frame 41 is past the newest frame made, 40\n");
+    EXPECT_EQ(session.frames_run, 0);
+    EXPECT_TRUE(session.paused);
+}
+
+TEST_F(GoingBack, NoBudgetOrLessThanAStateTurnsGoingBackOff)
+{
+    struct Case {
+        int budget_mib;
+        std::string line;
+    };
+    const Case cases[] = {
+        {0, "Left: going back is off (--history 0)\n"},
+        {47, "Left: going back is off: --history 47 holds less than one state of 48 MiB\n"},
+    };
+    for (const Case& c : cases) {
+        session = LiveSession();
+        SetUp();
+        Open(c.budget_mib);
+        HistoryRunOn(&session, 3);
+        fake.calls.clear();
+        EXPECT_EQ(Go(2), c.line);
+        EXPECT_EQ(session.frames_run, 3);
+        // Nothing kept, nothing copied
+        EXPECT_TRUE(fake.calls.empty());
+        EXPECT_TRUE(session.history.kept.empty());
+    }
+}
+
+TEST_F(GoingBack, TheBudgetIsNeverPassedHoweverTheFramesAreWalked)
+{
+    for (int budget_mib : {48, 144, 1024}) {
+        SCOPED_TRACE("--history " + std::to_string(budget_mib));
+        session = LiveSession();
+        SetUp();
+        Open(budget_mib);
+        int slots = budget_mib / STATE_MIB;
+        HistoryRunOn(&session, 90);
+        int allocated = StatesAllocated();
+        fake.calls.clear();
+        // Back and forth: steps back, jumps, and playing on from a frame gone back to
+        for (int target : {89, 88, 87, 60, 59, 30, 2, 1, 0, 70}) {
+            Go(target);
+            EXPECT_EQ(session.frames_run, target);
+            allocated += StatesAllocated();
+            fake.calls.clear();
+        }
+        HistoryRunOn(&session, 50);
+        allocated += StatesAllocated();
+        EXPECT_EQ(HistoryNewest(session.history), 120);
+        EXPECT_LE((int)(session.history.kept.size() + session.history.made_again.size()), slots);
+        EXPECT_EQ(allocated, slots);
+    }
+}
+
+TEST_F(GoingBack, EachFrameIsMadeAgainByTheBuildThatMadeItAndDrawnByIt)
+{
+    Open(1024);
+    HistoryRunOn(&session, 18);
+    Rebuild();
+    HistoryRunOn(&session, 22);
+    fake.calls.clear();
+    // Kept every 4 frames: 19 from 16, over the rebuild
+    EXPECT_EQ(Go(19), "Left: frame 19 made by build 2, paused; 3 updates from the state kept at frame 16\n");
+    EXPECT_EQ(UpdatesRun(), (std::vector<GLuint>{101, 101, 201}));
+    EXPECT_EQ(HistoryDrawProgram(session), 202u);
+    EXPECT_EQ(Go(18), "Left: frame 18 made by build 1, paused; 0 updates from the state kept at frame 18\n");
+    EXPECT_EQ(HistoryDrawProgram(session), 102u);
+    // Played on from there, the build drawn now runs, and the frames after are forgotten
+    HistoryRunOn(&session, 1);
+    EXPECT_EQ(UpdatesRun(), (std::vector<GLuint>{201}));
+    EXPECT_EQ(HistoryNewest(session.history), 19);
+    EXPECT_EQ(HistoryDrawProgram(session), 202u);
+    EXPECT_EQ(Go(17), "Left: frame 17 made by build 1, paused; 0 updates from the state kept at frame 17\n");
+    // Frame 19 is now the one build 2 made from 18
+    EXPECT_EQ(Go(19), "Left: frame 19 made by build 2, paused; 3 updates from the state kept at frame 16\n");
+    EXPECT_EQ(UpdatesRun(), (std::vector<GLuint>{101, 101, 201}));
+}
+
+TEST_F(GoingBack, TheProgramsOfTheLastEightBuildsAreKept)
+{
+    Open(1024);
+    // Builds 1 to 12, two frames each
+    HistoryRunOn(&session, 2);
+    for (int build = 2; build <= 12; build++) {
+        Rebuild();
+        HistoryRunOn(&session, 2);
+    }
+    // Builds 1 to 4 gone, 5 to 12 held
+    std::vector<std::string> deleted = FakeCallsStartingWith({"glDeleteProgram("});
+    // The first rebuild had no build before the good one to hand over
+    EXPECT_EQ(deleted, (std::vector<std::string>{"glDeleteProgram(0)", "glDeleteProgram(0)", "glDeleteProgram(101)",
+                                                 "glDeleteProgram(102)", "glDeleteProgram(201)", "glDeleteProgram(202)",
+                                                 "glDeleteProgram(301)", "glDeleteProgram(302)", "glDeleteProgram(401)",
+                                                 "glDeleteProgram(402)"}));
+    fake.calls.clear();
+    EXPECT_EQ(Go(8), "Left: frame 8 cannot be made again: build 4's programs are no longer kept (the last 8 builds' "
+                     "are)\n");
+    EXPECT_EQ(session.frames_run, 24);
+    EXPECT_TRUE(FakeCallsStartingWith({"glCopyBufferSubData("}).empty());
+    // Kept every 2 frames: frame 9, build 5's second, from frame 8
+    EXPECT_EQ(Go(10), "Left: frame 10 made by build 5, paused; 0 updates from the state kept at frame 10\n");
+    EXPECT_EQ(Go(9), "Left: frame 9 made by build 5, paused; 1 update from the state kept at frame 8\n");
+    EXPECT_EQ(UpdatesRun(), (std::vector<GLuint>{501}));
+    EXPECT_EQ(HistoryDrawProgram(session), 502u);
+}
+
+// What the watchdog's and the supervision's lines would say as each update begins
+std::vector<std::string> watched;
+
+void NoteWatched(const std::string& call)
+{
+    if (call.rfind("glBeginTransformFeedback(", 0) != 0)
+        return;
+    char supervision[256];
+    DescribeGlWorkNow(supervision, sizeof(supervision));
+    watched.push_back(WatchedNow(12.0) + "; " + supervision);
+}
+
+TEST_F(GoingBack, TheWatchdogNamesTheFrameMadeAgainAndItsBuild)
+{
+    Open(1024);
+    HistoryRunOn(&session, 18);
+    Rebuild();
+    HistoryRunOn(&session, 22);
+    // As the frame loop leaves it after drawing frame 40
+    WatchFrame(40, 2, true);
+    watched.clear();
+    fake.on_call = NoteWatched;
+    Go(19);
+    HistoryRunOn(&session, 2);
+    fake.on_call = nullptr;
+    const char* again = ", made again from the state kept at frame 16, has been in the update (tfvs.fx) for 12.0 s";
+    EXPECT_EQ(watched,
+              (std::vector<std::string>{
+                  "frame 17 of build 1" + std::string(again) + "; running frame 17's update pass, ctrl_prog (tfvs.fx)",
+                  "frame 18 of build 1" + std::string(again) + "; running frame 18's update pass, ctrl_prog (tfvs.fx)",
+                  "frame 19 of build 2" + std::string(again) + "; running frame 19's update pass, ctrl_prog (tfvs.fx)",
+                  "frame 20 of build 2 has been in the update (tfvs.fx) for 12.0 s; running frame 20's "
+                  "update pass, ctrl_prog (tfvs.fx)",
+                  "frame 21 of build 2 has been in the update (tfvs.fx) for 12.0 s; running frame 21's "
+                  "update pass, ctrl_prog (tfvs.fx)",
+              }));
+}
+
+void NoteDraw(const std::string& call)
+{
+    if (call.rfind("glDrawArrays(", 0) != 0 || fake.gl.rasterizer_discard)
+        return;
+    char supervision[256];
+    DescribeGlWorkNow(supervision, sizeof(supervision));
+    watched.push_back(supervision);
+}
+
+TEST_F(GoingBack, TheDrawOfAFrameJumpedToNamesThatFrame)
+{
+    Open(1024);
+    HistoryRunOn(&session, 10);
+    GlWindow window = {FAKE_HWND, FAKE_HDC, FAKE_HGLRC};
+    watched.clear();
+    fake.on_call = NoteDraw;
+    for (int target : {7, 0}) {
+        Go(target);
+        unsigned primitives = 0;
+        Finding non_finite;
+        RunLiveFrame(&window, &session, false, NULL, false, &primitives, &non_finite);
+    }
+    fake.on_call = nullptr;
+    EXPECT_EQ(watched, (std::vector<std::string>{"running frame 7's draw pass, render_prog (rendervs.fx, rendergs.fx, "
+                                                 "renderfs.fx)",
+                                                 "running frame 0's draw pass, render_prog (rendervs.fx, rendergs.fx, "
+                                                 "renderfs.fx)"}));
+}
+
+} // namespace
