@@ -514,6 +514,11 @@ PY
         thrown="$(Out | sed -nE 's/^build 2: thrown away as too slow: frame ([0-9]+) .*/\1/p')"
         Check "the frame thrown away is the first said slow, and the only one (said: $said; thrown: $thrown)" \
             [ "$said" = "$thrown " ]
+        # 3,000 steps take 10 s to 20 s a frame here: the time given is the frame's, not
+        # the limit's with the watchdog's wait in it taken for a stop
+        local took
+        took="$(Out | sed -nE 's/^build 2: thrown away as too slow: frame [0-9]+ took ([0-9]+)\.[0-9] s .*/\1/p')"
+        Check "the time it took is the frame's whole time (${took:-no} s), twice the limit or more" Above "${took:-0}" 5
         Check "the slow frame was said at the first limit" \
             grep -qE '^zuna-live: frame [0-9]+ of build 2 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the first limit of 3\.0 s; at 300\.0 s zuna-live ends[[:space:]]*$' "$WORK/err.txt"
         Check "and never taken for a loop" [ "$(grep -c 'look for a loop' "$WORK/err.txt")" = 0 ]
