@@ -15,7 +15,7 @@
 #include "sets/set_build.h"
 
 // A good build's summary waits this many frames, so that its times are its own:
-// Mesa compiles the programs at their first draw
+// the timer queries come in a frame or two late
 static const int SUMMARY_AFTER_FRAMES = 4;
 // The watchers look every 100 ms
 static const std::chrono::milliseconds STOP_SEEN_WITHIN(300);
