@@ -26,7 +26,7 @@ static std::atomic<bool> watched_is_build(false);
 static HWND watched_window = NULL;
 static double first_limit = 0;
 static double second_limit = 0;
-// A build always ends for a valid set (a chain of 100,000 statements took six
+// A build always ends for a valid set (a chain of 100,000 statements took seven
 // minutes here), and one that grows without end meets the memory limit: it ends
 // zuna-live only past a time limit given for it (ZUNA_TIME_LIMIT); 0: none
 static double build_limit = 0;
@@ -77,7 +77,7 @@ static bool WindowHasFocus()
 }
 
 // On the watchdog's thread, from the first limit on: waits for the work to end,
-// for Esc, or for the second limit
+// for Esc, or for the second limit (for a build, the time limit given)
 static void OnSlowWork(const char* doing, double seconds)
 {
     const bool build = watched_is_build.load();
@@ -86,8 +86,9 @@ static void OnSlowWork(const char* doing, double seconds)
         char ends[64] = "";
         if (end_limit > 0)
             snprintf(ends, sizeof(ends), " up to %.1f s (ZUNA_TIME_LIMIT)", end_limit);
-        fprintf(stderr, "zuna-live: %s, past the limit of %.1f s; a valid set's build ends, so zuna-live waits for it%s, "
-                        "and Esc quits meanwhile\n",
+        fprintf(stderr,
+                "zuna-live: %s, past the limit of %.1f s; a valid set's build ends, so zuna-live waits for it%s, "
+                "and Esc quits meanwhile\n",
                 Watched(doing, seconds).c_str(), first_limit, ends);
     } else {
         fprintf(stderr, "zuna-live: %s, past the first limit of %.1f s; at %.1f s zuna-live ends\n",
@@ -116,11 +117,13 @@ static void OnSlowWork(const char* doing, double seconds)
                         "the set in that time\n",
                         Watched(doing, now).c_str(), end_limit);
             else
-                fprintf(stderr, "zuna-live: %s, past the second limit of %.1f s: look for a loop that never ends "
-                                "or runs too long there\n",
+                fprintf(stderr,
+                        "zuna-live: %s, past the second limit of %.1f s: look for a loop that never ends "
+                        "or runs too long there\n",
                         Watched(doing, now).c_str(), end_limit);
-            fprintf(stderr, "zuna-live: a %s that does not end cannot be taken back from the driver, so zuna-live ends "
-                            "with status 1; fix the set and start it again\n",
+            fprintf(stderr,
+                    "zuna-live: a %s that does not end cannot be taken back from the driver, so zuna-live ends "
+                    "with status 1; fix the set and start it again\n",
                     build ? "build" : "frame");
             // The drawing thread is still inside the driver: end without waiting for it
             fflush(stdout);

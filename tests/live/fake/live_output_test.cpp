@@ -185,8 +185,8 @@ TEST(LiveOutput, ACrashInABuildsFirstRunNamesTheProgramRun)
             },
             testing::ExitedWithCode(1),
             "^" +
-                Literally("zuna-live: the driver crashed (access violation) while running " +
-                          std::string(run.program) + " on one particle, where the driver finishes compiling it") +
+                Literally("zuna-live: the driver crashed (access violation) while running " + std::string(run.program) +
+                          " on one particle, where the driver finishes compiling it") +
                 "\n$")
             << run.program;
     }
