@@ -53,6 +53,9 @@ static void Watch(double limit_seconds, WatchdogOverrun on_overrun)
         lock.unlock();
         on_overrun(doing, seconds);
         lock.lock();
+        // The handler's time was this watcher's own, no stop of the process: its
+        // next look must not take the gap for one
+        clock.last_look_ns = -1;
     }
 }
 

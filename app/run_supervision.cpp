@@ -49,6 +49,12 @@ static void DescribeWork(const GlWork& work, char* label, size_t bytes)
         else
             snprintf(label, bytes, "linking %s", SET_PROGRAMS[work.item].label);
         return;
+    case GL_WORK_FIRST_RUN:
+        if (work.item < 0 || work.item >= SET_PROGRAM_COUNT)
+            break;
+        snprintf(label, bytes, "running %s on one particle, where the driver finishes compiling it",
+                 SET_PROGRAMS[work.item].label);
+        return;
     case GL_WORK_UPDATE_PASS:
     case GL_WORK_DRAW_PASS: {
         bool update = work.kind == GL_WORK_UPDATE_PASS;

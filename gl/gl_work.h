@@ -4,7 +4,16 @@
 // the drawing thread is stuck in the driver.
 #pragma once
 
-enum GlWorkKind { GL_WORK_NONE, GL_WORK_COMPILE, GL_WORK_LINK, GL_WORK_UPDATE_PASS, GL_WORK_DRAW_PASS };
+// GL_WORK_FIRST_RUN: a program run once before its first frame, where the driver
+// finishes compiling it
+enum GlWorkKind {
+    GL_WORK_NONE,
+    GL_WORK_COMPILE,
+    GL_WORK_LINK,
+    GL_WORK_UPDATE_PASS,
+    GL_WORK_DRAW_PASS,
+    GL_WORK_FIRST_RUN
+};
 
 // The item of work that is a companion's own, not the set's: its own programs,
 // or a frame of them

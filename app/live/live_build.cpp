@@ -9,11 +9,13 @@
 
 #include "app/live/live_frame.h"
 #include "app/live/live_history.h"
+#include "app/live/live_warm_up.h"
+#include "particles/particle_buffers.h"
 #include "sets/parser_words.h"
 #include "sets/set_build.h"
 
 // A good build's summary waits this many frames, so that its times are its own:
-// Mesa compiles the programs at their first draw
+// the timer queries come in a frame or two late
 static const int SUMMARY_AFTER_FRAMES = 4;
 // The watchers look every 100 ms
 static const std::chrono::milliseconds STOP_SEEN_WITHIN(300);
@@ -92,6 +94,9 @@ void BuildKeepingLastGood(LiveSession* session, bool saved)
         return;
     }
 
+    // Its programs' first run is the build's time, not its first frame's
+    WarmUpPrograms(programs, SetsOfFrame(session->frame_index).source);
+
     // The good build so far kept behind the new one, in case its frames are too slow;
     // the one behind it goes to the history, which keeps it while frames of its are kept
     HistoryProgramsReplaced(session, session->previous_build, session->previous_programs);
@@ -103,7 +108,6 @@ void BuildKeepingLastGood(LiveSession* session, bool saved)
     session->programs = programs;
     session->good_build = build_number;
     session->good_set_build = build;
-    session->frames_of_build = 0;
     for (int file = 0; file < SET_FILE_COUNT; file++)
         session->good_had_text[file] = set.files[file].Text() != NULL;
     std::string head = "build " + std::to_string(build_number) + ": ";
@@ -147,7 +151,6 @@ void SummaryFrameDone(LiveSession* session, unsigned primitives_drawn, bool prim
 
 void JudgeFrameTime(LiveSession* session, double limit_seconds)
 {
-    session->frames_of_build++;
     FrameTiming& timing = session->timing;
     if (std::max(timing.update_wall_seconds, timing.draw_wall_seconds) > limit_seconds) {
         // A stop (Ctrl+Z) during the frame is seen only once a watcher wakes after it:
@@ -162,12 +165,6 @@ void JudgeFrameTime(LiveSession* session, double limit_seconds)
     if (seconds <= limit_seconds)
         return;
     const std::string pass = PassName(update_slower);
-    if (session->frames_of_build == 1) {
-        printf("build %d: its first frame took %.1f s in %s, past the limit of %.1f s; let off, since the driver "
-               "compiles the programs there\n",
-               session->good_build, seconds, pass.c_str(), limit_seconds);
-        return;
-    }
     std::string drawn = session->previous_build != 0
                             ? "last good build " + std::to_string(session->previous_build) + " drawn again"
                             : "nothing drawn until a build is good";
@@ -181,8 +178,6 @@ void JudgeFrameTime(LiveSession* session, double limit_seconds)
     session->good_set_build = session->previous_set_build;
     for (int file = 0; file < SET_FILE_COUNT; file++)
         session->good_had_text[file] = session->previous_had_text[file];
-    // Its programs have run before: their frames are judged from the next on
-    session->frames_of_build = 1;
     session->previous_programs = SetPrograms();
     session->previous_build = 0;
 }

@@ -27,7 +27,7 @@ bool SummaryWanted(const LiveSession& session);
 void PrintFinding(const Finding& finding);
 // After each frame drawn: a frame whose pass ran past limit_seconds throws the
 // good build away as too slow, with its time and pass, the build before it drawn
-// again; the first frame of a build, where the driver compiles, is let off
+// again. The first frame is judged as any: the build ran the programs once
 void JudgeFrameTime(LiveSession* session, double limit_seconds);
 // The programs of the good build and of the one kept before it
 void DeleteLiveBuilds(LiveSession* session);

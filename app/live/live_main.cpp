@@ -32,16 +32,19 @@ static const char USAGE[] =
     "0 turns going back off; a jump makes again the frames since the state kept before it, at a spacing that doubles "
     "as the frames grow: up to 63 by frame 1,000 with 1024 MiB, 31 with 1728; --trace: a line a frame with particle "
     "I's three streams, T ends it; a frame past 10 s throws its build away as too slow, one past 60 s ends zuna-live; "
-    "ZUNA_LIVE_WATCHDOG_SECONDS and ZUNA_LIVE_HANG_SECONDS set the limits)";
-// A frame past this that returns is too slow: longer than the first frame of a
-// build takes on a busy machine under Wine, where Mesa compiles the programs at
-// their first draw; a frame past the second is taken for one that never ends
+    "ZUNA_LIVE_WATCHDOG_SECONDS and ZUNA_LIVE_HANG_SECONDS set the limits; a build past 10 s is said and waited for, "
+    "Esc quitting, up to ZUNA_TIME_LIMIT when given)";
+// A frame past this that returns is too slow: a build runs its programs once
+// before their first frame, so the driver's compile is in no frame; a frame past
+// the second is taken for one that never ends
 static const double WATCHDOG_SECONDS = 10.0;
 static const double HANG_SECONDS = 60.0;
 // The tests set shorter limits, so a slow frame need not last long to be seen
 static const char WATCHDOG_VARIABLE[] = "ZUNA_LIVE_WATCHDOG_SECONDS";
 static const char HANG_VARIABLE[] = "ZUNA_LIVE_HANG_SECONDS";
 static const double TITLE_EVERY_SECONDS = 0.5;
+// What the watchdog names while a build runs
+static const char DOING_BUILD[] = "a build (the compile and link of the four files)";
 
 
 // NOTE: the working directory as the C library gives it, in the same narrow form
@@ -150,7 +153,7 @@ static void SavePicture(LiveSession* session, const std::vector<unsigned char>& 
 }
 
 // New files built once they stand still; F5 builds at once
-static void BuildWhenAsked(LiveSession* session, SetWatch* watch, bool rebuild)
+static void BuildWhenAsked(HWND hwnd, LiveSession* session, SetWatch* watch, bool rebuild)
 {
     if (!FollowFolder(session->absolute_dir, watch)) {
         if (rebuild)
@@ -173,8 +176,8 @@ static void BuildWhenAsked(LiveSession* session, SetWatch* watch, bool rebuild)
     if (rebuild)
         printf("F5: rebuild\n");
     // The build running, not the one drawn
-    WatchBuild(session->build_number + 1);
-    WatchdogDoing("a build (the compile and link of the four files)");
+    WatchBuild(session->build_number + 1, GetFocus() == hwnd);
+    WatchdogDoing(DOING_BUILD);
     BuildKeepingLastGood(session, !rebuild);
     WatchdogDoing(NULL);
     WatchFrom(watch, look);
@@ -253,7 +256,10 @@ int main(int argc, char** argv)
 
     SetWatch watch;
     WatchFrom(&watch, LookAtSet());
+    WatchBuild(1, GetFocus() == gl_window.hwnd);
+    WatchdogDoing(DOING_BUILD);
     BuildKeepingLastGood(&session);
+    WatchdogDoing(NULL);
     HistoryOpen(&session.history, session.history.budget_mib);
     HistoryFromSeed(&session);
     PrintTrace(session.trace, 0, 0, false);
@@ -263,7 +269,7 @@ int main(int argc, char** argv)
     bool running = DrainLiveMessages(gl_window.hwnd, &session, &requests);
     double next_title = 0;
     while (running) {
-        BuildWhenAsked(&session, &watch, requests.rebuild);
+        BuildWhenAsked(gl_window.hwnd, &session, &watch, requests.rebuild);
         if (requests.restart) {
             if (!RestartFromSeed(&session)) {
                 fprintf(stderr, "zuna-live: R: the particles could not be seeded again, so zuna-live ends\n");

@@ -73,8 +73,6 @@ struct LiveSession {
     SetBuild good_set_build;
     // The files the good build read text from: one of them gone or empty in a save never replaces it
     bool good_had_text[SET_FILE_COUNT] = {};
-    // Frames drawn on the good build's programs
-    int frames_of_build = 0;
     // The good build before, kept so that a build found too slow can give way to it (0: none)
     int previous_build = 0;
     SetPrograms previous_programs;

@@ -28,6 +28,10 @@ static std::atomic<bool> watched_is_build(false);
 static HWND watched_window = NULL;
 static double first_limit = 0;
 static double second_limit = 0;
+// A build always ends for a valid set (a chain of 100,000 statements took seven
+// minutes here), and one that grows without end meets the memory limit: it ends
+// zuna-live only past a time limit given for it (ZUNA_TIME_LIMIT); 0: none
+static double build_limit = 0;
 
 void WatchFrame(int frame, int build, bool window_has_focus)
 {
@@ -46,9 +50,10 @@ void WatchUndrawnUpdate(int frame, int build, int again_from)
     watched_is_build = false;
 }
 
-void WatchBuild(int build)
+void WatchBuild(int build, bool window_has_focus)
 {
     watched_build = build;
+    focus_at_frame = window_has_focus;
     watched_is_build = true;
 }
 
@@ -93,12 +98,23 @@ static bool WindowHasFocus()
 }
 
 // On the watchdog's thread, from the first limit on: waits for the work to end,
-// for Esc, or for the second limit
+// for Esc, or for the second limit (for a build, the time limit given)
 static void OnSlowWork(const char* doing, double seconds)
 {
-    // A build has the one limit a frame has first
-    fprintf(stderr, "zuna-live: %s, past the %slimit of %.1f s; at %.1f s zuna-live ends\n",
-            Watched(doing, seconds).c_str(), watched_is_build.load() ? "" : "first ", first_limit, second_limit);
+    const bool build = watched_is_build.load();
+    const double end_limit = build ? build_limit : second_limit;
+    if (build) {
+        char ends[64] = "";
+        if (end_limit > 0)
+            snprintf(ends, sizeof(ends), " up to %.1f s (ZUNA_TIME_LIMIT)", end_limit);
+        fprintf(stderr,
+                "zuna-live: %s, past the limit of %.1f s; a valid set's build ends, so zuna-live waits for it%s, "
+                "and Esc quits meanwhile\n",
+                Watched(doing, seconds).c_str(), first_limit, ends);
+    } else {
+        fprintf(stderr, "zuna-live: %s, past the first limit of %.1f s; at %.1f s zuna-live ends\n",
+                Watched(doing, seconds).c_str(), first_limit, end_limit);
+    }
     // A press from before the frame is not for it
     GetAsyncKeyState(VK_ESCAPE);
     // Its own clock, so that a stop from here on is no time either
@@ -108,19 +124,27 @@ static void OnSlowWork(const char* doing, double seconds)
     while (WatchdogReportedWorkGoesOn()) {
         double now = seconds + WorkSeconds(&clock, 1, started_ns, SteadyNs(), asked_ns);
         if (KeyDownOrPressed(VK_ESCAPE) && WindowHasFocus()) {
-            printf("Esc: quit while frame %d was in %s after %.1f s\n", watched_frame.load(), doing, now);
+            if (build)
+                printf("Esc: quit while build %d was in %s after %.1f s\n", watched_build.load(), doing, now);
+            else
+                printf("Esc: quit while frame %d was in %s after %.1f s\n", watched_frame.load(), doing, now);
             fflush(stdout);
             TerminateProcess(GetCurrentProcess(), 0);
         }
-        if (now >= second_limit) {
-            bool build = watched_is_build.load();
-            fprintf(stderr, "zuna-live: %s, past the second limit of %.1f s: %s\n", Watched(doing, now).c_str(),
-                    second_limit,
-                    build ? "the driver cannot build the set in that time (a very long chain of statements, or a "
-                            "macro that grows without end)"
-                          : "look for a loop that never ends or runs too long there");
-            fprintf(stderr, "zuna-live: a %s that does not end cannot be taken back from the driver, so zuna-live ends "
-                            "with status 1; fix the set and start it again\n",
+        if (end_limit > 0 && now >= end_limit) {
+            if (build)
+                fprintf(stderr,
+                        "zuna-live: %s, past the time limit of %.1f s (ZUNA_TIME_LIMIT): the driver did not build "
+                        "the set in that time\n",
+                        Watched(doing, now).c_str(), end_limit);
+            else
+                fprintf(stderr,
+                        "zuna-live: %s, past the second limit of %.1f s: look for a loop that never ends "
+                        "or runs too long there\n",
+                        Watched(doing, now).c_str(), end_limit);
+            fprintf(stderr,
+                    "zuna-live: a %s that does not end cannot be taken back from the driver, so zuna-live ends "
+                    "with status 1; fix the set and start it again\n",
                     build ? "build" : "frame");
             // The drawing thread is still inside the driver: end without waiting for it
             fflush(stdout);
@@ -135,5 +159,6 @@ void StartLiveWatchdog(HWND hwnd, double first_limit_seconds, double second_limi
     watched_window = hwnd;
     first_limit = first_limit_seconds;
     second_limit = second_limit_seconds > first_limit_seconds ? second_limit_seconds : first_limit_seconds;
+    build_limit = GivenTimeLimit();
     StartWatchdog(first_limit, OnSlowWork);
 }

@@ -7,7 +7,7 @@
 # Needs COUNT_PRESENTS, COUNT_FRAMES, DATA_DIR and WORK_DIR (ctest sets them).
 set -uo pipefail
 
-ROWS=(stopped bad-limits escaped nan-streams too-large pictures slow-build memory-blow-up)
+ROWS=(stopped bad-limits escaped nan-streams too-large pictures slow-build slow-build-esc memory-blow-up)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -141,17 +141,41 @@ Row()
         Check "and is the same picture" Same "$first" "$PICTURE"
         ;;
     slow-build)
-        # A build past the limit names the build that runs and the file it compiles
-        # or the program it links (the chain's time is in the link).
-        # A chain, not a blow-up: no memory limit stops it first on any machine
+        # A valid set whose build is far past both limits (the chain's time is in the
+        # link and in the driver's compile at the update's first run, which the build
+        # makes): said once, naming the build and what the driver does, and waited
+        # for. Paused, so that the chain's own slow frames (12 s for 20,000 here) are
+        # no part of the row. A chain, not a blow-up: no memory limit stops it first
         export ZUNA_LIVE_WATCHDOG_SECONDS=2 ZUNA_LIVE_HANG_SECONDS=4
         StartOnSet
-        ChainedUpdate 100000 < "$DATA_DIR/tfvs.fx" | SaveAs tfvs.fx
-        Check "the build that does not end ends the program" WaitFor 300 Exited
-        Check "with status 1 ($(ExitStatus))" [ "$(ExitStatus)" = 1 ]
-        Check "naming build 2 and the file being compiled" grep -qE \
-            '^zuna-live: build 2 has been in a build \(the compile and link of the four files\) for [0-9.]+ s, (compiling tfvs\.fx|linking ctrl_prog \(tfvs\.fx\)), past the limit of 2\.0 s' \
+        Check "the window has the focus" Focus
+        Key space
+        Check "paused" WaitLine 60 '^Space: paused at frame'
+        # 30 s to build here, 100,000 statements seven minutes
+        ChainedUpdate 30000 < "$DATA_DIR/tfvs.fx" | SaveAs tfvs.fx
+        Check "the build past both limits gets its line" WaitLine 900 '^build 2: ok: .*; update paused, draw '
+        Check "said at the first limit, naming build 2 and what the driver does" grep -qE \
+            '^zuna-live: build 2 has been in a build \(the compile and link of the four files\) for [0-9.]+ s, (compiling tfvs\.fx|linking ctrl_prog \(tfvs\.fx\)|running ctrl_prog \(tfvs\.fx\) on one particle, where the driver finishes compiling it), past the limit of 2\.0 s; a valid set.s build ends, so zuna-live waits for it, and Esc quits meanwhile' \
             "$WORK/err.txt"
+        Check "once" [ "$(grep -c 'has been in a build' "$WORK/err.txt")" = 1 ]
+        Check "frames come after it" FramesPresented 3
+        Check "never taken for a loop" [ "$(grep -c 'look for a loop' "$WORK/err.txt")" = 0 ]
+        unset ZUNA_LIVE_WATCHDOG_SECONDS ZUNA_LIVE_HANG_SECONDS
+        ;;
+    slow-build-esc)
+        # Esc with the window's focus during a long build quits at once with status 0
+        export ZUNA_LIVE_WATCHDOG_SECONDS=2 ZUNA_LIVE_HANG_SECONDS=4
+        StartOnSet
+        Check "the window has the focus" Focus
+        ChainedUpdate 100000 < "$DATA_DIR/tfvs.fx" | SaveAs tfvs.fx
+        Check "the build is past the limit" WaitFor 300 grep -q '^zuna-live: build 2 has been in a build' "$WORK/err.txt"
+        # Held: the build's thread never looks, and the watchdog's sees what is down as it looks
+        xdotool keydown Escape
+        Check "Esc during the build ends it" WaitFor 120 Exited
+        xdotool keyup Escape
+        Check "with status 0 ($(ExitStatus))" [ "$(ExitStatus)" = 0 ]
+        Check "saying so" HasLine '^Esc: quit while build 2 was in a build \(the compile and link of the four files\) after [0-9.]+ s$'
+        Check "before its build line" [ "$(LineCount '^build 2: ')" = 0 ]
         unset ZUNA_LIVE_WATCHDOG_SECONDS ZUNA_LIVE_HANG_SECONDS
         return
         ;;

@@ -504,11 +504,21 @@ PY
         # A frame of some seconds that returns: past the first limit, far below the second
         export ZUNA_LIVE_WATCHDOG_SECONDS=3 ZUNA_LIVE_HANG_SECONDS=300
         StartOnSet
-        SlowUpdate 1000
-        Check "its first frame, where the driver compiles, is let off" \
-            WaitLine 300 '^build 2: its first frame took [0-9.]+ s in the update \(tfvs\.fx\), past the limit of 3\.0 s; let off'
-        Check "the next throws the build away as too slow, with its time and pass" \
+        SlowUpdate 3000
+        Check "its first frame throws the build away as too slow, with its time and pass" \
             WaitLine 400 '^build 2: thrown away as too slow: frame [0-9]+ took [0-9.]+ s in the update \(tfvs\.fx\), past the limit of 3\.0 s; last good build 1 drawn again$'
+        # The build ran its programs once, so its first frame has no compile to let off:
+        # the one frame said slow is the one that throws it away
+        local said thrown
+        said="$(tr -d '\r' < "$WORK/err.txt" | sed -nE 's/^zuna-live: frame ([0-9]+) of build 2 has been in .*/\1/p' | tr '\n' ' ')"
+        thrown="$(Out | sed -nE 's/^build 2: thrown away as too slow: frame ([0-9]+) .*/\1/p')"
+        Check "the frame thrown away is the first said slow, and the only one (said: $said; thrown: $thrown)" \
+            [ "$said" = "$thrown " ]
+        # 3,000 steps take 10 s to 20 s a frame here: the time given is the frame's, not
+        # the limit's with the watchdog's wait in it taken for a stop
+        local took
+        took="$(Out | sed -nE 's/^build 2: thrown away as too slow: frame [0-9]+ took ([0-9]+)\.[0-9] s .*/\1/p')"
+        Check "the time it took is the frame's whole time (${took:-no} s), twice the limit or more" Above "${took:-0}" 5
         Check "the slow frame was said at the first limit" \
             grep -qE '^zuna-live: frame [0-9]+ of build 2 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the first limit of 3\.0 s; at 300\.0 s zuna-live ends[[:space:]]*$' "$WORK/err.txt"
         Check "and never taken for a loop" [ "$(grep -c 'look for a loop' "$WORK/err.txt")" = 0 ]

@@ -1,7 +1,9 @@
 // What zuna-live prints and names, over the fake: a driver's bytes shown as
 // zuna-check shows them, the title's figures of the last moments only, no
-// picture of the session written over, and no build thrown away for a stop.
+// picture of the session written over, no build thrown away for a stop, and a
+// build's first run of its programs that writes no particle.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <string>
@@ -9,8 +11,12 @@
 #include "app/live/live_build.h"
 #include "app/live/live_frame.h"
 #include "app/live/live_keys.h"
+#include "app/live/live_warm_up.h"
+#include "app/run_supervision.h"
 #include "app/watch_clock.h"
+#include "particles/particle_buffers.h"
 #include "tests/support/fake/fake.h"
+#include "tests/support/literally.h"
 
 namespace {
 
@@ -75,12 +81,11 @@ TEST(LiveOutput, APictureOfAFrameAlreadyWrittenGetsANameOfItsOwn)
     EXPECT_EQ(TakePicturePath(&session, 5), at + "zuna-live-frame-5-3.png");
 }
 
-// Build 2's third frame, after build 1, its update 5.3 s long from now
+// Build 2's frame 7, after build 1, its update 5.3 s long from now
 void SlowUpdate(LiveSession* session, double* now)
 {
     session->good_build = 2;
     session->previous_build = 1;
-    session->frames_of_build = 2;
     session->frames_run = 7;
     *now = NowSeconds();
     session->timing.update_span[0] = *now - 5.4;
@@ -116,6 +121,75 @@ TEST(LiveOutput, AFrameTheProcessWasStoppedInIsNotThrownAwayAsSlow)
     EXPECT_EQ(Judged(&session), "");
     EXPECT_EQ(session.good_build, 2);
     EXPECT_NEAR(session.timing.update_wall_seconds, 0.3, 1e-6);
+}
+
+TEST(LiveOutput, ABuildsFirstRunReadsTheSourceSetAndWritesNoParticle)
+{
+    FakeResetWithGlContext();
+    GLuint name = 100;
+    for (int set = 0; set < SET_COUNT; set++)
+        for (int stream = 0; stream < STREAM_COUNT; stream++)
+            particle_buffers[set][stream] = name++;
+    SetPrograms programs;
+    programs.update = 7;
+    programs.draw = 8;
+    WarmUpPrograms(programs, 1);
+
+    const std::vector<std::string> expected_uses = {"glUseProgram(7)", "glUseProgram(8)", "glUseProgram(0)"};
+    EXPECT_EQ(FakeCallsStartingWith({"glUseProgram("}), expected_uses);
+    // One particle a pass
+    const std::vector<std::string> expected_draws = {"glDrawArrays(0x0, 0, 1)", "glDrawArrays(0x0, 0, 1)"};
+    EXPECT_EQ(FakeCallsStartingWith({"glDrawArrays("}), expected_draws);
+    // Read from the set given, each stream
+    for (int stream = 0; stream < STREAM_COUNT; stream++) {
+        const std::string bound = "glBindBuffer(0x8892, " + std::to_string(particle_buffers[1][stream]) + ")";
+        EXPECT_EQ(FakeCallsStartingWith({bound}).size(), 2u) << bound;
+    }
+    // Captured only into buffers of its own, which are gone after
+    std::vector<std::string> captures = FakeCallsStartingWith({"glBindBufferBase("});
+    ASSERT_EQ(captures.size(), 2u * STREAM_COUNT);
+    for (const std::string& capture : captures) {
+        for (int set = 0; set < SET_COUNT; set++)
+            for (int stream = 0; stream < STREAM_COUNT; stream++)
+                EXPECT_EQ(capture.find(", " + std::to_string(particle_buffers[set][stream]) + ")"), std::string::npos)
+                    << capture;
+    }
+    EXPECT_EQ(FakeCallsStartingWith({"glDeleteBuffers(3"}).size(), 1u);
+    EXPECT_FALSE(fake.gl.rasterizer_discard);
+    EXPECT_FALSE(fake.gl.feedback_active);
+    EXPECT_EQ(fake.gl.program, 0u);
+}
+
+// A crash in the driver's compile at the first run names the program being run
+TEST(LiveOutput, ACrashInABuildsFirstRunNamesTheProgramRun)
+{
+    const struct {
+        int draw;
+        const char* program;
+    } cases[] = {{1, "ctrl_prog (tfvs.fx)"}, {2, "render_prog (rendervs.fx, rendergs.fx, renderfs.fx)"}};
+    for (const auto& run : cases) {
+        EXPECT_EXIT(
+            {
+                FakeResetWithGlContext();
+                int draws = 0;
+                fake.on_call = [&](const std::string& call) {
+                    if (call.rfind("glDrawArrays(", 0) == 0 && ++draws == run.draw)
+                        raise(SIGSEGV);
+                };
+                SuperviseRun("zuna-live", false);
+                SetPrograms programs;
+                programs.update = 7;
+                programs.draw = 8;
+                WarmUpPrograms(programs, 0);
+                exit(0);
+            },
+            testing::ExitedWithCode(1),
+            "^" +
+                Literally("zuna-live: the driver crashed (access violation) while running " + std::string(run.program) +
+                          " on one particle, where the driver finishes compiling it") +
+                "\n$")
+            << run.program;
+    }
 }
 
 } // namespace

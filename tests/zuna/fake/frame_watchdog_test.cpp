@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/frame_watchdog.h"
@@ -51,6 +52,33 @@ TEST(FrameWatchdog, WorkPastTheLimitIsReportedOnceAndIdleTimeNever)
 }
 
 const long long MS = 1000000;
+
+long long SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A handler that waits out a long piece of work, as zuna-live's does
+void WaitPastAStop(const char* doing, double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::nanoseconds(STOPPED_AFTER_NS) + std::chrono::milliseconds(500));
+    Record(doing, seconds);
+}
+
+TEST(FrameWatchdog, TheTimeAHandlerWaitsIsNoStop)
+{
+    reports.clear();
+    long long from = SteadyNs();
+    StartWatchdog(0.0, WaitPastAStop);
+    WatchdogDoing("frame 1: the update pass");
+    ASSERT_TRUE(WaitForReports(1));
+    // The watcher's next looks, after the handler returned
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    WatchdogDoing(nullptr);
+    StopWatchdog();
+    EXPECT_EQ(StoppedWithin(from, SteadyNs()), 0);
+}
 
 TEST(WatchClock, TimeTheProcessWasStoppedIsNoTimeTheWorkRan)
 {
