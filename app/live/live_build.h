@@ -23,6 +23,9 @@ void SummaryFrameDone(LiveSession* session, unsigned primitives_drawn, bool prim
                       const std::string& pass_times);
 // Whether the frame about to run should count the draw's primitives for a summary
 bool SummaryWanted(const LiveSession& session);
+// "build 3: ok", or "build 3: drawn with 1 error, 2 warnings" where the good
+// build's compile or its frames found something
+std::string GoodBuildHead(const LiveSession& session);
 // A finding line, printed at once
 void PrintFinding(const Finding& finding);
 // After each frame drawn: a frame whose pass ran past limit_seconds throws the
