@@ -1,5 +1,6 @@
 #include "sets/stream_watch.h"
 
+#include <emmintrin.h>
 #include <math.h>
 #include <string.h>
 
@@ -34,48 +35,110 @@ void StartStreamRead(StreamRead* read, int frame)
     }
 }
 
+// A particle's finite components into the figures, one at a time
+static void AddComponents(const float* number, int finite_mask, int particle, float* least, float* most,
+                          double* sum, float* largest, StreamFigures* figures)
+{
+    for (int component = 0; component < FLOATS_A_PARTICLE; component++) {
+        if (!(finite_mask & (1 << component)))
+            continue;
+        sum[component] += number[component];
+        if (fabsf(number[component]) > *largest) {
+            *largest = fabsf(number[component]);
+            figures->largest_particle = particle;
+            figures->largest_component = component;
+        }
+        least[component] = number[component] < least[component] ? number[component] : least[component];
+        most[component] = number[component] > most[component] ? number[component] : most[component];
+    }
+}
+
 void ReadParticles(StreamRead* read, int stream, const uint32_t* now, int first, int count, int frame_before,
                    bool against_previous, StreamWatch* watch)
 {
     StreamFigures& figures = read->figures;
     uint32_t* before = watch->previous[stream].data() + (size_t)first * FLOATS_A_PARTICLE;
+    // A particle's four components side by side in one register: zuna-live reads
+    // a slice of every stream each frame, and a component at a time cost it a
+    // few per cent of the frame
+    const __m128i EXPONENT = _mm_set1_epi32(0x7F800000);
+    const __m128 MAGNITUDE = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 least = _mm_loadu_ps(figures.least);
+    __m128 most = _mm_loadu_ps(figures.most);
+    __m128d sum_xy = _mm_loadu_pd(read->sum);
+    __m128d sum_zw = _mm_loadu_pd(read->sum + 2);
+    float largest = (float)figures.largest;
+    __m128 largest_four = _mm_set1_ps(largest);
+    int bad = 0;
+    bool changed = false;
     for (int at = 0; at < count; at++) {
         int particle = first + at;
-        const uint32_t* value = now + (size_t)at * FLOATS_A_PARTICLE;
-        const uint32_t* was = before + (size_t)at * FLOATS_A_PARTICLE;
-        bool finite = true;
-        for (int component = 0; component < FLOATS_A_PARTICLE; component++) {
-            if (!IsFinite(value[component])) {
-                if (finite && read->first_bad < 0) {
+        __m128i bits = _mm_loadu_si128((const __m128i*)(now + (size_t)at * FLOATS_A_PARTICLE));
+        __m128 number = _mm_castsi128_ps(bits);
+        int non_finite =
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(bits, EXPONENT), EXPONENT)));
+        if (non_finite == 0) {
+            // Each the first operand, so that of two equal the figure kept stays
+            least = _mm_min_ps(number, least);
+            most = _mm_max_ps(number, most);
+            sum_xy = _mm_add_pd(sum_xy, _mm_cvtps_pd(number));
+            sum_zw = _mm_add_pd(sum_zw, _mm_cvtps_pd(_mm_movehl_ps(number, number)));
+            if (_mm_movemask_ps(_mm_cmpgt_ps(_mm_and_ps(number, MAGNITUDE), largest_four)) != 0) {
+                float numbers[FLOATS_A_PARTICLE];
+                _mm_storeu_ps(numbers, number);
+                for (int component = 0; component < FLOATS_A_PARTICLE; component++) {
+                    if (fabsf(numbers[component]) > largest) {
+                        largest = fabsf(numbers[component]);
+                        figures.largest_particle = particle;
+                        figures.largest_component = component;
+                    }
+                }
+                largest_four = _mm_set1_ps(largest);
+            }
+        } else {
+            bad++;
+            float numbers[FLOATS_A_PARTICLE], least_of[FLOATS_A_PARTICLE], most_of[FLOATS_A_PARTICLE];
+            double sums[FLOATS_A_PARTICLE];
+            _mm_storeu_ps(numbers, number);
+            _mm_storeu_ps(least_of, least);
+            _mm_storeu_ps(most_of, most);
+            _mm_storeu_pd(sums, sum_xy);
+            _mm_storeu_pd(sums + 2, sum_zw);
+            for (int component = 0; component < FLOATS_A_PARTICLE; component++) {
+                if (!(non_finite & (1 << component)))
+                    continue;
+                if (read->first_bad < 0) {
                     read->first_bad = particle;
                     read->first_bad_component = component;
                     read->frame_before_bad = frame_before;
                 }
-                finite = false;
                 figures.non_finite[component]++;
-                continue;
             }
-            float number;
-            memcpy(&number, &value[component], sizeof(number));
-            read->sum[component] += number;
-            if (fabs(number) > figures.largest) {
-                figures.largest = fabs(number);
-                figures.largest_particle = particle;
-                figures.largest_component = component;
-            }
-            figures.least[component] = number < figures.least[component] ? number : figures.least[component];
-            figures.most[component] = number > figures.most[component] ? number : figures.most[component];
+            AddComponents(numbers, ~non_finite, particle, least_of, most_of, sums, &largest, &figures);
+            least = _mm_loadu_ps(least_of);
+            most = _mm_loadu_ps(most_of);
+            sum_xy = _mm_loadu_pd(sums);
+            sum_zw = _mm_loadu_pd(sums + 2);
+            largest_four = _mm_set1_ps(largest);
         }
-        read->bad += !finite;
-        // Bits compared, so that a NaN that stays is no change
-        if (against_previous && memcmp(value, was, FLOATS_A_PARTICLE * sizeof(uint32_t)) != 0) {
-            watch->changed = true;
-            // A position moves with its x, y and z; w is the set's own
-            if (stream == STREAM_POS && memcmp(value, was, 3 * sizeof(uint32_t)) != 0)
+        __m128i* was = (__m128i*)(before + (size_t)at * FLOATS_A_PARTICLE);
+        if (against_previous) {
+            // Bits compared, so that a NaN that stays is no change; a position
+            // moves with its x, y and z, and w is the set's own
+            int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(bits, _mm_loadu_si128(was))));
+            changed = changed || same != 0xF;
+            if (stream == STREAM_POS && (same & 0x7) != 0x7)
                 watch->moved[particle] = true;
         }
+        _mm_storeu_si128(was, bits);
     }
-    memcpy(before, now, (size_t)count * FLOATS_A_PARTICLE * sizeof(uint32_t));
+    _mm_storeu_ps(figures.least, least);
+    _mm_storeu_ps(figures.most, most);
+    _mm_storeu_pd(read->sum, sum_xy);
+    _mm_storeu_pd(read->sum + 2, sum_zw);
+    figures.largest = largest;
+    read->bad += bad;
+    watch->changed = watch->changed || changed;
 }
 
 void EndStreamRead(StreamRead* read, int stream, StreamWatch* watch)
