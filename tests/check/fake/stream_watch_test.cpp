@@ -73,6 +73,9 @@ TEST(StreamWatch, ASliceAtATimeGivesTheFiguresOfAWholeRead)
     EXPECT_EQ(whole.history[STREAM_POS][0].largest, 5000.0);
     EXPECT_EQ(whole.history[STREAM_POS][0].largest_particle, 900000);
     EXPECT_EQ(whole.history[STREAM_POS][0].largest_component, 1);
+    EXPECT_EQ(whole.history[STREAM_POS][0].least[1], -5000.0f);
+    EXPECT_EQ(whole.history[STREAM_POS][0].least[0], -100.0f);
+    EXPECT_EQ(whole.history[STREAM_POS][0].most[0], 100.0f);
     EXPECT_EQ(whole.history[STREAM_POS][0].non_finite[0], 1);
     EXPECT_EQ(whole.history[STREAM_POS][0].non_finite[3], 1);
 }

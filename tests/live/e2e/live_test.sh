@@ -251,7 +251,8 @@ Row()
         xdotool keydown F5
         FramesPresented 8
         xdotool keyup F5
-        FramesPresented 8
+        # The last build's line comes once its first frames have run
+        FramesPresented 14
         local rebuilds builds
         rebuilds="$(LineCount '^F5: rebuild$')"
         builds="$(LineCount '^build [0-9]+: ')"
