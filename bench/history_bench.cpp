@@ -72,8 +72,8 @@ static double Frame(GlWindow& gl_window, bool update)
 {
     double start = NowMs();
     unsigned primitives = 0;
-    Finding non_finite;
-    RunLiveFrame(&gl_window, &session, update, NULL, false, &primitives, &non_finite);
+    FrameFindings found;
+    RunLiveFrame(&gl_window, &session, update, NULL, false, &primitives, &found);
     if (update)
         PrintTrace(session.trace, session.frames_run, session.frames_run % 2, false);
     glFinish();
@@ -105,6 +105,7 @@ int main(int argc, char** argv)
     session.shown_dir = ".";
     session.absolute_dir = ".";
     StartFrameTiming(&session.timing);
+    StartDiagnosisQueries(&session.diagnoses);
     Quiet(true);
     BuildKeepingLastGood(&session);
     Quiet(false);
@@ -235,6 +236,7 @@ int main(int argc, char** argv)
     EndTrace(&session.trace);
     HistoryClose(&session.history);
     EndFrameTiming(&session.timing);
+    EndDiagnosisQueries(&session.diagnoses);
     DeleteSetPrograms(session.programs);
     EndRealRun();
     return 0;

@@ -1,8 +1,8 @@
 // zuna-live against zuna on real GL, side by side in rounds whose order
 // alternates: a frame of zuna-live's loop (the look at the four files, the timer
-// queries, the sampled read-back, the title) over a frame of zuna's loop on the
-// same set; and the time from a save to the first frame of its build, over the
-// same rebuild by F5 in zuna, the settling wait apart. Run in a scratch copy of
+// queries, the slice of the state and the pictures looked at, the title) over a
+// frame of zuna's loop on the same set; and the time from a save to the first
+// frame of its build, over the same rebuild by F5 in zuna, the settling wait apart. Run in a scratch copy of
 // a set (tools/bench makes one), since it saves into it.
 #include <stdio.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/live/live_build.h"
+#include "app/live/live_diagnoses.h"
 #include "app/live/live_files.h"
 #include "app/live/live_frame.h"
 #include "app/live/live_keys.h"
@@ -81,9 +82,9 @@ static double LiveFrames(GlWindow& gl_window, SetWatch* watch, int frames, doubl
         }
         unsigned primitives = 0;
         bool count = SummaryWanted(session);
-        Finding non_finite;
-        if (RunLiveFrame(&gl_window, &session, true, NULL, count, &primitives, &non_finite))
-            PrintFinding(non_finite);
+        FrameFindings found;
+        RunLiveFrame(&gl_window, &session, true, NULL, count, &primitives, &found);
+        PrintDiagnoses(&session, found);
         SummaryFrameDone(&session, primitives, count, PassTimesText(session.timing));
         JudgeFrameTime(&session, 10.0);
         if (NowSeconds() >= title_due) {
@@ -121,6 +122,7 @@ int main()
     session.shown_dir = ".";
     session.absolute_dir = ".";
     StartFrameTiming(&session.timing);
+    StartDiagnosisQueries(&session.diagnoses);
     SaveFragment(0);
     SetWatch watch;
     WatchFrom(&watch, LookAtSet());
@@ -181,7 +183,8 @@ int main()
 
     printf("medians of %d rounds of %d frames, ± half the interquartile range:\n", (int)zuna_ms.size(), FRAMES);
     PrintFigure("a frame of zuna's loop", zuna_ms);
-    PrintFigure("a frame of zuna-live's loop (files looked at, timer queries, sample, title)", live_ms);
+    PrintFigure("a frame of zuna-live's loop (files looked at, timer queries, state and pictures looked at, title)",
+                live_ms);
     PrintRatio("zuna-live's frame over zuna's", live_over_zuna, FRAME_GOAL);
     PrintFigure("a save to the first frame of its build in zuna-live", save_ms);
     PrintFigure("of which the wait for the files to stand still, and to be seen", wait_ms);
@@ -190,6 +193,7 @@ int main()
     PrintRatio("zuna-live's build and first frame over zuna's F5 and first frame", build_over_f5, REBUILD_GOAL);
 
     EndFrameTiming(&session.timing);
+    EndDiagnosisQueries(&session.diagnoses);
     DeleteLiveBuilds(&session);
     EndRealRun();
     return 0;

@@ -2,13 +2,10 @@
 // the cause lies.
 #pragma once
 
-#include "app/check/check_streams.h"
 #include "app/check/check_summary.h"
-#include "sets/findings.h"
+#include "sets/frame_causes.h"
 #include "sets/set_reading.h"
-#include "gl/gl_window.h"
-
-const int PIXELS = window_width * window_height;
+#include "sets/stream_watch.h"
 
 // The findings on the streams, the primitives drawn, the last picture and the
 // costs, from the summary of the frames run and what the read-backs saw

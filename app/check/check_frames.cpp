@@ -11,29 +11,13 @@
 #include "app/check/check_costs.h"
 #include "app/check/check_guard.h"
 #include "app/check/check_queries.h"
-#include "app/check/check_streams.h"
 #include "app/main_window.h"
 #include "gl/back_buffer.h"
 #include "gl/gl_work.h"
 #include "particles/particle_buffers.h"
 #include "particles/particle_passes.h"
-
-// A pixel is lit from this channel level up: below it a screen shows black (the
-// end-to-end tests' 3 % too)
-static const int LIT_LEVEL = 8;
-
-static bool IsLit(const unsigned char* pixel)
-{
-    return pixel[0] >= LIT_LEVEL || pixel[1] >= LIT_LEVEL || pixel[2] >= LIT_LEVEL;
-}
-
-static long long LitPixels(const std::vector<unsigned char>& picture)
-{
-    long long lit = 0;
-    for (size_t at = 0; at + 3 <= picture.size(); at += 3)
-        lit += IsLit(&picture[at]);
-    return lit;
-}
+#include "sets/frame_causes.h"
+#include "sets/stream_watch.h"
 
 static std::string ProgramFiles(const std::string& dir, int program)
 {
@@ -50,7 +34,7 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
     CheckSummary* summary = &run->summary;
     const int frames = summary->frames_asked;
     StreamWatch watch;
-    watch.moved.assign(PARTICLE_COUNT, false);
+    StartStreamWatch(&watch);
     // Frame 1 reads set 0 as seeded
     for (int stream = 0; stream < STREAM_COUNT; stream++)
         ReadStream(0, stream, &watch.previous[stream]);
@@ -133,12 +117,7 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
             summary->non_finite.push_back(
                 {CAPTURE_NAMES[stream], watch.first_bad_frame[stream], watch.bad_then[stream], watch.bad_now[stream]});
 
-    int lit = 0, changed = 0;
-    for (int pixel = 0; pixel < PIXELS; pixel++) {
-        const unsigned char* now = picture.data() + pixel * 3;
-        lit += IsLit(now);
-        changed += memcmp(now, before.data() + pixel * 3, 3) != 0;
-    }
+    long long lit = LitPixels(picture), changed = ChangedPixels(picture, before);
     summary->picture_frame = frames;
     summary->lit_pixels = lit;
     summary->lit_share = (double)lit / PIXELS;

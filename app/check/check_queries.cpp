@@ -9,42 +9,20 @@ void StartQueries(FrameQueries* queries)
 {
     // Timer queries are core from GL 3.3
     queries->timer = glGetQueryObjectui64v != NULL && (GlAtLeast(3, 3) || HasGlExtension("GL_ARB_timer_query"));
-    queries->statistics = HasGlExtension("GL_ARB_pipeline_statistics_query");
-    GLuint* names[] = {&queries->update_time, &queries->draw_time,    &queries->primitives, &queries->samples,
-                       &queries->clipping_in, &queries->clipping_out, &queries->fragments};
+    DrawQueries* draw = &queries->draw;
+    draw->statistics = HasGlExtension("GL_ARB_pipeline_statistics_query");
+    GLuint* names[] = {&queries->update_time, &queries->draw_time,  &draw->primitives, &draw->samples,
+                       &draw->clipping_in,    &draw->clipping_out, &draw->fragments};
     for (GLuint* name : names)
         glGenQueries(1, name);
 }
 
 void EndQueries(FrameQueries* queries)
 {
-    GLuint names[] = {queries->update_time, queries->draw_time,    queries->primitives, queries->samples,
-                      queries->clipping_in, queries->clipping_out, queries->fragments};
+    const DrawQueries& draw = queries->draw;
+    GLuint names[] = {queries->update_time, queries->draw_time,  draw.primitives, draw.samples,
+                      draw.clipping_in,     draw.clipping_out, draw.fragments};
     glDeleteQueries((GLsizei)(sizeof(names) / sizeof(names[0])), names);
-}
-
-// The draw's counting queries, begun or ended together
-static void DrawQueries(const FrameQueries& queries, bool begin)
-{
-    struct Counted {
-        GLenum target;
-        GLuint name;
-        bool offered;
-    } counted[] = {
-        {GL_PRIMITIVES_GENERATED, queries.primitives, true},
-        {GL_SAMPLES_PASSED, queries.samples, true},
-        {GL_CLIPPING_INPUT_PRIMITIVES_ARB, queries.clipping_in, queries.statistics},
-        {GL_CLIPPING_OUTPUT_PRIMITIVES_ARB, queries.clipping_out, queries.statistics},
-        {GL_FRAGMENT_SHADER_INVOCATIONS_ARB, queries.fragments, queries.statistics},
-    };
-    for (const Counted& query : counted) {
-        if (!query.offered)
-            continue;
-        if (begin)
-            glBeginQuery(query.target, query.name);
-        else
-            glEndQuery(query.target);
-    }
 }
 
 typedef std::chrono::steady_clock Clock;
@@ -61,21 +39,6 @@ static double QueryMs(GLuint query)
     GLuint64 ns = 0;
     glGetQueryObjectui64v(query, GL_QUERY_RESULT, &ns);
     return ns / 1e6;
-}
-
-// The frame's figures, once the GL has them
-static DrawCounts ReadDrawCounts(const FrameQueries& queries)
-{
-    DrawCounts counts;
-    glGetQueryObjectuiv(queries.primitives, GL_QUERY_RESULT, &counts.primitives);
-    glGetQueryObjectuiv(queries.samples, GL_QUERY_RESULT, &counts.samples_passed);
-    counts.statistics = queries.statistics;
-    if (queries.statistics) {
-        glGetQueryObjectuiv(queries.clipping_in, GL_QUERY_RESULT, &counts.clipping_in);
-        glGetQueryObjectuiv(queries.clipping_out, GL_QUERY_RESULT, &counts.clipping_out);
-        glGetQueryObjectuiv(queries.fragments, GL_QUERY_RESULT, &counts.fragments);
-    }
-    return counts;
 }
 
 // The update waits for its own results, so its time ends as it returns; the
@@ -98,12 +61,12 @@ QueriedFrame RunQueriedFrame(const SetPrograms& programs, int frame_index, const
     WatchdogDoing(draw_label);
     if (queries.timer)
         glBeginQuery(GL_TIME_ELAPSED, queries.draw_time);
-    DrawQueries(queries, true);
+    BeginDrawCounts(queries.draw);
     RunDrawPass(programs.draw, sets.destination);
-    DrawQueries(queries, false);
+    EndDrawCounts(queries.draw);
     if (queries.timer)
         glEndQuery(GL_TIME_ELAPSED);
-    frame.counts = ReadDrawCounts(queries);
+    frame.counts = ReadDrawCounts(queries.draw);
     frame.draw_ms = MsBetween(draw_start, Clock::now());
     if (queries.timer) {
         frame.update_gpu_ms = QueryMs(queries.update_time);

@@ -4,18 +4,14 @@
 
 #include "app/check/check_summary.h"
 #include "gl/companion_gl.h"
+#include "sets/draw_counts.h"
 #include "shaders/program_builder.h"
 
 struct FrameQueries {
     bool timer = false;
-    bool statistics = false;
     GLuint update_time = 0;
     GLuint draw_time = 0;
-    GLuint primitives = 0;
-    GLuint samples = 0;
-    GLuint clipping_in = 0;
-    GLuint clipping_out = 0;
-    GLuint fragments = 0;
+    DrawQueries draw;
 };
 
 // What one frame's passes took and drew; the GPU times negative without a timer

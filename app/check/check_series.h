@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/check/check_streams.h"
+#include "sets/stream_watch.h"
 
 // Small frames across the run in the report's strip, and their size
 const int STRIP_FRAMES = 12;

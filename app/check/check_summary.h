@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/check/check_series.h"
+#include "sets/draw_counts.h"
 #include "sets/set_contract.h"
 
 struct NonFiniteStream {
@@ -12,17 +13,6 @@ struct NonFiniteStream {
     int first_frame = 0;
     int particles_then = 0;
     int particles_at_end = 0;
-};
-
-// What the stages of the draw passed on at a frame, by the checker's own queries
-struct DrawCounts {
-    unsigned primitives = 0;
-    unsigned samples_passed = 0;
-    // Where the driver offers pipeline statistics
-    bool statistics = false;
-    unsigned clipping_in = 0;
-    unsigned clipping_out = 0;
-    unsigned fragments = 0;
 };
 
 // A pass's time a frame, medians in ms, negative where not measured: from its

@@ -8,8 +8,6 @@
 #include "sets/findings.h"
 #include "shaders/shader_set.h"
 
-static const char COMPONENTS[] = "xyzw";
-
 std::string ParseParticleList(const char* text, std::vector<int>* particles)
 {
     std::string list = text;
@@ -78,10 +76,4 @@ void CloseTraceCsv(CheckTrace* trace)
     if (trace->csv != NULL)
         fclose(trace->csv);
     trace->csv = NULL;
-}
-
-std::string GoThereText(const std::string& dir, int particle, const char* stream, int component, int frame_before)
-{
-    return "; first met at particle " + std::to_string(particle) + ", " + stream + "." + COMPONENTS[component] +
-           ": zuna-live " + dir + " --at " + std::to_string(frame_before) + " --trace " + std::to_string(particle);
 }

@@ -1,6 +1,5 @@
 // Particles followed by the checker: every frame's three streams of the
-// particles asked for, as CSV; and the zuna-live command that goes to a
-// particle a finding names.
+// particles asked for, as CSV.
 #pragma once
 
 #include <stdint.h>
@@ -24,6 +23,3 @@ void ReadTracedParticle(int set, int particle, uint32_t bits[][4]);
 // A row a particle and stream for the state in `set` at frame (0 the seed)
 void WriteTraceRows(CheckTrace* trace, int frame, int set);
 void CloseTraceCsv(CheckTrace* trace);
-
-// "; first met at particle 1,234, nextpos.y: zuna-live DIR --at 29 --trace 1234"
-std::string GoThereText(const std::string& dir, int particle, const char* stream, int component, int frame_before);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/live/live_diagnoses.h"
 #include "app/live/live_frame.h"
 #include "app/live/live_history.h"
 #include "app/live/live_warm_up.h"
@@ -14,9 +15,10 @@
 #include "sets/parser_words.h"
 #include "sets/set_build.h"
 
-// A good build's summary waits this many frames, so that its times are its own:
-// the timer queries come in a frame or two late
-static const int SUMMARY_AFTER_FRAMES = 4;
+// A good build's summary waits this many frames, so that its times are its own
+// (the timer queries come in a frame or two late) and the frames' findings are in:
+// every particle read once, and a picture
+static const int SUMMARY_AFTER_FRAMES = READ_BACK_EVERY;
 // The watchers look every 100 ms
 static const std::chrono::milliseconds STOP_SEEN_WITHIN(300);
 
@@ -43,13 +45,29 @@ static std::string FindingCounts(const Findings& findings)
 
 static std::string DrawnText(const SetBuild& good_set_build, unsigned primitives, bool counted);
 
+std::string GoodBuildHead(const LiveSession& session)
+{
+    const LiveDiagnoses& diagnoses = session.diagnoses;
+    std::string head = "build " + std::to_string(session.good_build) + ": ";
+    if (diagnoses.errors == 0 && diagnoses.warnings == 0)
+        return head + "ok";
+    head += "drawn with ";
+    if (diagnoses.errors > 0)
+        head += Counted(diagnoses.errors, "error", "errors");
+    if (diagnoses.errors > 0 && diagnoses.warnings > 0)
+        head += ", ";
+    if (diagnoses.warnings > 0)
+        head += Counted(diagnoses.warnings, "warning", "warnings");
+    return head;
+}
+
 // A good build replaced before its figures came still gets its line
 static void PrintOwedSummary(LiveSession* session)
 {
     if (session->summary_frames < 0)
         return;
     session->summary_frames = -1;
-    printf("%s: %s\n", session->summary_head.c_str(), DrawnText(session->good_set_build, 0, false).c_str());
+    printf("%s: %s\n", GoodBuildHead(*session).c_str(), DrawnText(session->good_set_build, 0, false).c_str());
 }
 
 // "renderfs.fx is missing", the files the good build had and this one lacks
@@ -103,18 +121,18 @@ void BuildKeepingLastGood(LiveSession* session, bool saved)
     session->previous_programs = session->programs;
     session->previous_build = session->good_build;
     session->previous_set_build = session->good_set_build;
+    session->previous_set = session->good_set;
+    session->previous_findings = session->good_findings;
     for (int file = 0; file < SET_FILE_COUNT; file++)
         session->previous_had_text[file] = session->good_had_text[file];
     session->programs = programs;
     session->good_build = build_number;
     session->good_set_build = build;
+    session->good_set = set;
+    session->good_findings = findings;
     for (int file = 0; file < SET_FILE_COUNT; file++)
         session->good_had_text[file] = set.files[file].Text() != NULL;
-    std::string head = "build " + std::to_string(build_number) + ": ";
-    head += ErrorCount(findings) == 0 ? "ok" : "drawn with " + Counted(ErrorCount(findings), "error", "errors");
-    if (WarningCount(findings) > 0)
-        head += ", " + Counted(WarningCount(findings), "warning", "warnings");
-    session->summary_head = head;
+    StartDiagnoses(session, false);
     session->summary_frames = 0;
     session->timing.summary_sums = PassSums();
 }
@@ -145,7 +163,7 @@ void SummaryFrameDone(LiveSession* session, unsigned primitives_drawn, bool prim
     if (session->summary_frames < 0 || ++session->summary_frames < SUMMARY_AFTER_FRAMES)
         return;
     session->summary_frames = -1;
-    printf("%s: %s; %s\n", session->summary_head.c_str(),
+    printf("%s: %s; %s\n", GoodBuildHead(*session).c_str(),
            DrawnText(session->good_set_build, primitives_drawn, primitives_counted).c_str(), pass_times.c_str());
 }
 
@@ -176,6 +194,9 @@ void JudgeFrameTime(LiveSession* session, double limit_seconds)
     session->programs = session->previous_programs;
     session->good_build = session->previous_build;
     session->good_set_build = session->previous_set_build;
+    session->good_set = session->previous_set;
+    session->good_findings = session->previous_findings;
+    StartDiagnoses(session, false);
     for (int file = 0; file < SET_FILE_COUNT; file++)
         session->good_had_text[file] = session->previous_had_text[file];
     session->previous_programs = SetPrograms();

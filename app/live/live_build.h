@@ -17,12 +17,15 @@
 // empty is kept from replacing it too, since an editor may be half way through.
 void BuildKeepingLastGood(LiveSession* session, bool saved = false);
 
-// After each frame: once a good build has run a few frames, its summary line
-// with the primitives drawn and the passes' times
+// After each frame: once a good build has run its first frames, its summary
+// line with what its frames found, the primitives drawn and the passes' times
 void SummaryFrameDone(LiveSession* session, unsigned primitives_drawn, bool primitives_counted,
                       const std::string& pass_times);
 // Whether the frame about to run should count the draw's primitives for a summary
 bool SummaryWanted(const LiveSession& session);
+// "build 3: ok", or "build 3: drawn with 1 error, 2 warnings" where the good
+// build's compile or its frames found something
+std::string GoodBuildHead(const LiveSession& session);
 // A finding line, printed at once
 void PrintFinding(const Finding& finding);
 // After each frame drawn: a frame whose pass ran past limit_seconds throws the

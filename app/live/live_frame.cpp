@@ -5,8 +5,9 @@
 #include <chrono>
 
 #include "app/frame_watchdog.h"
-#include "app/watch_clock.h"
+#include "app/live/live_diagnoses.h"
 #include "app/live/live_history.h"
+#include "app/watch_clock.h"
 #include "gl/back_buffer.h"
 #include "gl/companion_gl.h"
 #include "gl/gl_work.h"
@@ -32,14 +33,6 @@ static std::string PassLabel(const char* pass, int program)
 // What the watchdog names while a pass runs
 static const std::string DOING_UPDATE = PassLabel("the update", PROGRAM_UPDATE);
 static const std::string DOING_DRAW = PassLabel("the draw", PROGRAM_RENDER);
-
-// The state sampled after each update: a block of particles from every stream,
-// a different block each time, so a value gone bad anywhere is met within a
-// thousand frames at a cost of 48 KiB a frame
-static const int SAMPLE_PARTICLES = 1024;
-static const int SAMPLE_BLOCKS = PARTICLE_COUNT / SAMPLE_PARTICLES;
-// Coprime with the block count, so the blocks are all visited
-static const int SAMPLE_STRIDE = 389;
 
 double NowSeconds()
 {
@@ -126,48 +119,8 @@ static void CollectQuery(FrameTiming* timing, GLuint query, bool* pending, bool 
     AddTime(timing, update, nanoseconds / 1e6);
 }
 
-// One block of the set just written, each stream; the first bad block of a build
-// is reported, naming every stream that holds a bad value
-static bool SampleState(const LiveSession& session, StateSample* sample, int written_set, Finding* non_finite)
-{
-    if (sample->reported_build == session.good_build)
-        return false;
-    int block = (int)(((long long)sample->round * SAMPLE_STRIDE) % SAMPLE_BLOCKS);
-    sample->round = (sample->round + 1) % SAMPLE_BLOCKS;
-    static uint32_t words[SAMPLE_PARTICLES * 4];
-    const GLintptr offset = (GLintptr)block * SAMPLE_PARTICLES * sizeof(words[0]) * 4;
-    std::string streams, counts;
-    int bad_streams = 0;
-    for (int stream = 0; stream < STREAM_COUNT; stream++) {
-        glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[written_set][stream]);
-        glGetBufferSubData(GL_ARRAY_BUFFER, offset, sizeof(words), words);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        int bad = 0;
-        for (int particle = 0; particle < SAMPLE_PARTICLES; particle++) {
-            const uint32_t* value = words + particle * 4;
-            bad += !(IsFinite(value[0]) && IsFinite(value[1]) && IsFinite(value[2]) && IsFinite(value[3]));
-        }
-        if (bad == 0)
-            continue;
-        bad_streams++;
-        const char* joint = bad_streams == 1 ? "" : " and ";
-        streams += joint + std::string(CAPTURE_NAMES[stream]);
-        counts += joint + Grouped(bad);
-    }
-    if (bad_streams == 0)
-        return false;
-    sample->reported_build = session.good_build;
-    non_finite->file = PathInSet(session.shown_dir, FILE_UPDATE_VERTEX);
-    non_finite->severity = "error";
-    non_finite->text = streams + (bad_streams == 1 ? " holds" : " hold") + " NaN or infinity at frame " +
-                       std::to_string(session.frames_run) + " of build " + std::to_string(session.good_build) + ": " +
-                       counts + " of the " + Grouped(SAMPLE_PARTICLES) + " particles sampled from " +
-                       Grouped((long long)block * SAMPLE_PARTICLES) + " on";
-    return true;
-}
-
-bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::vector<unsigned char>* picture,
-                  bool count_primitives, unsigned* primitives, Finding* non_finite)
+void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::vector<unsigned char>* picture,
+                  bool count_primitives, unsigned* primitives, FrameFindings* found)
 {
     FrameTiming* timing = &session->timing;
     if (timing->gpu_timing) {
@@ -183,8 +136,9 @@ bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     // The set the last update wrote, as in zuna's frame
     FrameSets sets = SetsOfFrame(session->frame_index);
     int drawn_set = sets.source;
-    bool found = false;
     timing->update_wall_seconds = 0;
+    // Only what the good build's programs draw of its own updates tells of it
+    bool pictured = update && DiagnosisPictured(*session) && HistoryDrawProgram(*session) == session->programs.draw;
     if (update) {
         WatchdogDoing(DOING_UPDATE.c_str());
         SayGlFrame(session->frames_run + 1);
@@ -202,8 +156,6 @@ bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
         session->frame_index = NextFrameIndex(session->frame_index);
         session->frames_run++;
         HistoryFrameMade(session);
-        found = SampleState(*session, &session->sample, drawn_set, non_finite);
-        // Up to the sample's read-back, which waits for the update to be done
         AddWallTime(timing, true, started);
     }
 
@@ -213,10 +165,16 @@ bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     double started = NowSeconds();
     if (timing->gpu_timing)
         glBeginQuery(GL_TIME_ELAPSED, timing->draw_queries[slot]);
-    if (count_primitives)
+    // A pictured frame's counts give the summary its primitives too
+    bool own_count = count_primitives && !pictured;
+    if (own_count)
         glBeginQuery(GL_PRIMITIVES_GENERATED, timing->primitives_query);
+    if (pictured)
+        BeginDrawCounts(session->diagnoses.queries);
     RunDrawPass(HistoryDrawProgram(*session), drawn_set);
-    if (count_primitives)
+    if (pictured)
+        EndDrawCounts(session->diagnoses.queries);
+    if (own_count)
         glEndQuery(GL_PRIMITIVES_GENERATED);
     if (timing->gpu_timing) {
         glEndQuery(GL_TIME_ELAPSED);
@@ -227,6 +185,8 @@ bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
         picture->resize(BACK_BUFFER_RGB_BYTES);
         ReadBackBufferRgb(picture->data());
     }
+    if (pictured)
+        ReadDiagnosisPicture(session);
     // After the picture is read: the mark is the window's, never a picture's
     MarkParticle(&session->trace, session->good_build, drawn_set);
     gl_window->Present();
@@ -234,15 +194,18 @@ bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
         AddTime(timing, false, (NowSeconds() - started) * 1e3);
     AddWallTime(timing, false, started);
     WatchdogDoing(NULL);
-    if (count_primitives) {
+    if (update)
+        DiagnoseFrame(session, drawn_set, pictured, count_primitives, found);
+    if (own_count) {
         // Read after the swap, which has waited for the draw
         GLuint count = 0;
         glGetQueryObjectuiv(timing->primitives_query, GL_QUERY_RESULT, &count);
         *primitives = count;
+    } else if (count_primitives) {
+        *primitives = session->diagnoses.seen.last_draw.primitives;
     }
     timing->title_sums.frames++;
     timing->summary_sums.frames++;
-    return found;
 }
 
 bool RestartFromSeed(LiveSession* session)
@@ -252,6 +215,8 @@ bool RestartFromSeed(LiveSession* session)
         return false;
     session->frame_index = 1;
     session->frames_run = 0;
+    // What the build makes from the seed is told again, though told before
+    StartDiagnoses(session, false);
     return true;
 }
 

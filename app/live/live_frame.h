@@ -1,12 +1,13 @@
 // One frame of zuna-live: zuna's two passes, the update left out while paused,
 // each timed on the GPU (read a frame or two late, so nothing waits for it), a
-// small sample of the state checked for NaN and infinity, and the figures the
-// title and the summaries show.
+// slice of the state and now and then the picture looked at as zuna-check
+// would, and the figures the title and the summaries show.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "app/live/live_diagnoses.h"
 #include "app/live/live_session.h"
 #include "gl/gl_window.h"
 #include "sets/findings.h"
@@ -17,10 +18,11 @@ void EndFrameTiming(FrameTiming* timing);
 
 // Clears, runs the session's update if asked (its frame then moves on), draws the
 // state last written, reads the picture into *picture if given, and presents.
-// With count_primitives the draw's primitives go in *primitives. True, with
-// *non_finite filled, when the state sampled holds NaN or infinity: once a build.
-bool RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::vector<unsigned char>* picture,
-                  bool count_primitives, unsigned* primitives, Finding* non_finite);
+// With count_primitives the draw's primitives go in *primitives. After an
+// update, what the frame showed that zuna-check would find goes in *found,
+// each kind once a build.
+void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::vector<unsigned char>* picture,
+                  bool count_primitives, unsigned* primitives, FrameFindings* found);
 // The seeded state again, frame 1 next; false if the buffers cannot be made
 bool RestartFromSeed(LiveSession* session);
 

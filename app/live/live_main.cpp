@@ -12,6 +12,7 @@
 #include "app/command_line.h"
 #include "app/frame_watchdog.h"
 #include "app/live/live_build.h"
+#include "app/live/live_diagnoses.h"
 #include "app/live/live_files.h"
 #include "app/live/live_frame.h"
 #include "app/live/live_keys.h"
@@ -137,6 +138,9 @@ static void ShowTitle(HWND hwnd, LiveSession* session, double now)
     else if (session->good_build != session->build_number)
         state += " - build " + std::to_string(session->build_number) + " failed, build " +
                  std::to_string(session->good_build) + " drawn";
+    // What the drawn build's compile and frames found, once its summary is out or as it comes after
+    if (session->good_build != 0 && (session->diagnoses.errors > 0 || session->diagnoses.warnings > 0))
+        state += " - " + GoodBuildHead(*session);
     char title[512];
     snprintf(title, sizeof(title), "zuna-live: %s - frame %d - %.1f fps - %s%s", session->folder_name.c_str(),
              session->frames_run, figures.frames_a_second, figures.pass_times.c_str(), state.c_str());
@@ -252,6 +256,7 @@ int main(int argc, char** argv)
            "Esc quits\n",
            ShownOnTerminal(session.absolute_dir).c_str());
     StartFrameTiming(&session.timing);
+    StartDiagnosisQueries(&session.diagnoses);
     StartLiveWatchdog(gl_window.hwnd, watchdog_seconds, hang_seconds);
 
     SetWatch watch;
@@ -263,8 +268,10 @@ int main(int argc, char** argv)
     HistoryOpen(&session.history, session.history.budget_mib);
     HistoryFromSeed(&session);
     PrintTrace(session.trace, 0, 0, false);
-    if (session.start_frame > 0)
+    if (session.start_frame > 0) {
         StartAt(&session);
+        StartDiagnoses(&session, true);
+    }
     KeyRequests requests;
     bool running = DrainLiveMessages(gl_window.hwnd, &session, &requests);
     double next_title = 0;
@@ -280,8 +287,11 @@ int main(int argc, char** argv)
             printf("R: restarted from the seed; frame 1 is %s\n", session.paused ? "the next step" : "next");
             PrintTrace(session.trace, 0, 0, false);
         }
-        if (requests.time_key != NULL)
+        if (requests.time_key != NULL) {
             GoInTime(&session, requests);
+            // The state is another frame's: its figures start over, the kinds reported kept
+            StartDiagnoses(&session, true);
+        }
         if (requests.pick && session.good_build != 0)
             PickParticle(&session.trace, session.good_build, requests.pick_x, requests.pick_y, session.frames_run,
                          session.frames_run % 2);
@@ -299,10 +309,9 @@ int main(int argc, char** argv)
             !update && session.history.shown_build != 0 ? session.history.shown_build : session.good_build;
         WatchFrame(update ? session.frames_run + 1 : session.frames_run, drawn_build, GetFocus() == gl_window.hwnd);
         if (drawable) {
-            Finding non_finite;
-            if (RunLiveFrame(&gl_window, &session, update, save ? &picture : NULL, count_primitives, &primitives,
-                             &non_finite))
-                PrintFinding(non_finite);
+            FrameFindings found;
+            RunLiveFrame(&gl_window, &session, update, save ? &picture : NULL, count_primitives, &primitives, &found);
+            PrintDiagnoses(&session, found);
             SummaryFrameDone(&session, primitives, count_primitives, PassTimesText(session.timing));
             JudgeFrameTime(&session, watchdog_seconds);
         } else {
@@ -335,6 +344,7 @@ int main(int argc, char** argv)
     HistoryClose(&session.history);
     EndTrace(&session.trace);
     EndFrameTiming(&session.timing);
+    EndDiagnosisQueries(&session.diagnoses);
     DeleteLiveBuilds(&session);
     ShutDown(&gl_window);
     return status;

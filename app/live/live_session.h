@@ -3,12 +3,18 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/live/live_history.h"
 #include "app/live/live_trace.h"
 #include "gl/gl_entry_points.h"
+#include "sets/draw_counts.h"
+#include "sets/frame_causes.h"
 #include "sets/set_contract.h"
+#include "sets/set_reading.h"
+#include "sets/stream_watch.h"
 #include "shaders/program_builder.h"
 
 // Sums of pass times in milliseconds
@@ -47,11 +53,39 @@ struct FrameTiming {
     PassSums summary_sums;
 };
 
-// Which block of particles the next sample of the state reads, and the last
-// build a bad value was reported for
-struct StateSample {
-    int round = 0;
-    int reported_build = 0;
+// What the good build's frames have shown, as zuna-check would find it: the
+// state read a slice a frame, every particle once in READ_BACK_EVERY frames;
+// a pair of pictures with the draw's counts now and then; what was reported
+struct LiveDiagnoses {
+    // The build these figures are of, and its updates since it came or since R
+    int build = 0;
+    int updates = 0;
+    // The frame the build's updates started from, and whether that is the seed
+    int start_frame = 0;
+    bool from_seed = false;
+    StreamWatch watch;
+    StreamRead reads[STREAM_COUNT];
+    // The slice the next update's state is read at, the rounds of slices done,
+    // and the frame each slice was last read at
+    int slice = 0;
+    int rounds = 0;
+    int slice_frames[READ_BACK_EVERY] = {};
+    std::vector<uint32_t> words;
+    // The pictures of two updates running, their frames, and the draw's counts
+    // of the later, read when the GL has them
+    std::vector<unsigned char> picture;
+    std::vector<unsigned char> before;
+    int picture_frame = 0;
+    int before_frame = 0;
+    DrawQueries queries;
+    bool counts_pending = false;
+    int counted_frames = 0;
+    bool any_primitive = false;
+    FramesSeen seen;
+    // What was reported, a kind a build; and its errors and warnings with the build's own
+    std::set<std::string> reported;
+    int errors = 0;
+    int warnings = 0;
 };
 
 struct LiveSession {
@@ -71,16 +105,20 @@ struct LiveSession {
     // The programs drawn, and what their build gave
     SetPrograms programs;
     SetBuild good_set_build;
+    // The texts the good build was made of and its findings, for the frames' findings and counts
+    ShaderSetTexts good_set;
+    Findings good_findings;
     // The files the good build read text from: one of them gone or empty in a save never replaces it
     bool good_had_text[SET_FILE_COUNT] = {};
     // The good build before, kept so that a build found too slow can give way to it (0: none)
     int previous_build = 0;
     SetPrograms previous_programs;
     SetBuild previous_set_build;
+    ShaderSetTexts previous_set;
+    Findings previous_findings;
     bool previous_had_text[SET_FILE_COUNT] = {};
     // A good build's summary line, owed until its frames have run (frames < 0: none owed)
     int summary_frames = -1;
-    std::string summary_head;
 
     // The frame the next update makes, counted as zuna counts: 1 from the seed
     int frame_index = 1;
@@ -91,7 +129,7 @@ struct LiveSession {
     int steps_owed = 0;
 
     FrameTiming timing;
-    StateSample sample;
+    LiveDiagnoses diagnoses;
 
     // The past states and the builds that made them; the frame --at starts at
     LiveHistory history;

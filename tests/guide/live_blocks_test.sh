@@ -15,7 +15,9 @@
 # edits the files and presses the keys, and then Esc ends it. The block's other
 # lines must be all that it printed, in order, where the scratch folder reads
 # /home/you, and where what a run's timing decides is left out of the comparison:
-# the passes' times, frame numbers and the primitives counted at a frame.
+# the passes' times, frame numbers (a finding's --at K too), the primitives
+# counted at a frame, and the particles a finding counts and names (how many were
+# born again before the build came).
 set -uo pipefail
 
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -38,7 +40,8 @@ mkdir -p "$WORK/blocks" "$WORK/numbered"
 Figures()
 {
     sed -E -e 's/[0-9]+(\.[0-9]+)? ms/N ms/g' -e 's/frame [0-9]+/frame N/g' -e 's/frame-[0-9]+\.png/frame-N.png/g' \
-        -e 's/[0-9,]+ (primitives|points) drawn/N \1 drawn/g'
+        -e 's/--at [0-9]+/--at N/g' -e 's/[0-9,]+ (primitives|points) drawn/N \1 drawn/g' \
+        -e 's/[0-9,]+ particles/N particles/g' -e 's/particle [0-9]+/particle N/g' -e 's/--trace [0-9]+/--trace N/g'
 }
 
 WaitLine()

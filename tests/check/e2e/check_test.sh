@@ -15,6 +15,7 @@ CASE="$3"
 SET_DIR="${4:-$DATA_DIR}"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 source "$HERE/../../support/e2e_lib.sh"
+source "$HERE/../../support/set_faults.sh"
 # Every build prints its whole log, warnings included, not a cached build's none
 export MESA_SHADER_CACHE_DISABLE=true
 
@@ -76,7 +77,7 @@ Case()
         CODE=0
         ;;
     geometry-never-emits)
-        sed -i 's/EmitVertex();//' "$DIR/rendergs.fx"
+        PutFault "$CASE" "$DIR"
         EXPECT=("error|rendergs.fx|-|-|the geometry stage emitted no primitive in any of the 3 frames"
             "error||-|-|the picture at frame 3 is black")
         ;;
@@ -105,15 +106,13 @@ Case()
             "error|tfvs.fx|-|-|; first met at particle 777, nextpos.y: zuna-live $DIR_ARG --at 0 --trace 777")
         ;;
     infinity)
-        sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|    nextstate = vec4(age, life, exp(100.0 + brightness * 100.0), clock);|' "$DIR/tfvs.fx"
+        PutFault "$CASE" "$DIR"
         FRAMES=10
         EXPECT=("error|tfvs.fx|-|-|nextstate holds NaN or infinity: first seen at frame 10 in 1,048,576 particles")
         ;;
     nothing-moves)
         # The update writes back what it read, and the draw shows every particle as seeded
-        sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|    nextpos = pos; nextacc = acc; nextstate = state;|' \
-            "$DIR/tfvs.fx"
-        sed -i 's|^    v_visible = (started .*|    v_visible = 1.0;|' "$DIR/rendervs.fx"
+        PutFault "$CASE" "$DIR"
         EXPECT=("warning|tfvs.fx|-|-|no particle moved in 3 frames: every nextpos.xyz is as seeded, and the update changed nothing"
             "warning||-|-|the picture does not change: frame 3 is frame 2 pixel for pixel")
         CODE=0
@@ -129,28 +128,28 @@ Case()
         ;;
     clipped-by-z)
         # z = 2w: every point lies beyond the far plane
-        sed -i 's/q.y \* ZOOM + LIFT \* depth, 0.0, depth);/q.y * ZOOM + LIFT * depth, 2.0 * depth, depth);/' "$DIR/rendervs.fx"
+        PutFault "$CASE" "$DIR"
         EXPECT=("error|rendervs.fx|36|5|primitives is clipped, so none reaches the rasterizer; rendervs.fx writes gl_Position: look at its w")
         ;;
     clipped-by-w)
-        sed -i 's/q.y \* ZOOM + LIFT \* depth, 0.0, depth);/q.y * ZOOM + LIFT * depth, 0.0, 0.0);/' "$DIR/rendervs.fx"
+        PutFault "$CASE" "$DIR"
         EXPECT=("error|rendervs.fx|36|5|the picture at frame 3 is black: 0 of 921,600 pixels lit: every one of the")
         ;;
     discard-everywhere)
-        sed -i 's/^    frag_colour = vec4(g_colour, 1.0);/    discard;\n&/' "$DIR/renderfs.fx"
+        PutFault "$CASE" "$DIR"
         EXPECT=("error|renderfs.fx|9|5|fragments run, but renderfs.fx writes none: its discard takes every fragment")
         ;;
     black-colour)
-        sed -i 's/vec4(g_colour, 1.0)/vec4(g_colour * 0.0, 1.0)/' "$DIR/renderfs.fx"
+        PutFault "$CASE" "$DIR"
         EXPECT=("error|renderfs.fx|9|5|fragments, and they are black: look at the colour it writes (frag_colour)")
         ;;
     collapsed-to-a-point)
-        sed -i 's|^    nextpos = vec4(p, born ? 0.0 : length(p - before) / DT);|    nextpos = vec4(0.0, 0.0, 0.0, 1.0);|' "$DIR/tfvs.fx"
+        PutFault "$CASE" "$DIR"
         EXPECT=("error|tfvs.fx|-|-|fragments written: the particles sit in a few pixels; nextpos spreads over 0 in x, 0 in y, 0 in z")
         ;;
     growth)
         # Each position 1.41 times the last, and more: the read-backs of frames 10 to 40 see it
-        sed -i 's|^    nextpos = vec4(p, born ? 0.0 : length(p - before) / DT);|    nextpos = vec4(p + pos.xyz * 1.41, 0.0);|' "$DIR/tfvs.fx"
+        PutFault "$CASE" "$DIR"
         FRAMES=40
         EXPECT=("warning|tfvs.fx|-|-|nextpos grows without bound: its largest magnitude is"
             "warning|tfvs.fx|-|-|at frame 40, ×1.41 a frame; at that rate it passes the float range at frame")

@@ -106,9 +106,14 @@ Row()
         StartOnSet
         sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    nextpos.x = sqrt(-1.0 - brightness);\n    nextacc.y = sqrt(-1.0 - brightness);|' \
             "$WORK/set/tfvs.fx"
-        Check "the build is good" WaitLine 300 '^build 2: ok: '
-        Check "both streams that hold NaN are named" \
-            WaitLine 120 "^set[/\\\\]tfvs\\.fx: error: nextpos and nextacc hold NaN or infinity at frame [0-9]+ of build 2: [0-9,]+ and [0-9,]+ of the 1,024 particles"
+        # Every particle of both looked at within a round of the state's slices
+        local stream
+        for stream in nextpos nextacc; do
+            Check "$stream is named, in every particle" \
+                WaitLine 300 "^set[/\\\\]tfvs\\.fx: error: $stream holds NaN or infinity: first seen at frame [0-9]+ in 1,048,576 particles, 1,048,576 at frame "
+        done
+        Check "each with the particles' hint" [ "$(LineCount '^the particles carry it, maybe from before build 2; R restarts from the seed$')" = 2 ]
+        Check "and the build not said to be ok" WaitLine 120 '^build 2: drawn with [0-9]+ errors'
         ;;
     too-large)
         StartOnSet

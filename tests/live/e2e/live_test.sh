@@ -8,7 +8,9 @@
 set -uo pipefail
 
 ROWS=(saved-change half-save typo pause-step restart picture f5-focus watchdog memory bad-arguments bad-files
-    busy-file non-ascii editors nan save-patterns lost-stage same-size folder-life slow-frame long-first-draw non-ascii-dir)
+    busy-file non-ascii editors nan save-patterns lost-stage same-size folder-life slow-frame long-first-draw non-ascii-dir
+    finds-infinity finds-no-primitive finds-clipped finds-discard finds-black finds-few-pixels finds-off-screen
+    finds-frozen finds-growth finds-convergence)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -28,6 +30,69 @@ GUIDE="$HERE/../../../docs/shaders.md"
 export MESA_SHADER_CACHE_DISABLE=true
 
 source "$HERE/live_lib.sh"
+source "$HERE/../../support/set_faults.sh"
+
+# Where a finding on a file of the set is printed: set/FILE, set\FILE under Wine
+AT="^set[/\\\\]"
+
+# The finding a fault of set_faults.sh must give in zuna-live, as zuna-check gives it
+# for the same fault; its file, line and column at the start
+FindingOf()
+{
+    case "$1" in
+    infinity) echo "${AT}tfvs\.fx: error: nextstate holds NaN or infinity: first seen at frame [0-9]+ in 1,048,576 particles" ;;
+    no-primitive) echo "${AT}rendergs\.fx: error: the geometry stage emitted no primitive in any of the 2 frames, so nothing is drawn$" ;;
+    clipped) echo "${AT}rendervs\.fx:36:5: error: the picture at frame [0-9]+ is black: 0 of 921,600 pixels lit: every one of the [0-9,]+ primitives is clipped, so none reaches the rasterizer" ;;
+    discard) echo "${AT}renderfs\.fx:9:5: error: the picture at frame [0-9]+ is black: .* fragments run, but renderfs\.fx writes none: its discard takes every fragment$" ;;
+    black) echo "${AT}renderfs\.fx:9:5: error: the picture at frame [0-9]+ is black: .* fragments, and they are black: look at the colour it writes \(frag_colour\)$" ;;
+    few-pixels) echo "${AT}tfvs\.fx: error: the picture at frame [0-9]+ is black: .* the particles sit in a few pixels; nextpos spreads over 0 in x, 0 in y, 0 in z" ;;
+    off-screen) echo "^set: warning: the picture at frame [0-9]+ is mostly off-screen: " ;;
+    frozen) echo "${AT}tfvs\.fx: warning: no particle moved in 10 frames: every nextpos\.xyz is as seeded, and the update changed nothing in any stream$" ;;
+    growth) echo "${AT}tfvs\.fx: warning: nextpos grows without bound: its largest magnitude is .* a frame; at that rate it passes the float range at frame [0-9]+" ;;
+    convergence) echo "${AT}tfvs\.fx: warning: every particle converges to one position: nextpos spreads over " ;;
+    esac
+}
+
+# FaultOf FINDING: the fault of set_faults.sh that makes it
+FaultOf()
+{
+    case "$1" in
+    no-primitive) echo geometry-never-emits ;;
+    clipped) echo clipped-by-z ;;
+    discard) echo discard-everywhere ;;
+    black) echo black-colour ;;
+    few-pixels) echo collapsed-to-a-point ;;
+    frozen) echo nothing-moves ;;
+    *) echo "$1" ;;
+    esac
+}
+
+# OkOnlyBefore REGEX: build 2's line says ok only if it came before the first such line
+OkOnlyBefore()
+{
+    local ok_at found_at
+    ok_at="$(Out | grep -naE '^build 2: ok' | head -n 1 | cut -d: -f1)"
+    found_at="$(Out | grep -naE "$1" | head -n 1 | cut -d: -f1)"
+    [ -n "$found_at" ] && { [ -z "$ok_at" ] || [ "$ok_at" -lt "$found_at" ]; }
+}
+
+# Finds FINDING: its fault saved into a running zuna-live, and the finding printed once
+# the build is made, once a build, with the build's line or the title counting it
+Finds()
+{
+    local expect
+    expect="$(FindingOf "$1")"
+    StartOnSet
+    PutFault "$(FaultOf "$1")" "$WORK/set"
+    Check "the fault's build is made" WaitLine 300 '^build 2: '
+    Check "its frames show what zuna-check finds: $expect" WaitLine 300 "$expect"
+    Check "the build's line counts it, or the title once it came after" \
+        WaitFor 60 eval 'HasLine "^build 2: drawn with [0-9]+ (errors?|warnings?)" || [[ "$(Title)" == *"build 2: drawn with "* ]]'
+    Check "the build's line says ok only before it came" OkOnlyBefore "$expect"
+    # Two pictures and three rounds of the state later
+    FramesPresented 35
+    Check "once a build" [ "$(LineCount "$expect")" = 1 ]
+}
 
 # --- The rows ---
 
@@ -186,7 +251,8 @@ Row()
         xdotool keydown F5
         FramesPresented 8
         xdotool keyup F5
-        FramesPresented 8
+        # The last build's line comes once its first frames have run
+        FramesPresented 14
         local rebuilds builds
         rebuilds="$(LineCount '^F5: rebuild$')"
         builds="$(LineCount '^build [0-9]+: ')"
@@ -335,13 +401,35 @@ EOF
         ;;
     nan)
         StartOnSet
-        sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    nextpos.x = sqrt(-1.0 - brightness);|' \
-            "$WORK/set/tfvs.fx"
-        Check "the build is good" WaitLine 300 '^build 2: ok: '
-        Check "a NaN in the state is reported with its frame and stream" \
-            WaitLine 120 "^set[/\\\\]tfvs\\.fx: error: nextpos holds NaN or infinity at frame [0-9]+ of build 2: "
-        FramesPresented 5
-        Check "once a build" [ "$(LineCount 'holds NaN or infinity')" = 1 ]
+        cp "$WORK/set/tfvs.fx" "$WORK/tfvs.good"
+        PutFault nan-carried "$WORK/set"
+        local nan="${AT}tfvs\\.fx: error: nextacc holds NaN or infinity: first seen at frame [0-9]+ in 1,048,576 particles, 1,048,576 at frame [0-9]+ \\(the streams are read every 10 frames\\); first met at particle 0, nextacc\\.y: zuna-live set --at [0-9]+ --trace 0$"
+        Check "a NaN in every particle is reported as zuna-check reports it" WaitLine 300 "$nan"
+        Check "with the hint that the particles carry it" \
+            HasLine '^the particles carry it, maybe from before build 2; R restarts from the seed$'
+        Check "the build's line counts it: not ok" WaitLine 120 '^build 2: drawn with [0-9]+ errors: '
+        FramesPresented 25
+        Check "once a build" [ "$(LineCount "$nan")" = 1 ]
+        Check "the window has the focus" Focus
+        Key r
+        Check "R restarts from the seed" WaitLine 120 '^R: restarted from the seed'
+        Check "the build makes it again from the seed, and says so" \
+            WaitLine 120 '^the particles carry it; R restarts from the seed$'
+        # Mended: the particles still carry it, and the line says so
+        cp "$WORK/tfvs.good" "$WORK/set/tfvs.fx"
+        Check "the mended build is made" WaitLine 300 '^build 3: '
+        Check "the NaN the particles carry is reported under build 3" \
+            WaitLine 300 '^the particles carry it, maybe from before build 3; R restarts from the seed$'
+        Check "the window has the focus again" Focus
+        Key r
+        Check "R again" WaitLine 120 '^R: restarted from the seed.*' 
+        local reported
+        reported="$(LineCount 'holds NaN or infinity')"
+        FramesPresented 25
+        Check "from the seed, build 3 makes none" [ "$(LineCount 'holds NaN or infinity')" = "$reported" ]
+        ;;
+    finds-*)
+        Finds "${1#finds-}"
         ;;
     editors)
         StartOnSet

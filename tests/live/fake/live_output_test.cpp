@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/live/live_build.h"
+#include "app/live/live_diagnoses.h"
 #include "app/live/live_frame.h"
 #include "app/live/live_keys.h"
 #include "app/live/live_warm_up.h"
@@ -189,6 +190,71 @@ TEST(LiveOutput, ACrashInABuildsFirstRunNamesTheProgramRun)
                           " on one particle, where the driver finishes compiling it") +
                 "\n$")
             << run.program;
+    }
+}
+
+// A frame's findings printed as zuna-live prints them
+std::string PrintedDiagnoses(LiveSession* session, const FrameFindings& found)
+{
+    testing::internal::CaptureStdout();
+    PrintDiagnoses(session, found);
+    return testing::internal::GetCapturedStdout();
+}
+
+Finding Found(const char* severity, const char* text)
+{
+    Finding finding;
+    finding.file = "set/tfvs.fx";
+    finding.severity = severity;
+    finding.text = text;
+    return finding;
+}
+
+TEST(LiveOutput, AFindingOnTheStateSaysTheParticlesCarryItAndEveryFindingIsCounted)
+{
+    LiveSession session;
+    session.good_build = 3;
+    session.diagnoses.build = 3;
+    struct {
+        bool from_seed;
+        const char* hint;
+    } cases[] = {
+        {true, "the particles carry it; R restarts from the seed\n"},
+        {false, "the particles carry it, maybe from before build 3; R restarts from the seed\n"},
+    };
+    for (const auto& c : cases) {
+        session.diagnoses.from_seed = c.from_seed;
+        session.diagnoses.errors = 0;
+        session.diagnoses.warnings = 0;
+        FrameFindings found;
+        found.state.push_back(Found("error", "nextpos holds NaN or infinity: first seen at frame 10"));
+        found.frames.push_back(Found("warning", "the picture does not change: frame 10 is frame 9 pixel for pixel"));
+        EXPECT_EQ(PrintedDiagnoses(&session, found),
+                  "set/tfvs.fx: error: nextpos holds NaN or infinity: first seen at frame 10\n" + std::string(c.hint) +
+                      "set/tfvs.fx: warning: the picture does not change: frame 10 is frame 9 pixel for pixel\n");
+        EXPECT_EQ(session.diagnoses.errors, 1);
+        EXPECT_EQ(session.diagnoses.warnings, 1);
+    }
+}
+
+TEST(LiveOutput, TheBuildIsOkOnlyWhenNothingWasFound)
+{
+    LiveSession session;
+    session.good_build = 4;
+    struct {
+        int errors;
+        int warnings;
+        const char* head;
+    } cases[] = {
+        {0, 0, "build 4: ok"},
+        {1, 0, "build 4: drawn with 1 error"},
+        {0, 2, "build 4: drawn with 2 warnings"},
+        {3, 1, "build 4: drawn with 3 errors, 1 warning"},
+    };
+    for (const auto& c : cases) {
+        session.diagnoses.errors = c.errors;
+        session.diagnoses.warnings = c.warnings;
+        EXPECT_EQ(GoodBuildHead(session), c.head);
     }
 }
 

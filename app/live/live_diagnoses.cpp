@@ -1,0 +1,224 @@
+#include "app/live/live_diagnoses.h"
+
+#include <stdio.h>
+
+#include "app/live/live_build.h"
+#include "app/live/live_history.h"
+#include "gl/back_buffer.h"
+
+// Two updates running are pictured once the first round of slices is in (so a
+// picture's causes can name the positions), and again every this many updates:
+// two read-backs of the back buffer in 30 frames
+static const int PICTURE_EVERY = 30;
+static const int PICTURED_AT = READ_BACK_EVERY;
+
+void StartDiagnosisQueries(LiveDiagnoses* diagnoses)
+{
+    DrawQueries* queries = &diagnoses->queries;
+    queries->statistics = HasGlExtension("GL_ARB_pipeline_statistics_query");
+    GLuint* names[] = {&queries->primitives, &queries->samples, &queries->clipping_in, &queries->clipping_out,
+                       &queries->fragments};
+    for (GLuint* name : names)
+        glGenQueries(1, name);
+}
+
+void EndDiagnosisQueries(LiveDiagnoses* diagnoses)
+{
+    const DrawQueries& queries = diagnoses->queries;
+    GLuint names[] = {queries.primitives, queries.samples, queries.clipping_in, queries.clipping_out,
+                      queries.fragments};
+    glDeleteQueries((GLsizei)(sizeof(names) / sizeof(names[0])), names);
+}
+
+void StartDiagnoses(LiveSession* session, bool keep_reported)
+{
+    LiveDiagnoses* diagnoses = &session->diagnoses;
+    bool new_build = diagnoses->build != session->good_build;
+    diagnoses->build = session->good_build;
+    diagnoses->updates = 0;
+    diagnoses->start_frame = session->frames_run;
+    // The seed is no build's: what the particles then carry this build made
+    diagnoses->from_seed = session->frames_run == 0;
+    StartStreamWatch(&diagnoses->watch);
+    diagnoses->slice = 0;
+    diagnoses->rounds = 0;
+    diagnoses->before_frame = -1;
+    diagnoses->picture_frame = -1;
+    diagnoses->counts_pending = false;
+    diagnoses->counted_frames = 0;
+    diagnoses->any_primitive = false;
+    if (new_build || !keep_reported) {
+        diagnoses->reported.clear();
+        diagnoses->errors = ErrorCount(session->good_findings);
+        diagnoses->warnings = WarningCount(session->good_findings);
+    }
+}
+
+bool DiagnosisPictured(const LiveSession& session)
+{
+    int update = session.diagnoses.updates + 1;
+    if (session.diagnoses.build != session.good_build || update < PICTURED_AT - 1)
+        return false;
+    int at = (update - PICTURED_AT + 1) % PICTURE_EVERY;
+    return at == 0 || at == 1;
+}
+
+void ReadDiagnosisPicture(LiveSession* session)
+{
+    LiveDiagnoses* diagnoses = &session->diagnoses;
+    // The earlier of the two as the picture before
+    diagnoses->before.swap(diagnoses->picture);
+    diagnoses->before_frame = diagnoses->picture_frame;
+    diagnoses->picture.resize(BACK_BUFFER_RGB_BYTES);
+    ReadBackBufferRgb(diagnoses->picture.data());
+    diagnoses->picture_frame = session->frames_run;
+}
+
+// The set's folder, the build's geometry stage and the updates watched
+static void FillSeen(const LiveSession& session, FramesSeen* seen)
+{
+    const LiveDiagnoses& diagnoses = session.diagnoses;
+    seen->dir = session.shown_dir;
+    seen->has_geometry = session.good_set_build.has_geometry;
+    seen->frames_run = session.frames_run;
+    // Each particle's reads are READ_BACK_EVERY updates apart: the first round is read against nothing
+    seen->frames_watched = (diagnoses.rounds - 1) * READ_BACK_EVERY;
+    int never_moved = 0;
+    for (bool moved : diagnoses.watch.moved)
+        never_moved += !moved;
+    seen->never_moved_share = (double)never_moved / PARTICLE_COUNT;
+}
+
+// The next slice of each stream in the set just written; after the last of a
+// round, the streams' figures for the round
+static bool ReadSlice(LiveSession* session, int written_set)
+{
+    LiveDiagnoses* diagnoses = &session->diagnoses;
+    int slice = diagnoses->slice;
+    int first = (int)((long long)PARTICLE_COUNT * slice / READ_BACK_EVERY);
+    int count = (int)((long long)PARTICLE_COUNT * (slice + 1) / READ_BACK_EVERY) - first;
+    diagnoses->words.resize((size_t)count * FLOATS_A_PARTICLE);
+    bool first_round = diagnoses->rounds == 0;
+    int frame_before = first_round ? diagnoses->start_frame : diagnoses->slice_frames[slice];
+    for (int stream = 0; stream < STREAM_COUNT; stream++) {
+        if (slice == 0)
+            StartStreamRead(&diagnoses->reads[stream], session->frames_run);
+        // The frame is presented, so the GL is done writing the set: the read waits for nothing
+        glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[written_set][stream]);
+        glGetBufferSubData(GL_ARRAY_BUFFER, (GLintptr)first * FLOATS_A_PARTICLE * sizeof(uint32_t),
+                           (GLsizeiptr)diagnoses->words.size() * sizeof(uint32_t), diagnoses->words.data());
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        ReadParticles(&diagnoses->reads[stream], stream, diagnoses->words.data(), first, count, frame_before,
+                      !first_round, &diagnoses->watch);
+    }
+    diagnoses->slice_frames[slice] = session->frames_run;
+    diagnoses->slice = (slice + 1) % READ_BACK_EVERY;
+    if (diagnoses->slice != 0)
+        return false;
+    for (int stream = 0; stream < STREAM_COUNT; stream++) {
+        // The round's figures are of the frame its last slice was read at
+        diagnoses->reads[stream].figures.frame = session->frames_run;
+        EndStreamRead(&diagnoses->reads[stream], stream, &diagnoses->watch);
+    }
+    diagnoses->rounds++;
+    return true;
+}
+
+// The pictured frame's draw counts, once in
+static bool TakeCounts(LiveSession* session, bool must)
+{
+    LiveDiagnoses* diagnoses = &session->diagnoses;
+    if (!diagnoses->counts_pending || (!must && !DrawCountsReady(diagnoses->queries)))
+        return false;
+    diagnoses->counts_pending = false;
+    diagnoses->seen.last_draw = ReadDrawCounts(diagnoses->queries);
+    diagnoses->counted_frames++;
+    diagnoses->any_primitive = diagnoses->any_primitive || diagnoses->seen.last_draw.primitives != 0;
+    return true;
+}
+
+// "nextpos holds NaN or infinity", "the picture at frame  is black": a finding's
+// kind, its figures and the file its cause points at left out
+static std::string Kind(const Finding& finding)
+{
+    std::string text = finding.text.substr(0, finding.text.find(':'));
+    std::string kind = finding.severity + "|";
+    for (char c : text)
+        if (c < '0' || c > '9')
+            kind += c;
+    return kind;
+}
+
+// Those of kinds not yet reported this build
+static void AddNew(LiveDiagnoses* diagnoses, const Findings& findings, Findings* found)
+{
+    for (const Finding& finding : findings)
+        if (diagnoses->reported.insert(Kind(finding)).second)
+            found->push_back(finding);
+}
+
+void DiagnoseFrame(LiveSession* session, int written_set, bool pictured, bool counts_wanted, FrameFindings* found)
+{
+    LiveDiagnoses* diagnoses = &session->diagnoses;
+    diagnoses->updates++;
+    FramesSeen* seen = &diagnoses->seen;
+    if (ReadSlice(session, written_set)) {
+        FillSeen(*session, seen);
+        Findings state, frames;
+        ReportNonFinite(*seen, diagnoses->watch, &state);
+        ReportTrends(*seen, diagnoses->watch, &state);
+        if (diagnoses->rounds >= 2)
+            ReportNeverMoved(*seen, diagnoses->watch, &frames);
+        AddNew(diagnoses, state, &found->state);
+        AddNew(diagnoses, frames, &found->frames);
+    }
+    if (pictured)
+        diagnoses->counts_pending = true;
+    // The later of two pictured updates running, its counts in: the picture's causes
+    bool counted = TakeCounts(session, counts_wanted);
+    if (!counted || diagnoses->picture_frame != session->frames_run ||
+        diagnoses->before_frame != diagnoses->picture_frame - 1)
+        return;
+    FillSeen(*session, seen);
+    seen->counted_frames = diagnoses->counted_frames;
+    seen->any_primitive = diagnoses->any_primitive;
+    long long lit = LitPixels(diagnoses->picture);
+    seen->picture_frame = diagnoses->picture_frame;
+    seen->lit_pixels = lit;
+    seen->lit_share = (double)lit / PIXELS;
+    seen->changed_share = (double)ChangedPixels(diagnoses->picture, diagnoses->before) / PIXELS;
+    Findings frames;
+    ReportNoPrimitive(*seen, &frames);
+    ReportPicture(*seen, session->good_set, diagnoses->watch, &frames);
+    AddNew(diagnoses, frames, &found->frames);
+}
+
+std::string StateHint(const LiveDiagnoses& diagnoses)
+{
+    if (diagnoses.from_seed)
+        return "the particles carry it; R restarts from the seed";
+    return "the particles carry it, maybe from before build " + std::to_string(diagnoses.build) +
+           "; R restarts from the seed";
+}
+
+static void Count(LiveDiagnoses* diagnoses, const Finding& finding)
+{
+    if (finding.severity == "error")
+        diagnoses->errors++;
+    else
+        diagnoses->warnings++;
+}
+
+void PrintDiagnoses(LiveSession* session, const FrameFindings& found)
+{
+    LiveDiagnoses* diagnoses = &session->diagnoses;
+    for (const Finding& finding : found.state) {
+        PrintFinding(finding);
+        printf("%s\n", StateHint(*diagnoses).c_str());
+        Count(diagnoses, finding);
+    }
+    for (const Finding& finding : found.frames) {
+        PrintFinding(finding);
+        Count(diagnoses, finding);
+    }
+}

@@ -1,0 +1,34 @@
+// What the stages of the draw passed on, counted by queries around it.
+#pragma once
+
+#include "gl/companion_gl.h"
+
+// What the stages of the draw passed on at a frame
+struct DrawCounts {
+    unsigned primitives = 0;
+    unsigned samples_passed = 0;
+    // Where the driver offers pipeline statistics
+    bool statistics = false;
+    unsigned clipping_in = 0;
+    unsigned clipping_out = 0;
+    unsigned fragments = 0;
+};
+
+// The draw's counting queries: the primitives, the samples and, where the driver
+// offers pipeline statistics, the clipper's and the fragment stage's
+struct DrawQueries {
+    bool statistics = false;
+    GLuint primitives = 0;
+    GLuint samples = 0;
+    GLuint clipping_in = 0;
+    GLuint clipping_out = 0;
+    GLuint fragments = 0;
+};
+
+// Begun or ended together around the draw
+void BeginDrawCounts(const DrawQueries& queries);
+void EndDrawCounts(const DrawQueries& queries);
+// Whether the last of them has its result, so reading waits for nothing
+bool DrawCountsReady(const DrawQueries& queries);
+// The counts, once the GL has them
+DrawCounts ReadDrawCounts(const DrawQueries& queries);

@@ -1,0 +1,57 @@
+# The faults put into a copy of data/ that make the frames go wrong, one a name,
+# shared by zuna-check's rows and zuna-live's: PutFault NAME DIR. Sourced.
+PutFault()
+{
+    local dir="$2"
+    case "$1" in
+    geometry-never-emits)
+        sed -i 's/EmitVertex();//' "$dir/rendergs.fx"
+        ;;
+    nan-carried)
+        # Each orbit's radius NaN: a star keeps it until it is born again
+        sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    nextacc.y = sqrt(-1.0 - brightness);|' \
+            "$dir/tfvs.fx"
+        ;;
+    infinity)
+        sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|    nextstate = vec4(age, life, exp(100.0 + brightness * 100.0), clock);|' "$dir/tfvs.fx"
+        ;;
+    nothing-moves)
+        # The update writes back what it read, and the draw shows every particle as seeded
+        sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|    nextpos = pos; nextacc = acc; nextstate = state;|' \
+            "$dir/tfvs.fx"
+        sed -i 's|^    v_visible = (started .*|    v_visible = 1.0;|' "$dir/rendervs.fx"
+        ;;
+    clipped-by-z)
+        # z = 2w: every point lies beyond the far plane
+        sed -i 's/q.y \* ZOOM + LIFT \* depth, 0.0, depth);/q.y * ZOOM + LIFT * depth, 2.0 * depth, depth);/' "$dir/rendervs.fx"
+        ;;
+    clipped-by-w)
+        sed -i 's/q.y \* ZOOM + LIFT \* depth, 0.0, depth);/q.y * ZOOM + LIFT * depth, 0.0, 0.0);/' "$dir/rendervs.fx"
+        ;;
+    off-screen)
+        # Every point moved right by nearly the screen's width once it is judged visible: a few stay on it
+        sed -i 's|^    v_visible = (started .*|&\n    gl_Position.x += 1.95 * depth;|' "$dir/rendervs.fx"
+        ;;
+    discard-everywhere)
+        sed -i 's/^    frag_colour = vec4(g_colour, 1.0);/    discard;\n&/' "$dir/renderfs.fx"
+        ;;
+    black-colour)
+        sed -i 's/vec4(g_colour, 1.0)/vec4(g_colour * 0.0, 1.0)/' "$dir/renderfs.fx"
+        ;;
+    collapsed-to-a-point)
+        sed -i 's|^    nextpos = vec4(p, born ? 0.0 : length(p - before) / DT);|    nextpos = vec4(0.0, 0.0, 0.0, 1.0);|' "$dir/tfvs.fx"
+        ;;
+    convergence)
+        # Each position half the last
+        sed -i 's|^    nextpos = vec4(p, born ? 0.0 : length(p - before) / DT);|    nextpos = vec4(pos.xyz * 0.5, 0.0);|' "$dir/tfvs.fx"
+        ;;
+    growth)
+        # Each position 1.41 times the last, and more
+        sed -i 's|^    nextpos = vec4(p, born ? 0.0 : length(p - before) / DT);|    nextpos = vec4(p + pos.xyz * 1.41, 0.0);|' "$dir/tfvs.fx"
+        ;;
+    *)
+        echo "FAIL: no fault $1"
+        return 1
+        ;;
+    esac
+}
