@@ -318,8 +318,8 @@ TEST_F(GoingBack, TheDrawOfAFrameJumpedToNamesThatFrame)
     for (int target : {7, 0}) {
         Go(target);
         unsigned primitives = 0;
-        Finding non_finite;
-        RunLiveFrame(&window, &session, false, NULL, false, &primitives, &non_finite);
+        FrameFindings found;
+        RunLiveFrame(&window, &session, false, NULL, false, &primitives, &found);
     }
     fake.on_call = nullptr;
     EXPECT_EQ(watched, (std::vector<std::string>{"running frame 7's draw pass, render_prog (rendervs.fx, rendergs.fx, "
