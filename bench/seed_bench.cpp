@@ -12,13 +12,16 @@ static const int MIN_ROUNDS = 7;
 static const int MAX_ROUNDS = 25;
 static const double GOAL = 1.10;
 
+// The floor's own six buffers, made and deleted as the particles' are
+static GLuint floor_buffers[SET_COUNT][STREAM_COUNT];
+
 static void SeedFloor()
 {
-    glGenBuffers(STREAM_COUNT, particle_buffers[0]);
-    glGenBuffers(STREAM_COUNT, particle_buffers[1]);
+    glGenBuffers(STREAM_COUNT, floor_buffers[0]);
+    glGenBuffers(STREAM_COUNT, floor_buffers[1]);
     for (int set = 0; set < SET_COUNT; set++) {
         for (int stream = 0; stream < STREAM_COUNT; stream++) {
-            glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[set][stream]);
+            glBindBuffer(GL_ARRAY_BUFFER, floor_buffers[set][stream]);
             glBufferData(GL_ARRAY_BUFFER, BUFFER_BYTES, NULL, GL_STREAM_DRAW);
             void* store = glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY);
             memset(store, 0x3F, (size_t)SEED_FLOATS * 4);
@@ -37,7 +40,12 @@ static double TimeSeeding(bool with_generator)
         SeedFloor();
     glFinish();
     double ms = NowMs() - start;
-    DeleteParticleBuffers();
+    if (with_generator) {
+        DeleteParticleBuffers();
+    } else {
+        glDeleteBuffers(STREAM_COUNT, floor_buffers[0]);
+        glDeleteBuffers(STREAM_COUNT, floor_buffers[1]);
+    }
     glFinish();
     return ms;
 }

@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include "particles/particle_store.h"
+
 GLuint particle_buffers[SET_COUNT][STREAM_COUNT];
 float seed_values[65536];
 

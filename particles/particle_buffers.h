@@ -18,9 +18,6 @@ const int SET_COUNT = 2;
 const GLsizeiptr BUFFER_BYTES = 0x4000000;
 const int SEED_FLOATS = PARTICLE_COUNT * 4;
 
-// [set][stream]
-extern GLuint particle_buffers[SET_COUNT][STREAM_COUNT];
-
 // The sets a frame reads and writes: frame_index mod 2 is written, the other read,
 // so each frame writes the set the previous frame read
 struct FrameSets {
@@ -28,13 +25,6 @@ struct FrameSets {
     int destination;
 };
 FrameSets SetsOfFrame(int frame_index);
-
-// Whether a stream's float, by its bits, is finite: all exponent bits set is an
-// infinity or a NaN
-inline bool IsFinite(uint32_t bits)
-{
-    return (bits & 0x7F800000u) != 0x7F800000u;
-}
 
 // Every step value, by high word; filled on first use.
 extern float seed_values[65536];

@@ -4,12 +4,10 @@
 
 #include "gl/gl_window.h"
 #include "gl/gl_work.h"
+#include "particles/particle_store.h"
 #include "shaders/program_builder.h"
 
 GLuint tf_query = 0;
-
-// The draw pass reads the streams and captures nothing.
-static const int NO_CAPTURE = -1;
 
 void RenderFrame(int frame_index)
 {
@@ -27,56 +25,71 @@ void ClearFrame()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-// Stream i of `set` becomes vertex attribute i, and with a capture set, its buffer
-// of stream i takes transform-feedback output i.
-static void EnableStreams(int set, int capture_set)
+// Stream i of `set` becomes vertex attribute i, and for each of the first
+// capture_count streams, captures[i] takes transform-feedback output i.
+static void EnableStreams(int set, const GLuint* captures, int capture_count)
 {
     for (GLuint stream = 0; stream < STREAM_COUNT; stream++) {
         glEnableVertexAttribArray(stream);
         glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[set][stream]);
         glVertexAttribPointer(stream, 4, GL_FLOAT, GL_FALSE, 0, NULL);
-        if (capture_set != NO_CAPTURE)
-            glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, stream, particle_buffers[capture_set][stream]);
+        if ((int)stream < capture_count)
+            glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, stream, captures[stream]);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
 }
 
-static void DisableStreams()
+void BindStreams(int set)
+{
+    EnableStreams(set, nullptr, 0);
+}
+
+void UnbindStreams()
 {
     for (GLuint stream = 0; stream < STREAM_COUNT; stream++)
         glDisableVertexAttribArray(stream);
 }
 
-void RunSimulationPass(GLuint program, FrameSets sets)
+void RunParticleUpdate(const UpdateRun& run)
 {
-    SayGlWork(GL_WORK_UPDATE_PASS, 0);
-    glUseProgram(program);
+    SayGlWork(run.work, run.work_item);
+    glUseProgram(run.program);
     glEnable(GL_RASTERIZER_DISCARD);
-    EnableStreams(sets.source, sets.destination);
+    EnableStreams(run.source_set, run.captures, run.capture_count);
 
     glBeginQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN, tf_query);
     glBeginTransformFeedback(GL_POINTS);
-    glDrawArrays(GL_POINTS, 0, PARTICLE_COUNT);
+    glDrawArrays(GL_POINTS, run.first, run.count);
     glEndTransformFeedback();
     glEndQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN);
 
-    DisableStreams();
+    UnbindStreams();
     glDisable(GL_RASTERIZER_DISCARD);
     glUseProgram(0);
 
-    // The draw pass is issued only once the update has been carried out
+    // Whatever comes next is issued only once the update has been carried out
     glFlush();
     GLuint primitives_written = 0;
     glGetQueryObjectuiv(tf_query, GL_QUERY_RESULT, &primitives_written);
+}
+
+void RunSimulationPass(GLuint program, FrameSets sets)
+{
+    UpdateRun run;
+    run.program = program;
+    run.source_set = sets.source;
+    run.captures = particle_buffers[sets.destination];
+    run.capture_count = STREAM_COUNT;
+    RunParticleUpdate(run);
 }
 
 void RunDrawPass(GLuint program, int set)
 {
     SayGlWork(GL_WORK_DRAW_PASS, 0);
     glUseProgram(program);
-    EnableStreams(set, NO_CAPTURE);
+    BindStreams(set);
     glDrawArrays(GL_POINTS, 0, PARTICLE_COUNT);
-    DisableStreams();
+    UnbindStreams();
     glUseProgram(0);
 }
 

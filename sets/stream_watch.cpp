@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "gl/gl_entry_points.h"
+#include "particles/particle_states.h"
 
 static const size_t STREAM_BYTES = (size_t)PARTICLE_COUNT * FLOATS_A_PARTICLE * sizeof(float);
 
@@ -164,9 +165,7 @@ void EndStreamRead(StreamRead* read, int stream, StreamWatch* watch)
 void ReadStream(int set, int stream, std::vector<uint32_t>* words)
 {
     words->resize(STREAM_BYTES / sizeof(uint32_t));
-    glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[set][stream]);
-    glGetBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)STREAM_BYTES, words->data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    ReadStreamRange(set, stream, 0, PARTICLE_COUNT, words->data());
 }
 
 void WatchStreams(int set, int frame, StreamWatch* watch)

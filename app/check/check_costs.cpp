@@ -43,43 +43,20 @@ static const int MINIMAL_EVERY = 20;
 // on a busy machine two can both be slowed
 static const size_t MINIMAL_FRAMES_NEEDED = 3;
 
-// The checker's own shaders: no file of the set's is compiled or linked here
-static void AttachStage(GLuint program, GLenum type, const char* text)
-{
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &text, NULL);
-    SayGlWork(GL_WORK_COMPILE, GL_WORK_OWN);
-    glCompileShader(shader);
-    glAttachShader(program, shader);
-    glDeleteShader(shader);
-}
-
-static GLuint Linked(GLuint program)
-{
-    SayGlWork(GL_WORK_LINK, GL_WORK_OWN);
-    glLinkProgram(program);
-    if (ProgramLinked(program))
-        return program;
-    glDeleteProgram(program);
-    return 0;
-}
-
 // The minimal set's two programs (an identity update; one point a particle in one
 // colour, through a geometry stage of one point where the set has one); 0 for one
-// that did not build
+// that did not build. They are the checker's own: no file of the set's is compiled
+// or linked here.
 static SetPrograms BuildMinimalSet(bool with_geometry)
 {
     SetPrograms programs;
-    programs.update = glCreateProgram();
-    AttachStage(programs.update, GL_VERTEX_SHADER, MINIMAL_UPDATE);
-    glTransformFeedbackVaryings(programs.update, CAPTURE_COUNT, CAPTURE_NAMES, GL_SEPARATE_ATTRIBS);
-    programs.update = Linked(programs.update);
-    programs.draw = glCreateProgram();
-    AttachStage(programs.draw, GL_VERTEX_SHADER, MINIMAL_VERTEX);
+    const StageText update[] = {{GL_VERTEX_SHADER, MINIMAL_UPDATE, GL_WORK_OWN}};
+    programs.update = BuildProgramFromTexts(update, 1, CAPTURE_NAMES, CAPTURE_COUNT, GL_WORK_OWN);
+    std::vector<StageText> draw = {{GL_VERTEX_SHADER, MINIMAL_VERTEX, GL_WORK_OWN}};
     if (with_geometry)
-        AttachStage(programs.draw, GL_GEOMETRY_SHADER, MINIMAL_GEOMETRY);
-    AttachStage(programs.draw, GL_FRAGMENT_SHADER, MINIMAL_FRAGMENT);
-    programs.draw = Linked(programs.draw);
+        draw.push_back({GL_GEOMETRY_SHADER, MINIMAL_GEOMETRY, GL_WORK_OWN});
+    draw.push_back({GL_FRAGMENT_SHADER, MINIMAL_FRAGMENT, GL_WORK_OWN});
+    programs.draw = BuildProgramFromTexts(draw.data(), (int)draw.size(), nullptr, 0, GL_WORK_OWN);
     return programs;
 }
 

@@ -9,20 +9,16 @@ void StartQueries(FrameQueries* queries)
 {
     // Timer queries are core from GL 3.3
     queries->timer = glGetQueryObjectui64v != NULL && (GlAtLeast(3, 3) || HasGlExtension("GL_ARB_timer_query"));
-    DrawQueries* draw = &queries->draw;
-    draw->statistics = HasGlExtension("GL_ARB_pipeline_statistics_query");
-    GLuint* names[] = {&queries->update_time, &queries->draw_time,  &draw->primitives, &draw->samples,
-                       &draw->clipping_in,    &draw->clipping_out, &draw->fragments};
-    for (GLuint* name : names)
-        glGenQueries(1, name);
+    glGenQueries(1, &queries->update_time);
+    glGenQueries(1, &queries->draw_time);
+    StartDrawQueries(&queries->draw);
 }
 
 void EndQueries(FrameQueries* queries)
 {
-    const DrawQueries& draw = queries->draw;
-    GLuint names[] = {queries->update_time, queries->draw_time,  draw.primitives, draw.samples,
-                      draw.clipping_in,     draw.clipping_out, draw.fragments};
-    glDeleteQueries((GLsizei)(sizeof(names) / sizeof(names[0])), names);
+    GLuint times[] = {queries->update_time, queries->draw_time};
+    glDeleteQueries(2, times);
+    EndDrawQueries(queries->draw);
 }
 
 typedef std::chrono::steady_clock Clock;

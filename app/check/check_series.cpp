@@ -7,6 +7,7 @@
 
 #include "app/check/check_trace.h"
 #include "gl/gl_window.h"
+#include "particles/particle_states.h"
 #include "shaders/shader_set.h"
 
 static const char* const COMPONENT_NAMES[4] = {"x", "y", "z", "w"};
@@ -158,7 +159,7 @@ void AddTracedToSeries(FrameSeries* series, const std::vector<int>& particles, i
     }
     for (TracedSeries& traced : series->traced) {
         uint32_t bits[STREAM_COUNT][4];
-        ReadTracedParticle(set, traced.particle, bits);
+        ReadParticle(set, traced.particle, bits);
         for (int stream = 0; stream < STREAM_COUNT; stream++) {
             float values[4];
             memcpy(values, bits[stream], sizeof(values));

@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "app/command_line.h"
-#include "particles/particle_buffers.h"
+#include "particles/particle_states.h"
 #include "sets/findings.h"
 #include "shaders/shader_set.h"
 
@@ -41,23 +41,13 @@ std::string OpenTraceCsv(CheckTrace* trace)
     return "";
 }
 
-void ReadTracedParticle(int set, int particle, uint32_t bits[][4])
-{
-    for (int stream = 0; stream < STREAM_COUNT; stream++) {
-        glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[set][stream]);
-        glGetBufferSubData(GL_ARRAY_BUFFER, (GLintptr)particle * sizeof(bits[stream]), sizeof(bits[stream]),
-                           bits[stream]);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-    }
-}
-
 void WriteTraceRows(CheckTrace* trace, int frame, int set)
 {
     if (trace->csv == NULL)
         return;
     for (int particle : trace->particles) {
         uint32_t streams[STREAM_COUNT][4];
-        ReadTracedParticle(set, particle, streams);
+        ReadParticle(set, particle, streams);
         for (int stream = 0; stream < STREAM_COUNT; stream++) {
             const uint32_t* bits = streams[stream];
             float values[4];

@@ -2,7 +2,6 @@
 // particles asked for, as CSV.
 #pragma once
 
-#include <stdint.h>
 #include <stdio.h>
 
 #include <string>
@@ -18,8 +17,6 @@ struct CheckTrace {
 std::string ParseParticleList(const char* text, std::vector<int>* particles);
 // The file opened and its header written; else why not
 std::string OpenTraceCsv(CheckTrace* trace);
-// A particle's three streams in `set`, as their bits
-void ReadTracedParticle(int set, int particle, uint32_t bits[][4]);
 // A row a particle and stream for the state in `set` at frame (0 the seed)
 void WriteTraceRows(CheckTrace* trace, int frame, int set);
 void CloseTraceCsv(CheckTrace* trace);

@@ -5,30 +5,13 @@
 #include "app/live/live_build.h"
 #include "app/live/live_history.h"
 #include "gl/back_buffer.h"
+#include "particles/particle_states.h"
 
 // Two updates running are pictured once the first round of slices is in (so a
 // picture's causes can name the positions), and again every this many updates:
 // two read-backs of the back buffer in 30 frames
 static const int PICTURE_EVERY = 30;
 static const int PICTURED_AT = READ_BACK_EVERY;
-
-void StartDiagnosisQueries(LiveDiagnoses* diagnoses)
-{
-    DrawQueries* queries = &diagnoses->queries;
-    queries->statistics = HasGlExtension("GL_ARB_pipeline_statistics_query");
-    GLuint* names[] = {&queries->primitives, &queries->samples, &queries->clipping_in, &queries->clipping_out,
-                       &queries->fragments};
-    for (GLuint* name : names)
-        glGenQueries(1, name);
-}
-
-void EndDiagnosisQueries(LiveDiagnoses* diagnoses)
-{
-    const DrawQueries& queries = diagnoses->queries;
-    GLuint names[] = {queries.primitives, queries.samples, queries.clipping_in, queries.clipping_out,
-                      queries.fragments};
-    glDeleteQueries((GLsizei)(sizeof(names) / sizeof(names[0])), names);
-}
 
 void StartDiagnoses(LiveSession* session, bool keep_reported)
 {
@@ -104,10 +87,7 @@ static bool ReadSlice(LiveSession* session, int written_set)
         if (slice == 0)
             StartStreamRead(&diagnoses->reads[stream], session->frames_run);
         // The frame is presented, so the GL is done writing the set: the read waits for nothing
-        glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[written_set][stream]);
-        glGetBufferSubData(GL_ARRAY_BUFFER, (GLintptr)first * FLOATS_A_PARTICLE * sizeof(uint32_t),
-                           (GLsizeiptr)diagnoses->words.size() * sizeof(uint32_t), diagnoses->words.data());
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        ReadStreamRange(written_set, stream, first, count, diagnoses->words.data());
         ReadParticles(&diagnoses->reads[stream], stream, diagnoses->words.data(), first, count, frame_before,
                       !first_round, &diagnoses->watch);
     }

@@ -12,9 +12,9 @@
 #include "gl/gl_work.h"
 #include "particles/particle_buffers.h"
 #include "particles/particle_passes.h"
+#include "particles/particle_states.h"
 
-static const GLsizeiptr STREAM_BYTES = (GLsizeiptr)PARTICLE_COUNT * 16;
-static_assert(STATE_BYTES == STREAM_BYTES * STREAM_COUNT, "a state is the three streams of one set");
+static_assert(STATE_BYTES == SET_STATE_BYTES, "a state is the three streams of one set");
 
 void HistoryOpen(LiveHistory* history, int budget_mib)
 {
@@ -29,20 +29,6 @@ void HistoryOpen(LiveHistory* history, int budget_mib)
         history->off_reason = "going back is off: the GL offers no glCopyBufferSubData";
     if (!history->off_reason.empty())
         history->slots = 0;
-}
-
-// The three streams of one set into a kept state's buffer, or back
-static void CopyState(int set, GLuint kept, bool keep)
-{
-    for (int stream = 0; stream < STREAM_COUNT; stream++) {
-        GLuint buffer = particle_buffers[set][stream];
-        glBindBuffer(GL_COPY_READ_BUFFER, keep ? buffer : kept);
-        glBindBuffer(GL_COPY_WRITE_BUFFER, keep ? kept : buffer);
-        glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, keep ? 0 : stream * STREAM_BYTES,
-                            keep ? stream * STREAM_BYTES : 0, STREAM_BYTES);
-    }
-    glBindBuffer(GL_COPY_READ_BUFFER, 0);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
 int SpacedLimit(int slots)
@@ -107,7 +93,7 @@ static void KeepState(LiveHistory* history, int frame)
     }
     GLuint buffer = StateBuffer(history);
     // A frame's state is in the set it wrote: frame f's in set f mod 2, the seed's in set 0
-    CopyState(frame % 2, buffer, true);
+    CopyStateOut(frame % 2, buffer);
     history->kept.push_back({frame, buffer});
 }
 
@@ -252,7 +238,7 @@ bool HistoryGoTo(LiveSession* session, int target, const char* key)
             return false;
         }
     }
-    CopyState(start % 2, from.buffer, false);
+    CopyStateIn(from.buffer, start % 2);
     // The frames made on the way replace the last jump's: as many as the budget's
     // rest holds, the nearest before the frame reached first
     std::vector<KeptState> made_again;
@@ -276,7 +262,7 @@ bool HistoryGoTo(LiveSession* session, int target, const char* key)
             held = held || state.frame == frame;
         if (frame >= first_kept && frame < target && !held) {
             GLuint buffer = StateBuffer(history);
-            CopyState(frame % 2, buffer, true);
+            CopyStateOut(frame % 2, buffer);
             made_again.push_back({frame, buffer});
         }
     }

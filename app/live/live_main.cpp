@@ -256,7 +256,7 @@ int main(int argc, char** argv)
            "Esc quits\n",
            ShownOnTerminal(session.absolute_dir).c_str());
     StartFrameTiming(&session.timing);
-    StartDiagnosisQueries(&session.diagnoses);
+    StartDrawQueries(&session.diagnoses.queries);
     StartLiveWatchdog(gl_window.hwnd, watchdog_seconds, hang_seconds);
 
     SetWatch watch;
@@ -293,8 +293,8 @@ int main(int argc, char** argv)
             StartDiagnoses(&session, true);
         }
         if (requests.pick && session.good_build != 0)
-            PickParticle(&session.trace, session.good_build, requests.pick_x, requests.pick_y, session.frames_run,
-                         session.frames_run % 2);
+            PickParticle(&session.trace, session.good_build, session.good_set, requests.pick_x, requests.pick_y,
+                         session.frames_run, session.frames_run % 2);
 
         // Nothing to draw until a build is good: the window stays black and the state as seeded
         bool drawable = session.good_build != 0;
@@ -309,6 +309,9 @@ int main(int argc, char** argv)
             !update && session.history.shown_build != 0 ? session.history.shown_build : session.good_build;
         WatchFrame(update ? session.frames_run + 1 : session.frames_run, drawn_build, GetFocus() == gl_window.hwnd);
         if (drawable) {
+            // The mark's program is built before the frame: no compile is the draw's
+            if (session.trace.particle != NO_PARTICLE)
+                PreparePlace(&session.trace, session.good_build, session.good_set);
             FrameFindings found;
             RunLiveFrame(&gl_window, &session, update, save ? &picture : NULL, count_primitives, &primitives, &found);
             PrintDiagnoses(&session, found);
@@ -344,7 +347,7 @@ int main(int argc, char** argv)
     HistoryClose(&session.history);
     EndTrace(&session.trace);
     EndFrameTiming(&session.timing);
-    EndDiagnosisQueries(&session.diagnoses);
+    EndDrawQueries(session.diagnoses.queries);
     DeleteLiveBuilds(&session);
     ShutDown(&gl_window);
     return status;

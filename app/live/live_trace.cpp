@@ -6,27 +6,20 @@
 #include <vector>
 
 #include "gl/gl_window.h"
-#include "particles/particle_buffers.h"
-#include "shaders/shader_source.h"
+#include "gl/gl_work.h"
+#include "particles/particle_passes.h"
+#include "particles/particle_states.h"
+#include "shaders/program_builder.h"
 
 // The draw's names for the three streams
 static const char* const STREAM_LABELS[STREAM_COUNT] = {"pos", "acc", "state"};
-
-void ReadParticle(int particle, int set, unsigned bits[3][4])
-{
-    for (int stream = 0; stream < STREAM_COUNT; stream++) {
-        glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[set][stream]);
-        glGetBufferSubData(GL_ARRAY_BUFFER, (GLintptr)particle * 16, 16, bits[stream]);
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-}
 
 void PrintTrace(const LiveTrace& trace, int frame, int set, bool again)
 {
     if (trace.particle == NO_PARTICLE)
         return;
-    unsigned bits[3][4];
-    ReadParticle(trace.particle, set, bits);
+    uint32_t bits[STREAM_COUNT][PARTICLE_WORDS];
+    ReadParticle(set, trace.particle, bits);
     std::string line = "trace: frame " + std::to_string(frame) + ", particle " + std::to_string(trace.particle) + ":";
     for (int stream = 0; stream < STREAM_COUNT; stream++) {
         char text[200];
@@ -50,8 +43,17 @@ std::string TraceTitle(const LiveTrace& trace)
 static const int MARK_REACH = 12;
 static const int MARK_WIDTH = 2;
 
-// rendervs.fx as saved, alone, its gl_Position captured; false when it does not build
-static bool MakePlaceProgram(LiveTrace* trace, int build)
+GLuint BuildPlaceProgram(const SetTexts& texts)
+{
+    const char* text = texts.Text(FILE_RENDER_VERTEX);
+    if (text == NULL)
+        return 0;
+    const StageText stage = {GL_VERTEX_SHADER, text, FILE_RENDER_VERTEX};
+    const char* const captures[] = {"gl_Position"};
+    return BuildProgramFromTexts(&stage, 1, captures, 1, GL_WORK_OWN);
+}
+
+bool PreparePlace(LiveTrace* trace, int build, const SetTexts& texts)
 {
     if (trace->place_build != build) {
         EndTrace(trace);
@@ -60,26 +62,13 @@ static bool MakePlaceProgram(LiveTrace* trace, int build)
     }
     if (trace->place_program != 0)
         return true;
-    SetTexts texts = ReadSetTexts();
-    const char* text = texts.Text(FILE_RENDER_VERTEX);
-    if (text == NULL)
+    if (trace->place_failed)
         return false;
-    GLuint shader = glCreateShader(GL_VERTEX_SHADER);
-    glShaderSource(shader, 1, &text, NULL);
-    glCompileShader(shader);
-    GLuint program = glCreateProgram();
-    glAttachShader(program, shader);
-    const char* varyings[] = {"gl_Position"};
-    glTransformFeedbackVaryings(program, 1, varyings, GL_SEPARATE_ATTRIBS);
-    glLinkProgram(program);
-    glDeleteShader(shader);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        glDeleteProgram(program);
+    trace->place_program = BuildPlaceProgram(texts);
+    if (trace->place_program == 0) {
+        trace->place_failed = true;
         return false;
     }
-    trace->place_program = program;
     glGenBuffers(1, &trace->place_buffer);
     glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, trace->place_buffer);
     glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, (GLsizeiptr)PARTICLE_COUNT * 16, NULL, GL_STREAM_DRAW);
@@ -87,26 +76,20 @@ static bool MakePlaceProgram(LiveTrace* trace, int build)
     return true;
 }
 
-// Clip positions of particles first .. first + count - 1 of `set`, as the draw's vertex stage gives them
+// Clip positions of particles first .. first + count - 1 of `set`, as the draw's
+// vertex stage gives them: that stage of the frame's draw, run as an update
 static void Place(const LiveTrace& trace, int set, int first, int count, float* clip)
 {
-    glUseProgram(trace.place_program);
-    glEnable(GL_RASTERIZER_DISCARD);
-    for (GLuint stream = 0; stream < STREAM_COUNT; stream++) {
-        glEnableVertexAttribArray(stream);
-        glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[set][stream]);
-        glVertexAttribPointer(stream, 4, GL_FLOAT, GL_FALSE, 0, NULL);
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, trace.place_buffer);
-    glBeginTransformFeedback(GL_POINTS);
-    glDrawArrays(GL_POINTS, first, count);
-    glEndTransformFeedback();
+    UpdateRun run;
+    run.program = trace.place_program;
+    run.source_set = set;
+    run.captures = &trace.place_buffer;
+    run.capture_count = 1;
+    run.first = first;
+    run.count = count;
+    run.work = GL_WORK_DRAW_PASS;
+    RunParticleUpdate(run);
     glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0);
-    for (GLuint stream = 0; stream < STREAM_COUNT; stream++)
-        glDisableVertexAttribArray(stream);
-    glDisable(GL_RASTERIZER_DISCARD);
-    glUseProgram(0);
     glBindBuffer(GL_ARRAY_BUFFER, trace.place_buffer);
     glGetBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)count * 16, clip);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -123,11 +106,11 @@ static bool OnScreen(const float* clip, double* x, double* y)
     return true;
 }
 
-void PickParticle(LiveTrace* trace, int build, int x, int y, int frame, int set)
+void PickParticle(LiveTrace* trace, int build, const SetTexts& texts, int x, int y, int frame, int set)
 {
+    // A click tries again
     trace->place_failed = false;
-    if (!MakePlaceProgram(trace, build)) {
-        trace->place_failed = true;
+    if (!PreparePlace(trace, build, texts)) {
         printf("click: rendervs.fx does not build alone, so no particle can be picked\n");
         return;
     }
@@ -158,12 +141,9 @@ void PickParticle(LiveTrace* trace, int build, int x, int y, int frame, int set)
 
 void MarkParticle(LiveTrace* trace, int build, int set)
 {
-    if (trace->particle == NO_PARTICLE || (trace->place_failed && trace->place_build == build))
+    // Made before the frame, or it did not build
+    if (trace->particle == NO_PARTICLE || trace->place_build != build || trace->place_program == 0)
         return;
-    if (!MakePlaceProgram(trace, build)) {
-        trace->place_failed = true;
-        return;
-    }
     float clip[4];
     Place(*trace, set, trace->particle, 1, clip);
     double x, y;

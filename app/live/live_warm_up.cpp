@@ -1,27 +1,10 @@
 #include "app/live/live_warm_up.h"
 
 #include "gl/gl_work.h"
-#include "particles/particle_buffers.h"
+#include "particles/particle_passes.h"
 
 // A vec4 a stream
 static const GLsizeiptr SCRATCH_BYTES = 4 * sizeof(float);
-
-// Stream i of the set as attribute i, as the passes read it
-static void ReadStreamsOf(int set)
-{
-    for (GLuint stream = 0; stream < STREAM_COUNT; stream++) {
-        glEnableVertexAttribArray(stream);
-        glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[set][stream]);
-        glVertexAttribPointer(stream, 4, GL_FLOAT, GL_FALSE, 0, NULL);
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-}
-
-static void StopReadingStreams()
-{
-    for (GLuint stream = 0; stream < STREAM_COUNT; stream++)
-        glDisableVertexAttribArray(stream);
-}
 
 void WarmUpPrograms(const SetPrograms& programs, int source_set)
 {
@@ -33,23 +16,23 @@ void WarmUpPrograms(const SetPrograms& programs, int source_set)
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-    SayGlWork(GL_WORK_FIRST_RUN, PROGRAM_UPDATE);
-    glUseProgram(programs.update);
-    glEnable(GL_RASTERIZER_DISCARD);
-    ReadStreamsOf(source_set);
-    for (GLuint stream = 0; stream < STREAM_COUNT; stream++)
-        glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, stream, scratch[stream]);
-    glBeginTransformFeedback(GL_POINTS);
-    glDrawArrays(GL_POINTS, 0, 1);
-    glEndTransformFeedback();
-    StopReadingStreams();
-    glDisable(GL_RASTERIZER_DISCARD);
+    // The frame's update over particle 0 alone, its outputs into the scratch buffers
+    UpdateRun run;
+    run.program = programs.update;
+    run.source_set = source_set;
+    run.captures = scratch;
+    run.capture_count = STREAM_COUNT;
+    run.first = 0;
+    run.count = 1;
+    run.work = GL_WORK_FIRST_RUN;
+    run.work_item = PROGRAM_UPDATE;
+    RunParticleUpdate(run);
 
     SayGlWork(GL_WORK_FIRST_RUN, PROGRAM_RENDER);
     glUseProgram(programs.draw);
-    ReadStreamsOf(source_set);
+    BindStreams(source_set);
     glDrawArrays(GL_POINTS, 0, 1);
-    StopReadingStreams();
+    UnbindStreams();
     glUseProgram(0);
     // Sent on now, so that nothing of the point is left for the frame
     glFlush();

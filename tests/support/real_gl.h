@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+// The particle buffers themselves: the tests read them back directly
+#include "particles/particle_store.h"
 #include "tests/support/real_run.h"
 
 // Deletes and rebuilds both programs from the working directory, as F5 does; returns what the build printed.

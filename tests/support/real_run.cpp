@@ -8,6 +8,7 @@
 #include "gl/gl_entry_points.h"
 #include "particles/particle_buffers.h"
 #include "particles/particle_passes.h"
+#include "particles/particle_store.h"
 #include "shaders/program_builder.h"
 
 GlWindow& StartRealGl()

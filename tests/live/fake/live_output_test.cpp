@@ -136,7 +136,9 @@ TEST(LiveOutput, ABuildsFirstRunReadsTheSourceSetAndWritesNoParticle)
     programs.draw = 8;
     WarmUpPrograms(programs, 1);
 
-    const std::vector<std::string> expected_uses = {"glUseProgram(7)", "glUseProgram(8)", "glUseProgram(0)"};
+    // Each run leaves no program in use, as the frame's passes do
+    const std::vector<std::string> expected_uses = {"glUseProgram(7)", "glUseProgram(0)", "glUseProgram(8)",
+                                                    "glUseProgram(0)"};
     EXPECT_EQ(FakeCallsStartingWith({"glUseProgram("}), expected_uses);
     // One particle a pass
     const std::vector<std::string> expected_draws = {"glDrawArrays(0x0, 0, 1)", "glDrawArrays(0x0, 0, 1)"};

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "gl/gl_entry_points.h"
+// The particle buffers themselves: the tests name them to script and read the fake
+#include "particles/particle_store.h"
 #include "platform/os.h"
 
 // Handles the fake gives out.
