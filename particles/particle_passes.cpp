@@ -75,12 +75,10 @@ void RunParticleUpdate(const UpdateRun& run)
 
 void RunSimulationPass(GLuint program, FrameSets sets)
 {
-    UpdateRun run;
-    run.program = program;
-    run.source_set = sets.source;
-    run.captures = particle_buffers[sets.destination];
-    run.capture_count = STREAM_COUNT;
-    RunParticleUpdate(run);
+    RunParticleUpdate({.program = program,
+                       .source_set = sets.source,
+                       .captures = particle_buffers[sets.destination],
+                       .capture_count = STREAM_COUNT});
 }
 
 void RunDrawPass(GLuint program, int set)

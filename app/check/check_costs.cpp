@@ -9,7 +9,6 @@
 #include "gl/gl_work.h"
 #include "particles/particle_buffers.h"
 #include "sets/glsl_text.h"
-#include "sets/program_queries.h"
 
 // A pass whose median is this many times the minimal set's median, and this much
 // more, is far dearer: on llvmpipe the gallery's passes are at most 1.7 times the
@@ -166,18 +165,17 @@ void EndMinimalSet(MinimalSet* minimal, CheckSummary* summary)
     summary->draw_pairs_most_least = LeastOfMost(minimal->draw_pairs);
 }
 
-static std::string Ms(double ms)
+// "12.3 ms", or a ratio's "2.6" with no unit
+static std::string OneDecimal(double value, const char* unit = "")
 {
     char text[32];
-    snprintf(text, sizeof(text), "%.1f ms", ms);
+    snprintf(text, sizeof(text), "%.1f%s", value, unit);
     return text;
 }
 
-static std::string Times(double ratio)
+static std::string Ms(double ms)
 {
-    char text[32];
-    snprintf(text, sizeof(text), "%.1f", ratio);
-    return text;
+    return OneDecimal(ms, " ms");
 }
 
 static bool Dearer(double ratio, double pairs_most_least, double ms, double minimal_ms)
@@ -196,12 +194,12 @@ void ReportCosts(const CheckSummary& summary, const ShaderSetTexts& set, Finding
     if (Dearer(summary.update_over_minimal, summary.update_pairs_most_least, times.update_ms, minimal.update_ms))
         AddFinding(findings, PathInSet(summary.dir, FILE_UPDATE_VERTEX), NO_LINE, NO_LINE, "warning",
                    "the update takes " + Ms(times.update_ms) + " a frame (median), " +
-                       Times(summary.update_over_minimal) +
+                       OneDecimal(summary.update_over_minimal) +
                        " times a minimal update's (nextpos = pos, ...) run beside it on this driver, " +
                        Ms(minimal.update_ms));
     if (Dearer(summary.draw_over_minimal, summary.draw_pairs_most_least, times.draw_ms, minimal.draw_ms)) {
         std::string figures = "the draw takes " + Ms(times.draw_ms) + " a frame (median), " +
-                              Times(summary.draw_over_minimal) +
+                              OneDecimal(summary.draw_over_minimal) +
                               " times a minimal draw's of one point a particle run beside it on this driver, " +
                               Ms(minimal.draw_ms);
         if (summary.build.has_geometry) {

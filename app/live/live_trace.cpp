@@ -80,15 +80,13 @@ bool PreparePlace(LiveTrace* trace, int build, const SetTexts& texts)
 // vertex stage gives them: that stage of the frame's draw, run as an update
 static void Place(const LiveTrace& trace, int set, int first, int count, float* clip)
 {
-    UpdateRun run;
-    run.program = trace.place_program;
-    run.source_set = set;
-    run.captures = &trace.place_buffer;
-    run.capture_count = 1;
-    run.first = first;
-    run.count = count;
-    run.work = GL_WORK_DRAW_PASS;
-    RunParticleUpdate(run);
+    RunParticleUpdate({.program = trace.place_program,
+                       .source_set = set,
+                       .captures = &trace.place_buffer,
+                       .capture_count = 1,
+                       .first = first,
+                       .count = count,
+                       .work = GL_WORK_DRAW_PASS});
     glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0);
     glBindBuffer(GL_ARRAY_BUFFER, trace.place_buffer);
     glGetBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)count * 16, clip);

@@ -17,16 +17,13 @@ void WarmUpPrograms(const SetPrograms& programs, int source_set)
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
     // The frame's update over particle 0 alone, its outputs into the scratch buffers
-    UpdateRun run;
-    run.program = programs.update;
-    run.source_set = source_set;
-    run.captures = scratch;
-    run.capture_count = STREAM_COUNT;
-    run.first = 0;
-    run.count = 1;
-    run.work = GL_WORK_FIRST_RUN;
-    run.work_item = PROGRAM_UPDATE;
-    RunParticleUpdate(run);
+    RunParticleUpdate({.program = programs.update,
+                       .source_set = source_set,
+                       .captures = scratch,
+                       .capture_count = STREAM_COUNT,
+                       .count = 1,
+                       .work = GL_WORK_FIRST_RUN,
+                       .work_item = PROGRAM_UPDATE});
 
     SayGlWork(GL_WORK_FIRST_RUN, PROGRAM_RENDER);
     glUseProgram(programs.draw);

@@ -67,16 +67,14 @@ TEST(UpdateRun, ARunReadsItsSourceSetOverItsRangeAndCapturesIntoItsBuffersOnly)
         ResetWithParticleNames();
         work_at_draw = GlWork();
         fake.on_call = NoteWorkAtDraw;
-        UpdateRun run;
-        run.program = 7;
-        run.source_set = c.source_set;
-        run.captures = CAPTURES;
-        run.capture_count = c.capture_count;
-        run.first = c.first;
-        run.count = c.count;
-        run.work = c.work;
-        run.work_item = c.work_item;
-        RunParticleUpdate(run);
+        RunParticleUpdate({.program = 7,
+                           .source_set = c.source_set,
+                           .captures = CAPTURES,
+                           .capture_count = c.capture_count,
+                           .first = c.first,
+                           .count = c.count,
+                           .work = c.work,
+                           .work_item = c.work_item});
         fake.on_call = nullptr;
 
         // The range reaches the draw, once
@@ -145,16 +143,9 @@ TEST(UpdateRun, ABuildsFirstRunIsTheUpdateRunOverParticleZeroIntoScratchBuffers)
     }
 
     ResetWithParticleNames();
-    UpdateRun run;
-    run.program = 7;
-    run.source_set = 1;
-    run.captures = scratch;
-    run.capture_count = STREAM_COUNT;
-    run.first = 0;
-    run.count = 1;
-    run.work = GL_WORK_FIRST_RUN;
-    run.work_item = PROGRAM_UPDATE;
-    RunParticleUpdate(run);
+    // As a build's first run would be asked for by name
+    RunParticleUpdate({.program = 7, .source_set = 1, .captures = scratch, .capture_count = STREAM_COUNT, .count = 1,
+                       .work = GL_WORK_FIRST_RUN, .work_item = PROGRAM_UPDATE});
     EXPECT_EQ(warm_up, fake.calls);
 }
 
