@@ -20,6 +20,7 @@
 #include "app/live/live_session.h"
 #include "bench/bench_clock.h"
 #include "bench/bench_quiet.h"
+#include "bench/bench_session.h"
 #include "gl/companion_gl.h"
 #include "particles/particle_passes.h"
 #include "tests/support/real_run.h"
@@ -99,13 +100,9 @@ int main(int argc, char** argv)
                 STATE_MIB);
         return 2;
     }
-    SeedRealRun();
-    GlWindow& gl_window = StartRealGl();
-    LoadCompanionGlEntryPoints();
     session.shown_dir = ".";
     session.absolute_dir = ".";
-    StartFrameTiming(&session.timing);
-    StartDrawQueries(&session.diagnoses.queries);
+    GlWindow& gl_window = StartBenchSession(&session);
     Quiet(true);
     BuildKeepingLastGood(&session);
     Quiet(false);

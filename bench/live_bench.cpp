@@ -19,6 +19,7 @@
 #include "app/main_window.h"
 #include "bench/bench_clock.h"
 #include "bench/bench_quiet.h"
+#include "bench/bench_session.h"
 #include "gl/companion_gl.h"
 #include "particles/particle_passes.h"
 #include "shaders/program_builder.h"
@@ -116,13 +117,9 @@ static void SaveFragment(int round)
 
 int main()
 {
-    SeedRealRun();
-    GlWindow& gl_window = StartRealGl();
-    LoadCompanionGlEntryPoints();
     session.shown_dir = ".";
     session.absolute_dir = ".";
-    StartFrameTiming(&session.timing);
-    StartDrawQueries(&session.diagnoses.queries);
+    GlWindow& gl_window = StartBenchSession(&session);
     SaveFragment(0);
     SetWatch watch;
     WatchFrom(&watch, LookAtSet());
