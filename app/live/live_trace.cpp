@@ -73,6 +73,15 @@ bool PreparePlace(LiveTrace* trace, int build, const SetTexts& texts)
     glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, trace->place_buffer);
     glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, (GLsizeiptr)PARTICLE_COUNT * 16, NULL, GL_STREAM_DRAW);
     glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, 0);
+    // Run once on one particle, as a build's programs are: the driver finishes
+    // compiling it there, and not in the first mark, inside a frame's draw
+    RunParticleUpdate({.program = trace->place_program,
+                       .captures = &trace->place_buffer,
+                       .capture_count = 1,
+                       .count = 1,
+                       .work = GL_WORK_FIRST_RUN,
+                       .work_item = PROGRAM_RENDER});
+    glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0);
     return true;
 }
 

@@ -165,15 +165,24 @@ void NoteBuildSaid(const std::string& call)
         builds_said.push_back({GlWorkNow().kind, GlWorkNow().item});
 }
 
-TEST(UpdateRun, ThePlaceProgramIsTheGivenVertexStageAloneSaidToGlWork)
+TEST(UpdateRun, ThePlaceProgramIsTheGivenVertexStageAloneSaidToGlWorkAndRunOnce)
 {
     ResetWithParticleNames();
     builds_said.clear();
-    fake.on_call = NoteBuildSaid;
+    work_at_draw = GlWork();
+    fake.on_call = [](const std::string& call) {
+        NoteBuildSaid(call);
+        NoteWorkAtDraw(call);
+    };
     LiveTrace trace;
     const std::string text = "// the build's own rendervs.fx, not the file on disk\nvoid main() {}\n";
     EXPECT_TRUE(PreparePlace(&trace, 3, TextsWithVertexStage(text)));
     fake.on_call = nullptr;
+    // Its first run, where the driver finishes compiling it, is the preparation's
+    EXPECT_EQ(FakeCallsStartingWith({"glDrawArrays("}), std::vector<std::string>{"glDrawArrays(0x0, 0, 1)"});
+    EXPECT_EQ(work_at_draw.kind, GL_WORK_FIRST_RUN);
+    EXPECT_EQ(work_at_draw.item, PROGRAM_RENDER);
+    EXPECT_EQ(fake.gl.feedback_binding[0], 0u);
     EXPECT_NE(trace.place_program, 0u);
     EXPECT_EQ(trace.place_build, 3);
     ASSERT_EQ(fake.shader_sources.size(), 1u);
