@@ -237,7 +237,7 @@ int main(int argc, char** argv)
     HistoryClose(&session.history);
     EndFrameTiming(&session.timing);
     EndDiagnosisQueries(&session.diagnoses);
-    DeleteSetPrograms(session.programs);
+    DeleteLiveBuilds(&session);
     EndRealRun();
     return 0;
 }

@@ -35,13 +35,3 @@ struct FrameFigures {
     std::string pass_times;
 };
 FrameFigures TakeFrameFigures(FrameTiming* timing, double now_seconds);
-
-// "the update (tfvs.fx)" or "the draw (rendervs.fx, rendergs.fx, renderfs.fx)"
-std::string PassName(bool update);
-// The update's name as the watchdog takes it, kept for the program's life
-const char* UpdateDoing();
-
-// Seconds on a steady clock
-double NowSeconds();
-// A pass's wall time from its span on that clock, less the time the process was seen stopped
-double PassWallSeconds(const double span[2]);

@@ -50,18 +50,12 @@ std::string TraceTitle(const LiveTrace& trace)
 static const int MARK_REACH = 12;
 static const int MARK_WIDTH = 2;
 
-// rendervs.fx as saved, alone, its gl_Position captured; false when it does not build
-static bool MakePlaceProgram(LiveTrace* trace, int build)
+// The build's own rendervs.fx, alone, its gl_Position captured; false when it does not build
+static bool MakePlaceProgram(LiveTrace* trace, LiveBuild* build)
 {
-    if (trace->place_build != build) {
-        EndTrace(trace);
-        trace->place_failed = false;
-        trace->place_build = build;
-    }
-    if (trace->place_program != 0)
+    if (build->place_program != 0)
         return true;
-    SetTexts texts = ReadSetTexts();
-    const char* text = texts.Text(FILE_RENDER_VERTEX);
+    const char* text = build->texts.Text(FILE_RENDER_VERTEX);
     if (text == NULL)
         return false;
     GLuint shader = glCreateShader(GL_VERTEX_SHADER);
@@ -79,18 +73,20 @@ static bool MakePlaceProgram(LiveTrace* trace, int build)
         glDeleteProgram(program);
         return false;
     }
-    trace->place_program = program;
-    glGenBuffers(1, &trace->place_buffer);
-    glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, trace->place_buffer);
-    glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, (GLsizeiptr)PARTICLE_COUNT * 16, NULL, GL_STREAM_DRAW);
-    glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, 0);
+    build->place_program = program;
+    if (trace->place_buffer == 0) {
+        glGenBuffers(1, &trace->place_buffer);
+        glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, trace->place_buffer);
+        glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, (GLsizeiptr)PARTICLE_COUNT * 16, NULL, GL_STREAM_DRAW);
+        glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, 0);
+    }
     return true;
 }
 
 // Clip positions of particles first .. first + count - 1 of `set`, as the draw's vertex stage gives them
-static void Place(const LiveTrace& trace, int set, int first, int count, float* clip)
+static void Place(const LiveTrace& trace, const LiveBuild& build, int set, int first, int count, float* clip)
 {
-    glUseProgram(trace.place_program);
+    glUseProgram(build.place_program);
     glEnable(GL_RASTERIZER_DISCARD);
     for (GLuint stream = 0; stream < STREAM_COUNT; stream++) {
         glEnableVertexAttribArray(stream);
@@ -123,16 +119,16 @@ static bool OnScreen(const float* clip, double* x, double* y)
     return true;
 }
 
-void PickParticle(LiveTrace* trace, int build, int x, int y, int frame, int set)
+void PickParticle(LiveTrace* trace, LiveBuild* build, int x, int y, int frame, int set)
 {
-    trace->place_failed = false;
+    build->place_failed = false;
     if (!MakePlaceProgram(trace, build)) {
-        trace->place_failed = true;
+        build->place_failed = true;
         printf("click: rendervs.fx does not build alone, so no particle can be picked\n");
         return;
     }
     std::vector<float> clip((size_t)PARTICLE_COUNT * 4);
-    Place(*trace, set, 0, PARTICLE_COUNT, clip.data());
+    Place(*trace, *build, set, 0, PARTICLE_COUNT, clip.data());
     int nearest = NO_PARTICLE;
     double nearest_distance = 0, nearest_x = 0, nearest_y = 0;
     for (int particle = 0; particle < PARTICLE_COUNT; particle++) {
@@ -156,16 +152,16 @@ void PickParticle(LiveTrace* trace, int build, int x, int y, int frame, int set)
     PrintTrace(*trace, frame, set, false);
 }
 
-void MarkParticle(LiveTrace* trace, int build, int set)
+void MarkParticle(LiveTrace* trace, LiveBuild* build, int set)
 {
-    if (trace->particle == NO_PARTICLE || (trace->place_failed && trace->place_build == build))
+    if (trace->particle == NO_PARTICLE || build->place_failed)
         return;
     if (!MakePlaceProgram(trace, build)) {
-        trace->place_failed = true;
+        build->place_failed = true;
         return;
     }
     float clip[4];
-    Place(*trace, set, trace->particle, 1, clip);
+    Place(*trace, *build, set, trace->particle, 1, clip);
     double x, y;
     if (!OnScreen(clip, &x, &y))
         return;
@@ -183,10 +179,7 @@ void MarkParticle(LiveTrace* trace, int build, int set)
 
 void EndTrace(LiveTrace* trace)
 {
-    if (trace->place_program != 0)
-        glDeleteProgram(trace->place_program);
     if (trace->place_buffer != 0)
         glDeleteBuffers(1, &trace->place_buffer);
-    trace->place_program = 0;
     trace->place_buffer = 0;
 }

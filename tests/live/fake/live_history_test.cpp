@@ -51,9 +51,9 @@ struct GoingBack : testing::Test {
         FakeResetWithGlContext();
         ASSERT_EQ(LoadCompanionGlEntryPoints(), nullptr);
         memcpy(particle_buffers, NAMES, sizeof(NAMES));
-        session.good_build = 1;
         session.build_number = 1;
-        session.programs = ProgramsOfBuild(1);
+        session.builds.good.number = 1;
+        session.builds.good.programs = ProgramsOfBuild(1);
     }
 
     void Open(int budget_mib)
@@ -66,13 +66,15 @@ struct GoingBack : testing::Test {
     // with the session, the one before that goes to the history
     void Rebuild()
     {
-        int build = ++session.build_number;
-        HistoryProgramsReplaced(&session, session.previous_build, session.previous_programs);
-        session.previous_programs = session.programs;
-        session.previous_build = session.good_build;
-        session.good_build = build;
-        session.programs = ProgramsOfBuild(build);
+        LiveBuild build;
+        build.number = ++session.build_number;
+        build.programs = ProgramsOfBuild(build.number);
+        HistoryBuildReplaced(&session, std::move(session.builds.previous));
+        session.builds.previous = std::move(session.builds.good);
+        session.builds.good = std::move(build);
     }
+
+    GLuint DrawShown() { return HistoryShownBuild(&session)->programs.draw; }
 
     std::string Go(int target, const char* key = "Left")
     {
@@ -219,14 +221,14 @@ TEST_F(GoingBack, EachFrameIsMadeAgainByTheBuildThatMadeItAndDrawnByIt)
     // Kept every 4 frames: 19 from 16, over the rebuild
     EXPECT_EQ(Go(19), "Left: frame 19 made by build 2, paused; 3 updates from the state kept at frame 16\n");
     EXPECT_EQ(UpdatesRun(), (std::vector<GLuint>{101, 101, 201}));
-    EXPECT_EQ(HistoryDrawProgram(session), 202u);
+    EXPECT_EQ(DrawShown(), 202u);
     EXPECT_EQ(Go(18), "Left: frame 18 made by build 1, paused; 0 updates from the state kept at frame 18\n");
-    EXPECT_EQ(HistoryDrawProgram(session), 102u);
+    EXPECT_EQ(DrawShown(), 102u);
     // Played on from there, the build drawn now runs, and the frames after are forgotten
     HistoryRunOn(&session, 1);
     EXPECT_EQ(UpdatesRun(), (std::vector<GLuint>{201}));
     EXPECT_EQ(HistoryNewest(session.history), 19);
-    EXPECT_EQ(HistoryDrawProgram(session), 202u);
+    EXPECT_EQ(DrawShown(), 202u);
     EXPECT_EQ(Go(17), "Left: frame 17 made by build 1, paused; 0 updates from the state kept at frame 17\n");
     // Frame 19 is now the one build 2 made from 18
     EXPECT_EQ(Go(19), "Left: frame 19 made by build 2, paused; 3 updates from the state kept at frame 16\n");
@@ -258,7 +260,7 @@ TEST_F(GoingBack, TheProgramsOfTheLastEightBuildsAreKept)
     EXPECT_EQ(Go(10), "Left: frame 10 made by build 5, paused; 0 updates from the state kept at frame 10\n");
     EXPECT_EQ(Go(9), "Left: frame 9 made by build 5, paused; 1 update from the state kept at frame 8\n");
     EXPECT_EQ(UpdatesRun(), (std::vector<GLuint>{501}));
-    EXPECT_EQ(HistoryDrawProgram(session), 502u);
+    EXPECT_EQ(DrawShown(), 502u);
 }
 
 // What the watchdog's and the supervision's lines would say as each update begins
