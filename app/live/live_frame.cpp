@@ -169,6 +169,12 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     timing->summary_sums.frames++;
 }
 
+void PickInFrameShown(LiveSession* session, int x, int y)
+{
+    PickParticle(&session->trace, HistoryShownBuild(session), x, y, session->frames_run,
+                 SetsOfFrame(session->frames_run).destination);
+}
+
 bool RestartFromSeed(LiveSession* session)
 {
     DeleteParticleBuffers();

@@ -23,6 +23,9 @@ void EndFrameTiming(FrameTiming* timing);
 // each kind once a build.
 void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::vector<unsigned char>* picture,
                   bool count_primitives, unsigned* primitives, FrameFindings* found);
+// A click at (x, y) in the window: the particle nearest it picked as the frame
+// shown is drawn, by the build that draws it
+void PickInFrameShown(LiveSession* session, int x, int y);
 // The seeded state again, frame 1 next; false if the buffers cannot be made
 bool RestartFromSeed(LiveSession* session);
 

@@ -296,10 +296,8 @@ int main(int argc, char** argv)
             // The state is another frame's: its figures start over, the kinds reported kept
             StartDiagnoses(&session, true);
         }
-        // The frame shown is picked in as its build draws it
         if (requests.pick && session.builds.good.number != 0)
-            PickParticle(&session.trace, HistoryShownBuild(&session), requests.pick_x, requests.pick_y,
-                         session.frames_run, SetsOfFrame(session.frames_run).destination);
+            PickInFrameShown(&session, requests.pick_x, requests.pick_y);
 
         // Nothing to draw until a build is good: the window stays black and the state as seeded
         bool drawable = session.builds.good.number != 0;

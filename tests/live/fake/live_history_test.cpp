@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/live/live_build.h"
 #include "app/live/live_frame.h"
 #include "app/live/live_history.h"
 #include "app/live/live_session.h"
@@ -328,6 +329,97 @@ TEST_F(GoingBack, TheDrawOfAFrameJumpedToNamesThatFrame)
                                                  "renderfs.fx)",
                                                  "running frame 0's draw pass, render_prog (rendervs.fx, rendergs.fx, "
                                                  "renderfs.fx)"}));
+}
+
+// The fake's place programs put every particle where their vertex stage says:
+// each text of rendervs.fx below draws all of them at one clip position
+struct Placing {
+    const char* vertex_text;
+    float x, y;
+};
+const Placing PLACINGS[] = {{"// the galaxy\n", 0.5f, 0.5f},
+                            {"// every point to the lower left\n", -0.75f, -0.75f},
+                            {"// every point to the upper left\n", -0.5f, 0.75f}};
+
+void PlaceByVertexStage(const std::string& call)
+{
+    unsigned mode = 0;
+    int first = 0, count = 0;
+    if (sscanf(call.c_str(), "glDrawArrays(0x%X, %d, %d)", &mode, &first, &count) != 3 || !fake.gl.rasterizer_discard ||
+        fake.attached_shaders[fake.gl.program].empty())
+        return;
+    const std::string& text = fake.shader_sources[fake.attached_shaders[fake.gl.program][0]];
+    for (const Placing& placing : PLACINGS) {
+        if (text != placing.vertex_text)
+            continue;
+        const float clip[4] = {placing.x, placing.y, 0.0f, 1.0f};
+        std::vector<unsigned char>& store = fake.stores[fake.gl.feedback_binding[0]];
+        store.resize((size_t)count * sizeof(clip));
+        for (int i = 0; i < count; i++)
+            memcpy(&store[(size_t)i * sizeof(clip)], clip, sizeof(clip));
+    }
+}
+
+TEST_F(GoingBack, AFrameJumpedToIsMarkedAndPickedWhereItsOwnBuildDrawsIt)
+{
+    Open(1024);
+    // Particle 7's line reads its streams
+    for (const auto& set : NAMES)
+        for (GLuint name : set)
+            fake.stores[name].assign(8 * 16, 0);
+    // Builds 1 to 3, each with its own rendervs.fx: frames 1-18, 19-30 and 31-40
+    const int last_frames[] = {18, 30, 40};
+    for (int build = 1; build <= 3; build++) {
+        if (build > 1)
+            Rebuild();
+        const char* text = PLACINGS[build - 1].vertex_text;
+        session.builds.good.texts.files[FILE_RENDER_VERTEX].bytes.assign(text, text + strlen(text) + 1);
+        fake.recording = false;
+        HistoryRunOn(&session, last_frames[build - 1] - session.frames_run);
+        fake.recording = true;
+    }
+    GlWindow window = {FAKE_HWND, FAKE_HDC, FAKE_HGLRC};
+    fake.on_call = PlaceByVertexStage;
+    struct Case {
+        int target;
+        GLuint draw;
+        // The cross's two bars, and the click's line, where the frame's build draws particle 7
+        std::vector<std::string> cross;
+        std::string picked;
+    };
+    const Case cases[] = {
+        // Build 1's frame after two builds since: its vertex stage, not the newest's, places it
+        {10, 102, {"glScissor(948, 538, 25, 2)", "glScissor(959, 527, 2, 25)"}, "drawn at (960.0, 180.0)"},
+        // Build 2's, the one before the good one
+        {25, 202, {"glScissor(148, 88, 25, 2)", "glScissor(159, 77, 2, 25)"}, "drawn at (160.0, 630.0)"},
+        {35, 302, {"glScissor(308, 628, 25, 2)", "glScissor(319, 617, 2, 25)"}, "drawn at (320.0, 90.0)"},
+        // Build 1's again: its place program, made once, placing still
+        {5, 102, {"glScissor(948, 538, 25, 2)", "glScissor(959, 527, 2, 25)"}, "drawn at (960.0, 180.0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("frame " + std::to_string(c.target));
+        session.trace.particle = 7;
+        Go(c.target, "Page Up");
+        fake.calls.clear();
+        unsigned primitives = 0;
+        FrameFindings found;
+        RunLiveFrame(&window, &session, false, NULL, false, &primitives, &found);
+        EXPECT_EQ(FakeCallsStartingWith({"glUseProgram(" + std::to_string(c.draw) + ")"}).size(), 1u);
+        EXPECT_EQ(FakeCallsStartingWith({"glScissor("}), c.cross);
+        // A click anywhere: every particle is drawn at one point, so the first is picked there
+        testing::internal::CaptureStdout();
+        PickInFrameShown(&session, 640, 360);
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.substr(0, printed.find('\n')), "click at (640, 360): particle 0, " + c.picked + ", traced");
+    }
+    fake.on_call = nullptr;
+    // Each build's place program made once, from its own rendervs.fx
+    std::vector<std::string> placed;
+    for (const auto& source : fake.shader_sources)
+        placed.push_back(source.second);
+    EXPECT_EQ(placed,
+              (std::vector<std::string>{PLACINGS[0].vertex_text, PLACINGS[1].vertex_text, PLACINGS[2].vertex_text}));
+    DeleteLiveBuilds(&session);
 }
 
 } // namespace
