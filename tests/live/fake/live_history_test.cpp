@@ -345,10 +345,12 @@ void PlaceByVertexStage(const std::string& call)
 {
     unsigned mode = 0;
     int first = 0, count = 0;
+    // The update's programs are the fixture's names, with no shader of the fake's
+    auto shaders = fake.attached_shaders.find(fake.gl.program);
     if (sscanf(call.c_str(), "glDrawArrays(0x%X, %d, %d)", &mode, &first, &count) != 3 || !fake.gl.rasterizer_discard ||
-        fake.attached_shaders[fake.gl.program].empty())
+        shaders == fake.attached_shaders.end())
         return;
-    const std::string& text = fake.shader_sources[fake.attached_shaders[fake.gl.program][0]];
+    const std::string& text = fake.shader_sources[shaders->second.front()];
     for (const Placing& placing : PLACINGS) {
         if (text != placing.vertex_text)
             continue;
@@ -419,7 +421,14 @@ TEST_F(GoingBack, AFrameJumpedToIsMarkedAndPickedWhereItsOwnBuildDrawsIt)
         placed.push_back(source.second);
     EXPECT_EQ(placed,
               (std::vector<std::string>{PLACINGS[0].vertex_text, PLACINGS[1].vertex_text, PLACINGS[2].vertex_text}));
+    // And deleted with its build
+    fake.calls.clear();
     DeleteLiveBuilds(&session);
+    // Only the place programs were given shaders
+    for (const auto& place : fake.attached_shaders)
+        EXPECT_EQ(FakeCallsStartingWith({"glDeleteProgram(" + std::to_string(place.first) + ")"}).size(), 1u)
+            << "place program " << place.first;
+    EXPECT_EQ(fake.attached_shaders.size(), 3u);
 }
 
 } // namespace
