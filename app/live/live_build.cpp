@@ -106,10 +106,10 @@ void BuildKeepingLastGood(LiveSession* session, bool saved)
     // Its programs' first run is the build's time, not its first frame's
     WarmUpPrograms(build.programs, SetsOfFrame(session->frame_index).source);
 
-    // The good build so far kept behind the new one, in case its frames are too slow;
-    // the one behind it goes to the history, which keeps it while frames of its are kept
     for (int file = 0; file < SET_FILE_COUNT; file++)
         build.had_text[file] = build.texts.files[file].Text() != NULL;
+    // The good build so far kept behind the new one, in case its frames are too slow;
+    // the one behind it goes to the history, which keeps it while frames of its are kept
     HistoryBuildReplaced(session, std::move(builds->previous));
     builds->previous = std::move(builds->good);
     builds->good = std::move(build);
