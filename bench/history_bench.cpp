@@ -234,7 +234,7 @@ int main(int argc, char** argv)
     HistoryClose(&session.history);
     EndFrameTiming(&session.timing);
     EndDrawQueries(session.diagnoses.queries);
-    DeleteSetPrograms(session.programs);
+    DeleteLiveBuilds(&session);
     EndRealRun();
     return 0;
 }

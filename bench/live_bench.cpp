@@ -15,6 +15,7 @@
 #include "app/live/live_files.h"
 #include "app/live/live_frame.h"
 #include "app/live/live_keys.h"
+#include "app/live/live_passes.h"
 #include "app/live/live_session.h"
 #include "app/main_window.h"
 #include "bench/bench_clock.h"

@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "app/live/live_diagnoses.h"
-#include "app/live/live_frame.h"
+#include "app/live/live_finding_line.h"
 #include "app/live/live_history.h"
+#include "app/live/live_passes.h"
 #include "app/live/live_warm_up.h"
 #include "particles/particle_buffers.h"
-#include "sets/parser_words.h"
 #include "sets/set_build.h"
 
 // A good build's summary waits this many frames, so that its times are its own
@@ -25,13 +25,6 @@ static const std::chrono::milliseconds STOP_SEEN_WITHIN(300);
 static std::string Counted(int count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-void PrintFinding(const Finding& finding)
-{
-    Finding worded = finding;
-    worded.text = WithParserWords(finding.text);
-    printf("%s\n", ShownFindingLine(worded).c_str());
 }
 
 // "1 error, 2 warnings", the warnings only when there are some
@@ -48,7 +41,7 @@ static std::string DrawnText(const SetBuild& good_set_build, unsigned primitives
 std::string GoodBuildHead(const LiveSession& session)
 {
     const LiveDiagnoses& diagnoses = session.diagnoses;
-    std::string head = "build " + std::to_string(session.good_build) + ": ";
+    std::string head = "build " + std::to_string(session.builds.good.number) + ": ";
     if (diagnoses.errors == 0 && diagnoses.warnings == 0)
         return head + "ok";
     head += "drawn with ";
@@ -67,7 +60,7 @@ static void PrintOwedSummary(LiveSession* session)
     if (session->summary_frames < 0)
         return;
     session->summary_frames = -1;
-    printf("%s: %s\n", GoodBuildHead(*session).c_str(), DrawnText(session->good_set_build, 0, false).c_str());
+    printf("%s: %s\n", GoodBuildHead(*session).c_str(), DrawnText(session->builds.good.set_build, 0, false).c_str());
 }
 
 // "renderfs.fx is missing", the files the good build had and this one lacks
@@ -75,7 +68,7 @@ static std::string LostStages(const LiveSession& session, const ShaderSetTexts& 
 {
     std::string lost;
     for (int file = 0; file < SET_FILE_COUNT; file++) {
-        if (!session.good_had_text[file] || set.files[file].Text() != NULL)
+        if (!session.builds.good.had_text[file] || set.files[file].Text() != NULL)
             continue;
         std::error_code error;
         const char* state = set.files[file].problem == nullptr                     ? "empty"
@@ -89,49 +82,37 @@ static std::string LostStages(const LiveSession& session, const ShaderSetTexts& 
 void BuildKeepingLastGood(LiveSession* session, bool saved)
 {
     PrintOwedSummary(session);
-    int build_number = ++session->build_number;
-
-    ShaderSetTexts set;
-    set.dir = session->shown_dir;
-    SetPrograms programs;
-    SetBuild build;
-    Findings findings;
-    std::string cannot_run = BuildShaderSet(session->absolute_dir, &set, &programs, &build, &findings);
-    for (const Finding& finding : findings)
+    LiveBuild build;
+    build.number = ++session->build_number;
+    build.texts.dir = session->shown_dir;
+    std::string cannot_run =
+        BuildShaderSet(session->absolute_dir, &build.texts, &build.programs, &build.set_build, &build.findings);
+    for (const Finding& finding : build.findings)
         PrintFinding(finding);
 
-    std::string lost = saved && session->good_build != 0 ? LostStages(*session, set) : "";
+    LiveBuilds* builds = &session->builds;
+    int good_build = builds->good.number;
+    std::string lost = saved && good_build != 0 ? LostStages(*session, build.texts) : "";
     if (!cannot_run.empty() || !lost.empty()) {
-        DeleteSetPrograms(programs);
-        std::string drawn = session->good_build != 0
-                                ? "last good build " + std::to_string(session->good_build) + " still drawn"
-                                : "nothing drawn until a build is good";
+        std::string drawn = good_build != 0 ? "last good build " + std::to_string(good_build) + " still drawn"
+                                            : "nothing drawn until a build is good";
         if (cannot_run.empty())
             drawn += ": " + lost + " (F5 builds the set as it is)";
-        printf("build %d: %s, %s\n", build_number, FindingCounts(findings).c_str(), drawn.c_str());
+        printf("build %d: %s, %s\n", build.number, FindingCounts(build.findings).c_str(), drawn.c_str());
+        DeleteBuild(&build);
         return;
     }
 
     // Its programs' first run is the build's time, not its first frame's
-    WarmUpPrograms(programs, SetsOfFrame(session->frame_index).source);
+    WarmUpPrograms(build.programs, SetsOfFrame(session->frame_index).source);
 
+    for (int file = 0; file < SET_FILE_COUNT; file++)
+        build.had_text[file] = build.texts.files[file].Text() != NULL;
     // The good build so far kept behind the new one, in case its frames are too slow;
     // the one behind it goes to the history, which keeps it while frames of its are kept
-    HistoryProgramsReplaced(session, session->previous_build, session->previous_programs);
-    session->previous_programs = session->programs;
-    session->previous_build = session->good_build;
-    session->previous_set_build = session->good_set_build;
-    session->previous_set = session->good_set;
-    session->previous_findings = session->good_findings;
-    for (int file = 0; file < SET_FILE_COUNT; file++)
-        session->previous_had_text[file] = session->good_had_text[file];
-    session->programs = programs;
-    session->good_build = build_number;
-    session->good_set_build = build;
-    session->good_set = set;
-    session->good_findings = findings;
-    for (int file = 0; file < SET_FILE_COUNT; file++)
-        session->good_had_text[file] = set.files[file].Text() != NULL;
+    HistoryBuildReplaced(session, std::move(builds->previous));
+    builds->previous = std::move(builds->good);
+    builds->good = std::move(build);
     StartDiagnoses(session, false);
     session->summary_frames = 0;
     session->timing.summary_sums = PassSums();
@@ -164,7 +145,7 @@ void SummaryFrameDone(LiveSession* session, unsigned primitives_drawn, bool prim
         return;
     session->summary_frames = -1;
     printf("%s: %s; %s\n", GoodBuildHead(*session).c_str(),
-           DrawnText(session->good_set_build, primitives_drawn, primitives_counted).c_str(), pass_times.c_str());
+           DrawnText(session->builds.good.set_build, primitives_drawn, primitives_counted).c_str(), pass_times.c_str());
 }
 
 void JudgeFrameTime(LiveSession* session, double limit_seconds)
@@ -183,28 +164,21 @@ void JudgeFrameTime(LiveSession* session, double limit_seconds)
     if (seconds <= limit_seconds)
         return;
     const std::string pass = PassName(update_slower);
-    std::string drawn = session->previous_build != 0
-                            ? "last good build " + std::to_string(session->previous_build) + " drawn again"
+    LiveBuilds* builds = &session->builds;
+    std::string drawn = builds->previous.number != 0
+                            ? "last good build " + std::to_string(builds->previous.number) + " drawn again"
                             : "nothing drawn until a build is good";
     printf("build %d: thrown away as too slow: frame %d took %.1f s in %s, past the limit of %.1f s; %s\n",
-           session->good_build, session->frames_run, seconds, pass.c_str(), limit_seconds, drawn.c_str());
+           builds->good.number, session->frames_run, seconds, pass.c_str(), limit_seconds, drawn.c_str());
     session->summary_frames = -1;
     // The frames it made stay in the history, with its programs while they are kept
-    HistoryProgramsReplaced(session, session->good_build, session->programs);
-    session->programs = session->previous_programs;
-    session->good_build = session->previous_build;
-    session->good_set_build = session->previous_set_build;
-    session->good_set = session->previous_set;
-    session->good_findings = session->previous_findings;
+    HistoryBuildReplaced(session, std::move(builds->good));
+    builds->good = std::move(builds->previous);
+    builds->previous = LiveBuild();
     StartDiagnoses(session, false);
-    for (int file = 0; file < SET_FILE_COUNT; file++)
-        session->good_had_text[file] = session->previous_had_text[file];
-    session->previous_programs = SetPrograms();
-    session->previous_build = 0;
 }
 
 void DeleteLiveBuilds(LiveSession* session)
 {
-    DeleteSetPrograms(session->programs);
-    DeleteSetPrograms(session->previous_programs);
+    DeleteBuilds(&session->builds);
 }

@@ -26,11 +26,9 @@ bool SummaryWanted(const LiveSession& session);
 // "build 3: ok", or "build 3: drawn with 1 error, 2 warnings" where the good
 // build's compile or its frames found something
 std::string GoodBuildHead(const LiveSession& session);
-// A finding line, printed at once
-void PrintFinding(const Finding& finding);
 // After each frame drawn: a frame whose pass ran past limit_seconds throws the
 // good build away as too slow, with its time and pass, the build before it drawn
 // again. The first frame is judged as any: the build ran the programs once
 void JudgeFrameTime(LiveSession* session, double limit_seconds);
-// The programs of the good build and of the one kept before it
+// Every build held deleted, those the history kept with them
 void DeleteLiveBuilds(LiveSession* session);

@@ -2,8 +2,7 @@
 
 #include <stdio.h>
 
-#include "app/live/live_build.h"
-#include "app/live/live_history.h"
+#include "app/live/live_finding_line.h"
 #include "gl/back_buffer.h"
 #include "particles/particle_states.h"
 
@@ -16,8 +15,9 @@ static const int PICTURED_AT = READ_BACK_EVERY;
 void StartDiagnoses(LiveSession* session, bool keep_reported)
 {
     LiveDiagnoses* diagnoses = &session->diagnoses;
-    bool new_build = diagnoses->build != session->good_build;
-    diagnoses->build = session->good_build;
+    const LiveBuild& good = session->builds.good;
+    bool new_build = diagnoses->build != good.number;
+    diagnoses->build = good.number;
     diagnoses->updates = 0;
     diagnoses->start_frame = session->frames_run;
     // The seed is no build's: what the particles then carry this build made
@@ -32,15 +32,15 @@ void StartDiagnoses(LiveSession* session, bool keep_reported)
     diagnoses->any_primitive = false;
     if (new_build || !keep_reported) {
         diagnoses->reported.clear();
-        diagnoses->errors = ErrorCount(session->good_findings);
-        diagnoses->warnings = WarningCount(session->good_findings);
+        diagnoses->errors = ErrorCount(good.findings);
+        diagnoses->warnings = WarningCount(good.findings);
     }
 }
 
 bool DiagnosisPictured(const LiveSession& session)
 {
     int update = session.diagnoses.updates + 1;
-    if (session.diagnoses.build != session.good_build || update < PICTURED_AT - 1)
+    if (session.diagnoses.build != session.builds.good.number || update < PICTURED_AT - 1)
         return false;
     int at = (update - PICTURED_AT + 1) % PICTURE_EVERY;
     return at == 0 || at == 1;
@@ -62,7 +62,7 @@ static void FillSeen(const LiveSession& session, FramesSeen* seen)
 {
     const LiveDiagnoses& diagnoses = session.diagnoses;
     seen->dir = session.shown_dir;
-    seen->has_geometry = session.good_set_build.has_geometry;
+    seen->has_geometry = session.builds.good.set_build.has_geometry;
     seen->frames_run = session.frames_run;
     // Each particle's reads are READ_BACK_EVERY updates apart: the first round is read against nothing
     seen->frames_watched = (diagnoses.rounds - 1) * READ_BACK_EVERY;
@@ -169,7 +169,7 @@ void DiagnoseFrame(LiveSession* session, int written_set, bool pictured, bool co
     seen->changed_share = (double)ChangedPixels(diagnoses->picture, diagnoses->before) / PIXELS;
     Findings frames;
     ReportNoPrimitive(*seen, &frames);
-    ReportPicture(*seen, session->good_set, diagnoses->watch, &frames);
+    ReportPicture(*seen, session->builds.good.texts, diagnoses->watch, &frames);
     AddNew(diagnoses, frames, &found->frames);
 }
 

@@ -2,42 +2,17 @@
 
 #include <stdio.h>
 
-#include <chrono>
-
 #include "app/frame_watchdog.h"
 #include "app/live/live_diagnoses.h"
 #include "app/live/live_history.h"
-#include "app/watch_clock.h"
+#include "app/live/live_passes.h"
+#include "app/live/live_trace.h"
 #include "gl/back_buffer.h"
 #include "gl/companion_gl.h"
 #include "gl/gl_work.h"
 #include "particles/particle_buffers.h"
 #include "particles/particle_passes.h"
 #include "sets/set_reading.h"
-
-// "the draw (rendervs.fx, rendergs.fx, renderfs.fx)"
-static std::string PassLabel(const char* pass, int program)
-{
-    std::string label = std::string(pass) + " (";
-    const SetProgram& stages = SET_PROGRAMS[program];
-    const char* separator = "";
-    for (int file : {stages.vertex, stages.geometry, stages.fragment}) {
-        if (file == NO_FILE)
-            continue;
-        label += separator + std::string(SET_FILE_NAMES[file]);
-        separator = ", ";
-    }
-    return label + ")";
-}
-
-// What the watchdog names while a pass runs
-static const std::string DOING_UPDATE = PassLabel("the update", PROGRAM_UPDATE);
-static const std::string DOING_DRAW = PassLabel("the draw", PROGRAM_RENDER);
-
-double NowSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 void StartFrameTiming(FrameTiming* timing)
 {
@@ -54,22 +29,6 @@ void EndFrameTiming(FrameTiming* timing)
     glDeleteQueries(QUERY_RING, timing->update_queries);
     glDeleteQueries(QUERY_RING, timing->draw_queries);
     glDeleteQueries(1, &timing->primitives_query);
-}
-
-std::string PassName(bool update)
-{
-    return update ? DOING_UPDATE : DOING_DRAW;
-}
-
-const char* UpdateDoing()
-{
-    return DOING_UPDATE.c_str();
-}
-
-double PassWallSeconds(const double span[2])
-{
-    double stopped = StoppedWithin((long long)(span[0] * 1e9), (long long)(span[1] * 1e9)) / 1e9;
-    return span[1] - span[0] - stopped;
 }
 
 // A pass that ran from started to now, less the time the process was stopped
@@ -138,14 +97,14 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     int drawn_set = sets.source;
     timing->update_wall_seconds = 0;
     // Only what the good build's programs draw of its own updates tells of it
-    bool pictured = update && DiagnosisPictured(*session) && HistoryDrawProgram(*session) == session->programs.draw;
+    bool pictured = update && DiagnosisPictured(*session) && HistoryShownBuild(session) == &session->builds.good;
     if (update) {
-        WatchdogDoing(DOING_UPDATE.c_str());
+        WatchdogDoing(UpdateDoing());
         SayGlFrame(session->frames_run + 1);
         double started = NowSeconds();
         if (timing->gpu_timing)
             glBeginQuery(GL_TIME_ELAPSED, timing->update_queries[slot]);
-        RunSimulationPass(session->programs.update, sets);
+        RunSimulationPass(session->builds.good.programs.update, sets);
         if (timing->gpu_timing) {
             glEndQuery(GL_TIME_ELAPSED);
             timing->update_pending[slot] = true;
@@ -159,7 +118,7 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
         AddWallTime(timing, true, started);
     }
 
-    WatchdogDoing(DOING_DRAW.c_str());
+    WatchdogDoing(DrawDoing());
     // Paused after a jump, the frame drawn is the one jumped to, not the last update's
     SayGlFrame(session->frames_run);
     double started = NowSeconds();
@@ -171,7 +130,9 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
         glBeginQuery(GL_PRIMITIVES_GENERATED, timing->primitives_query);
     if (pictured)
         BeginDrawCounts(session->diagnoses.queries);
-    RunDrawPass(HistoryDrawProgram(*session), drawn_set);
+    // Drawn by the build of the frame shown, as the cross is placed
+    LiveBuild* shown = HistoryShownBuild(session);
+    RunDrawPass(shown->programs.draw, drawn_set);
     if (pictured)
         EndDrawCounts(session->diagnoses.queries);
     if (own_count)
@@ -188,7 +149,7 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     if (pictured)
         ReadDiagnosisPicture(session);
     // After the picture is read: the mark is the window's, never a picture's
-    MarkParticle(&session->trace, session->good_build, drawn_set);
+    MarkParticle(&session->trace, *shown, drawn_set);
     gl_window->Present();
     if (!timing->gpu_timing)
         AddTime(timing, false, (NowSeconds() - started) * 1e3);
@@ -206,6 +167,12 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     }
     timing->title_sums.frames++;
     timing->summary_sums.frames++;
+}
+
+void PickInFrameShown(LiveSession* session, int x, int y)
+{
+    PickParticle(&session->trace, HistoryShownBuild(session), x, y, session->frames_run,
+                 SetsOfFrame(session->frames_run).destination);
 }
 
 bool RestartFromSeed(LiveSession* session)

@@ -23,6 +23,9 @@ void EndFrameTiming(FrameTiming* timing);
 // each kind once a build.
 void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::vector<unsigned char>* picture,
                   bool count_primitives, unsigned* primitives, FrameFindings* found);
+// A click at (x, y) in the window: the particle nearest it picked as the frame
+// shown is drawn, by the build that draws it
+void PickInFrameShown(LiveSession* session, int x, int y);
 // The seeded state again, frame 1 next; false if the buffers cannot be made
 bool RestartFromSeed(LiveSession* session);
 
@@ -35,13 +38,3 @@ struct FrameFigures {
     std::string pass_times;
 };
 FrameFigures TakeFrameFigures(FrameTiming* timing, double now_seconds);
-
-// "the update (tfvs.fx)" or "the draw (rendervs.fx, rendergs.fx, renderfs.fx)"
-std::string PassName(bool update);
-// The update's name as the watchdog takes it, kept for the program's life
-const char* UpdateDoing();
-
-// Seconds on a steady clock
-double NowSeconds();
-// A pass's wall time from its span on that clock, less the time the process was seen stopped
-double PassWallSeconds(const double span[2]);

@@ -5,8 +5,9 @@
 #include <algorithm>
 
 #include "app/frame_watchdog.h"
-#include "app/live/live_frame.h"
+#include "app/live/live_passes.h"
 #include "app/live/live_session.h"
+#include "app/live/live_trace.h"
 #include "app/live/live_watchdog.h"
 #include "gl/companion_gl.h"
 #include "gl/gl_work.h"
@@ -92,19 +93,19 @@ static void KeepState(LiveHistory* history, int frame)
         history->made_again.erase(history->made_again.begin());
     }
     GLuint buffer = StateBuffer(history);
-    // A frame's state is in the set it wrote: frame f's in set f mod 2, the seed's in set 0
-    CopyStateOut(frame % 2, buffer);
+    // A frame's state is in the set it wrote, the seed's in set 0
+    CopyStateOut(SetsOfFrame(frame).destination, buffer);
     history->kept.push_back({frame, buffer});
 }
 
-// Programs no frame held needs any more are deleted
-static void LetGoOfPrograms(LiveHistory* history)
+// Past builds no frame held needs any more are deleted
+static void LetGoOfBuilds(const LiveHistory& history, LiveBuilds* builds)
 {
-    for (auto it = history->past_programs.begin(); it != history->past_programs.end();) {
-        if (std::find(history->frame_builds.begin(), history->frame_builds.end(), it->first) ==
-            history->frame_builds.end()) {
-            DeleteSetPrograms(it->second);
-            it = history->past_programs.erase(it);
+    for (auto it = builds->past.begin(); it != builds->past.end();) {
+        if (std::find(history.frame_builds.begin(), history.frame_builds.end(), it->first) ==
+            history.frame_builds.end()) {
+            DeleteBuild(&it->second);
+            it = builds->past.erase(it);
         } else {
             ++it;
         }
@@ -112,7 +113,7 @@ static void LetGoOfPrograms(LiveHistory* history)
 }
 
 // Frames after `frame` forgotten, and their states
-static void ForgetAfter(LiveHistory* history, int frame)
+static void ForgetAfter(LiveHistory* history, LiveBuilds* builds, int frame)
 {
     if ((int)history->frame_builds.size() <= frame + 1)
         return;
@@ -125,7 +126,7 @@ static void ForgetAfter(LiveHistory* history, int frame)
         history->spare.push_back(history->made_again.back().buffer);
         history->made_again.pop_back();
     }
-    LetGoOfPrograms(history);
+    LetGoOfBuilds(*history, builds);
 }
 
 void HistoryFromSeed(LiveSession* session)
@@ -134,7 +135,7 @@ void HistoryFromSeed(LiveSession* session)
     history->shown_build = 0;
     if (history->slots == 0)
         return;
-    ForgetAfter(history, 0);
+    ForgetAfter(history, &session->builds, 0);
     LetGo(history, &history->kept);
     LetGo(history, &history->made_again);
     history->interval = 1;
@@ -149,43 +150,43 @@ void HistoryFrameMade(LiveSession* session)
     if (history->slots == 0)
         return;
     int frame = session->frames_run;
-    ForgetAfter(history, frame - 1);
-    history->frame_builds.push_back(session->good_build);
+    ForgetAfter(history, &session->builds, frame - 1);
+    history->frame_builds.push_back(session->builds.good.number);
     if (frame % history->interval == 0)
         KeepState(history, frame);
 }
 
-void HistoryProgramsReplaced(LiveSession* session, int build, const SetPrograms& programs)
+void HistoryBuildReplaced(LiveSession* session, LiveBuild build)
 {
     LiveHistory* history = &session->history;
+    LiveBuilds* builds = &session->builds;
     // The new build draws from now on, the frame shown included
     history->shown_build = 0;
-    bool needed = build != 0 && std::find(history->frame_builds.begin(), history->frame_builds.end(), build) !=
-                                    history->frame_builds.end();
+    int number = build.number;
+    bool needed = number != 0 && std::find(history->frame_builds.begin(), history->frame_builds.end(), number) !=
+                                     history->frame_builds.end();
     if (needed)
-        history->past_programs[build] = programs;
+        builds->past[number] = std::move(build);
     else
-        DeleteSetPrograms(programs);
+        DeleteBuild(&build);
     // Beside the two the session holds, the good build and the one before
-    while ((int)history->past_programs.size() > KEPT_BUILDS - 2) {
-        DeleteSetPrograms(history->past_programs.begin()->second);
-        history->past_programs.erase(history->past_programs.begin());
+    while ((int)builds->past.size() > KEPT_BUILDS - 2) {
+        DeleteBuild(&builds->past.begin()->second);
+        builds->past.erase(builds->past.begin());
     }
 }
 
-// Whether a build's programs are at hand: the session's, or kept
+// Whether a build is at hand: held, or 0 for the good one
 static bool Held(const LiveSession& session, int build)
 {
-    return build == 0 || build == session.good_build || build == session.previous_build ||
-           session.history.past_programs.count(build) != 0;
+    return build == 0 || FindBuild(session.builds, build) != nullptr;
 }
 
-static const SetPrograms& ProgramsOf(const LiveSession& session, int build)
+// A frame's build among those held; the good one for 0
+static const LiveBuild& BuildOf(const LiveSession& session, int build)
 {
-    if (build != 0 && build == session.previous_build && build != session.good_build)
-        return session.previous_programs;
-    auto past = session.history.past_programs.find(build);
-    return past != session.history.past_programs.end() ? past->second : session.programs;
+    const LiveBuild* held = FindBuild(session.builds, build);
+    return held != nullptr ? *held : session.builds.good;
 }
 
 // The build that drew a frame: its maker's; the seed is shown by the build that made frame 1
@@ -238,7 +239,7 @@ bool HistoryGoTo(LiveSession* session, int target, const char* key)
             return false;
         }
     }
-    CopyStateIn(from.buffer, start % 2);
+    CopyStateIn(from.buffer, SetsOfFrame(start).destination);
     // The frames made on the way replace the last jump's: as many as the budget's
     // rest holds, the nearest before the frame reached first
     std::vector<KeptState> made_again;
@@ -256,13 +257,13 @@ bool HistoryGoTo(LiveSession* session, int target, const char* key)
     int first_kept = std::max(start + 1, target - (room - (int)made_again.size()));
     for (int frame = start + 1; frame <= target; frame++, updates++) {
         int build = history->frame_builds[frame];
-        RunUpdate(ProgramsOf(*session, build), build, frame, frame, start);
+        RunUpdate(BuildOf(*session, build).programs, build, frame, frame, start);
         bool held = false;
         for (const KeptState& state : history->kept)
             held = held || state.frame == frame;
         if (frame >= first_kept && frame < target && !held) {
             GLuint buffer = StateBuffer(history);
-            CopyStateOut(frame % 2, buffer);
+            CopyStateOut(SetsOfFrame(frame).destination, buffer);
             made_again.push_back({frame, buffer});
         }
     }
@@ -281,20 +282,21 @@ bool HistoryGoTo(LiveSession* session, int target, const char* key)
 void HistoryRunOn(LiveSession* session, int count)
 {
     for (int i = 0; i < count; i++) {
-        RunUpdate(session->programs, session->good_build, session->frames_run + 1, session->frame_index, MADE_ON);
+        RunUpdate(session->builds.good.programs, session->builds.good.number, session->frames_run + 1,
+                  session->frame_index, MADE_ON);
         session->frame_index = NextFrameIndex(session->frame_index);
         session->frames_run++;
         HistoryFrameMade(session);
-        PrintTrace(session->trace, session->frames_run, session->frames_run % 2, false);
+        PrintTrace(session->trace, session->frames_run, SetsOfFrame(session->frames_run).destination, false);
     }
     session->paused = true;
     session->steps_owed = 0;
 }
 
-GLuint HistoryDrawProgram(const LiveSession& session)
+LiveBuild* HistoryShownBuild(LiveSession* session)
 {
-    int build = session.history.shown_build;
-    return build == 0 ? session.programs.draw : ProgramsOf(session, build).draw;
+    LiveBuild* shown = FindBuild(&session->builds, session->history.shown_build);
+    return shown != nullptr ? shown : &session->builds.good;
 }
 
 void HistoryClose(LiveHistory* history)
@@ -304,7 +306,4 @@ void HistoryClose(LiveHistory* history)
     if (!history->spare.empty())
         glDeleteBuffers((GLsizei)history->spare.size(), history->spare.data());
     history->spare.clear();
-    for (auto& past : history->past_programs)
-        DeleteSetPrograms(past.second);
-    history->past_programs.clear();
 }

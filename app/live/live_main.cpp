@@ -14,8 +14,11 @@
 #include "app/live/live_build.h"
 #include "app/live/live_diagnoses.h"
 #include "app/live/live_files.h"
+#include "app/live/live_finding_line.h"
 #include "app/live/live_frame.h"
+#include "app/live/live_history.h"
 #include "app/live/live_keys.h"
+#include "app/live/live_passes.h"
 #include "app/live/live_session.h"
 #include "app/live/live_watchdog.h"
 #include "app/png_file.h"
@@ -133,13 +136,14 @@ static void ShowTitle(HWND hwnd, LiveSession* session, double now)
     std::string state = session->paused ? " - paused" : "";
     if (session->trace.particle != NO_PARTICLE)
         state += " - " + TraceTitle(session->trace);
-    if (session->good_build == 0)
+    int good_build = session->builds.good.number;
+    if (good_build == 0)
         state += " - no good build yet";
-    else if (session->good_build != session->build_number)
-        state += " - build " + std::to_string(session->build_number) + " failed, build " +
-                 std::to_string(session->good_build) + " drawn";
+    else if (good_build != session->build_number)
+        state += " - build " + std::to_string(session->build_number) + " failed, build " + std::to_string(good_build) +
+                 " drawn";
     // What the drawn build's compile and frames found, once its summary is out or as it comes after
-    if (session->good_build != 0 && (session->diagnoses.errors > 0 || session->diagnoses.warnings > 0))
+    if (good_build != 0 && (session->diagnoses.errors > 0 || session->diagnoses.warnings > 0))
         state += " - " + GoodBuildHead(*session);
     char title[512];
     snprintf(title, sizeof(title), "zuna-live: %s - frame %d - %.1f fps - %s%s", session->folder_name.c_str(),
@@ -190,31 +194,31 @@ static void BuildWhenAsked(HWND hwnd, LiveSession* session, SetWatch* watch, boo
 // --at K: K updates with no draw, then paused there
 static void StartAt(LiveSession* session)
 {
-    if (session->good_build == 0) {
+    if (session->builds.good.number == 0) {
         printf("--at %d: no good build, so the particles stay as seeded\n", session->start_frame);
         return;
     }
     HistoryRunOn(session, session->start_frame);
     printf("--at %d: frame %d made by build %d, paused; reached in %d updates without drawing\n", session->start_frame,
-           session->frames_run, session->good_build, session->start_frame);
+           session->frames_run, session->builds.good.number, session->start_frame);
 }
 
 // The time keys' jump: back to a frame held, or on with the build drawn now
 static void GoInTime(LiveSession* session, const KeyRequests& requests)
 {
-    if (session->good_build == 0) {
+    if (session->builds.good.number == 0) {
         printf("%s: nothing is drawn yet\n", requests.time_key);
         return;
     }
     if (requests.go_to != NO_JUMP) {
         if (HistoryGoTo(session, requests.go_to, requests.time_key))
-            PrintTrace(session->trace, session->frames_run, session->frames_run % 2, true);
+            PrintTrace(session->trace, session->frames_run, SetsOfFrame(session->frames_run).destination, true);
         return;
     }
     int from = session->frames_run;
     HistoryRunOn(session, requests.run_on);
     printf("%s: frame %d made by build %d, paused; %d updates on from frame %d\n", requests.time_key,
-           session->frames_run, session->good_build, requests.run_on, from);
+           session->frames_run, session->builds.good.number, requests.run_on, from);
 }
 
 int main(int argc, char** argv)
@@ -292,12 +296,11 @@ int main(int argc, char** argv)
             // The state is another frame's: its figures start over, the kinds reported kept
             StartDiagnoses(&session, true);
         }
-        if (requests.pick && session.good_build != 0)
-            PickParticle(&session.trace, session.good_build, session.good_set, requests.pick_x, requests.pick_y,
-                         session.frames_run, session.frames_run % 2);
+        if (requests.pick && session.builds.good.number != 0)
+            PickInFrameShown(&session, requests.pick_x, requests.pick_y);
 
         // Nothing to draw until a build is good: the window stays black and the state as seeded
-        bool drawable = session.good_build != 0;
+        bool drawable = session.builds.good.number != 0;
         bool step = session.paused && session.steps_owed > 0;
         bool update = drawable && (!session.paused || step);
         bool count_primitives = drawable && SummaryWanted(session);
@@ -305,13 +308,12 @@ int main(int argc, char** argv)
         std::vector<unsigned char> picture;
         unsigned primitives = 0;
         // Paused after a jump, the frame shown is drawn by the build that made it
-        int drawn_build =
-            !update && session.history.shown_build != 0 ? session.history.shown_build : session.good_build;
+        int drawn_build = update ? session.builds.good.number : HistoryShownBuild(&session)->number;
         WatchFrame(update ? session.frames_run + 1 : session.frames_run, drawn_build, GetFocus() == gl_window.hwnd);
         if (drawable) {
             // The mark's program is built before the frame: no compile is the draw's
             if (session.trace.particle != NO_PARTICLE)
-                PreparePlace(&session.trace, session.good_build, session.good_set);
+                PreparePlace(&session.trace, FindBuild(&session.builds, drawn_build));
             FrameFindings found;
             RunLiveFrame(&gl_window, &session, update, save ? &picture : NULL, count_primitives, &primitives, &found);
             PrintDiagnoses(&session, found);
@@ -322,7 +324,7 @@ int main(int argc, char** argv)
             gl_window.Present();
         }
         if (update)
-            PrintTrace(session.trace, session.frames_run, session.frames_run % 2, false);
+            PrintTrace(session.trace, session.frames_run, SetsOfFrame(session.frames_run).destination, false);
         if (step && update) {
             session.steps_owed--;
             printf("step: frame %d\n", session.frames_run);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/live/live_history.h"
+#include "app/live/live_builds.h"
 #include "app/live/live_trace.h"
 #include "gl/gl_entry_points.h"
 #include "sets/draw_counts.h"
@@ -88,6 +88,42 @@ struct LiveDiagnoses {
     int warnings = 0;
 };
 
+// Going back in time: the past states kept within a budget, and the build of each frame
+const int HISTORY_DEFAULT_MIB = 1024;
+// The three streams of one set: what a frame's state is
+const GLsizeiptr STATE_BYTES = (GLsizeiptr)3 * 0x100000 * 16;
+const int STATE_MIB = (int)(STATE_BYTES >> 20);
+// States always left to the frames a jump makes again, beside the slots the
+// spacing has not filled: a step back then mostly copies
+const int MADE_AGAIN_SLOTS = 3;
+
+struct KeptState {
+    int frame;
+    GLuint buffer;
+};
+
+struct LiveHistory {
+    int budget_mib = HISTORY_DEFAULT_MIB;
+    // States the budget holds; 0 when going back is off, with the reason in off_reason
+    int slots = 0;
+    std::string off_reason;
+    // A state is kept every `interval` frames; doubled, and every other one let
+    // go, when those kept at spacing are full, so they reach back to the seed
+    int interval = 1;
+    // By frame, the seed's first; at most SpacedLimit(slots)
+    std::vector<KeptState> kept;
+    // In the slots the spacing leaves free: frames the last jump made again on its
+    // way, the nearest before it, so that going on back is a copy rather than the
+    // updates again
+    std::vector<KeptState> made_again;
+    // Buffers of states let go, used again
+    std::vector<GLuint> spare;
+    // The build that made each frame since the seed; [0] is the seed
+    std::vector<int> frame_builds;
+    // After a jump, the build whose draw shows the frame reached (0: the session's)
+    int shown_build = 0;
+};
+
 struct LiveSession {
     // The set's folder as the user named it, for the findings' paths and the title
     std::string shown_dir;
@@ -99,24 +135,10 @@ struct LiveSession {
     // The pictures S wrote of each frame, so that none is written over
     std::map<int, int> pictures_of_frame;
 
-    // Builds made so far, and the one whose programs run (0 before the first good one)
+    // Builds made so far; the good one (its number 0 before the first), the one
+    // before it and those whose frames the history holds
     int build_number = 0;
-    int good_build = 0;
-    // The programs drawn, and what their build gave
-    SetPrograms programs;
-    SetBuild good_set_build;
-    // The texts the good build was made of and its findings, for the frames' findings and counts
-    ShaderSetTexts good_set;
-    Findings good_findings;
-    // The files the good build read text from: one of them gone or empty in a save never replaces it
-    bool good_had_text[SET_FILE_COUNT] = {};
-    // The good build before, kept so that a build found too slow can give way to it (0: none)
-    int previous_build = 0;
-    SetPrograms previous_programs;
-    SetBuild previous_set_build;
-    ShaderSetTexts previous_set;
-    Findings previous_findings;
-    bool previous_had_text[SET_FILE_COUNT] = {};
+    LiveBuilds builds;
     // A good build's summary line, owed until its frames have run (frames < 0: none owed)
     int summary_frames = -1;
 

@@ -53,29 +53,26 @@ GLuint BuildPlaceProgram(const SetTexts& texts)
     return BuildProgramFromTexts(&stage, 1, captures, 1, GL_WORK_OWN);
 }
 
-bool PreparePlace(LiveTrace* trace, int build, const SetTexts& texts)
+bool PreparePlace(LiveTrace* trace, LiveBuild* build)
 {
-    if (trace->place_build != build) {
-        EndTrace(trace);
-        trace->place_failed = false;
-        trace->place_build = build;
-    }
-    if (trace->place_program != 0)
+    if (build->place_program != 0)
         return true;
-    if (trace->place_failed)
+    if (build->place_failed)
         return false;
-    trace->place_program = BuildPlaceProgram(texts);
-    if (trace->place_program == 0) {
-        trace->place_failed = true;
+    build->place_program = BuildPlaceProgram(build->texts);
+    if (build->place_program == 0) {
+        build->place_failed = true;
         return false;
     }
-    glGenBuffers(1, &trace->place_buffer);
-    glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, trace->place_buffer);
-    glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, (GLsizeiptr)PARTICLE_COUNT * 16, NULL, GL_STREAM_DRAW);
-    glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, 0);
+    if (trace->place_buffer == 0) {
+        glGenBuffers(1, &trace->place_buffer);
+        glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, trace->place_buffer);
+        glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, (GLsizeiptr)PARTICLE_COUNT * 16, NULL, GL_STREAM_DRAW);
+        glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, 0);
+    }
     // Run once on one particle, as a build's programs are: the driver finishes
     // compiling it there, and not in the first mark, inside a frame's draw
-    RunParticleUpdate({.program = trace->place_program,
+    RunParticleUpdate({.program = build->place_program,
                        .captures = &trace->place_buffer,
                        .capture_count = 1,
                        .count = 1,
@@ -87,9 +84,9 @@ bool PreparePlace(LiveTrace* trace, int build, const SetTexts& texts)
 
 // Clip positions of particles first .. first + count - 1 of `set`, as the draw's
 // vertex stage gives them: that stage of the frame's draw, run as an update
-static void Place(const LiveTrace& trace, int set, int first, int count, float* clip)
+static void Place(const LiveTrace& trace, const LiveBuild& build, int set, int first, int count, float* clip)
 {
-    RunParticleUpdate({.program = trace.place_program,
+    RunParticleUpdate({.program = build.place_program,
                        .source_set = set,
                        .captures = &trace.place_buffer,
                        .capture_count = 1,
@@ -113,16 +110,16 @@ static bool OnScreen(const float* clip, double* x, double* y)
     return true;
 }
 
-void PickParticle(LiveTrace* trace, int build, const SetTexts& texts, int x, int y, int frame, int set)
+void PickParticle(LiveTrace* trace, LiveBuild* build, int x, int y, int frame, int set)
 {
     // A click tries again
-    trace->place_failed = false;
-    if (!PreparePlace(trace, build, texts)) {
+    build->place_failed = false;
+    if (!PreparePlace(trace, build)) {
         printf("click: rendervs.fx does not build alone, so no particle can be picked\n");
         return;
     }
     std::vector<float> clip((size_t)PARTICLE_COUNT * 4);
-    Place(*trace, set, 0, PARTICLE_COUNT, clip.data());
+    Place(*trace, *build, set, 0, PARTICLE_COUNT, clip.data());
     int nearest = NO_PARTICLE;
     double nearest_distance = 0, nearest_x = 0, nearest_y = 0;
     for (int particle = 0; particle < PARTICLE_COUNT; particle++) {
@@ -146,13 +143,13 @@ void PickParticle(LiveTrace* trace, int build, const SetTexts& texts, int x, int
     PrintTrace(*trace, frame, set, false);
 }
 
-void MarkParticle(LiveTrace* trace, int build, int set)
+void MarkParticle(LiveTrace* trace, const LiveBuild& build, int set)
 {
     // Made before the frame, or it did not build
-    if (trace->particle == NO_PARTICLE || trace->place_build != build || trace->place_program == 0)
+    if (trace->particle == NO_PARTICLE || build.place_program == 0 || trace->place_buffer == 0)
         return;
     float clip[4];
-    Place(*trace, set, trace->particle, 1, clip);
+    Place(*trace, build, set, trace->particle, 1, clip);
     double x, y;
     if (!OnScreen(clip, &x, &y))
         return;
@@ -170,10 +167,7 @@ void MarkParticle(LiveTrace* trace, int build, int set)
 
 void EndTrace(LiveTrace* trace)
 {
-    if (trace->place_program != 0)
-        glDeleteProgram(trace->place_program);
     if (trace->place_buffer != 0)
         glDeleteBuffers(1, &trace->place_buffer);
-    trace->place_program = 0;
     trace->place_buffer = 0;
 }

@@ -7,7 +7,8 @@
 # Needs HOLD_FOCUS, SEND_CLOSE, COUNT_FRAMES, COUNT_PRESENTS, DATA_DIR and WORK_DIR.
 set -uo pipefail
 
-ROWS=(back-step walk-back home at-start pages rebuild-back budget-off budget-one trace-back pick slow-again)
+ROWS=(back-step walk-back home at-start pages rebuild-back budget-off budget-one trace-back trace-rebuild-back pick
+    slow-again)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -275,6 +276,31 @@ Row()
         PictureIsFrame 33
         # And they are the bits zuna-check reads back of frame 33, once the session has ended
         TRACED_33="$forward"
+        ;;
+    trace-rebuild-back)
+        # The cross of a frame gone back to is where the build that draws it puts the
+        # particle, not where a newer build's vertex stage would
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        StartLive "$SET_NAME" --trace 7 --at 12
+        Check "--at 12" WaitLine 300 '^--at 12: frame 12 made by build 1, paused'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        # Two shots alike: the paused frame drawn, its cross on it
+        Check "frame 12 of build 1 shown, with its cross" WaitFor 120 eval 'Shot "$WINDOW" "$WORK/first.png" &&
+            Shot "$WINDOW" "$WORK/first-again.png" && Lit "$WORK/first.png" && Above "$LIT_SHARE" 0.01 &&
+            Same "$WORK/first.png" "$WORK/first-again.png" > /dev/null'
+        sed 's|^    gl_Position = .*|    gl_Position = vec4(-0.8, -0.8, 0.0, 1.0);|' "$WORK/$SET_NAME/rendervs.fx" |
+            SaveAs rendervs.fx
+        Check "every point moved by build 2" WaitLine 300 '^build 2: (ok|drawn with)'
+        Check "the window has the focus" Focus
+        Key Next
+        Check "Page Down runs on with build 2" \
+            WaitLine 120 '^Page Down: frame 72 made by build 2, paused; 60 updates on from frame 12$'
+        Key Prior
+        Check "Page Up goes back to frame 12 of build 1" WaitLine 120 '^Page Up: frame 12 made by build 1, paused; '
+        Check "shown as before: build 1's draw, the cross where build 1 draws particle 7" \
+            WaitFor 120 eval 'Shot "$WINDOW" "$WORK/back.png" && Same "$WORK/first.png" "$WORK/back.png"'
         ;;
     pick)
         KeepOriginal

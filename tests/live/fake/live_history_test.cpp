@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/live/live_build.h"
 #include "app/live/live_frame.h"
 #include "app/live/live_history.h"
 #include "app/live/live_session.h"
@@ -51,9 +52,9 @@ struct GoingBack : testing::Test {
         FakeResetWithGlContext();
         ASSERT_EQ(LoadCompanionGlEntryPoints(), nullptr);
         memcpy(particle_buffers, NAMES, sizeof(NAMES));
-        session.good_build = 1;
         session.build_number = 1;
-        session.programs = ProgramsOfBuild(1);
+        session.builds.good.number = 1;
+        session.builds.good.programs = ProgramsOfBuild(1);
     }
 
     void Open(int budget_mib)
@@ -66,13 +67,15 @@ struct GoingBack : testing::Test {
     // with the session, the one before that goes to the history
     void Rebuild()
     {
-        int build = ++session.build_number;
-        HistoryProgramsReplaced(&session, session.previous_build, session.previous_programs);
-        session.previous_programs = session.programs;
-        session.previous_build = session.good_build;
-        session.good_build = build;
-        session.programs = ProgramsOfBuild(build);
+        LiveBuild build;
+        build.number = ++session.build_number;
+        build.programs = ProgramsOfBuild(build.number);
+        HistoryBuildReplaced(&session, std::move(session.builds.previous));
+        session.builds.previous = std::move(session.builds.good);
+        session.builds.good = std::move(build);
     }
+
+    GLuint DrawShown() { return HistoryShownBuild(&session)->programs.draw; }
 
     std::string Go(int target, const char* key = "Left")
     {
@@ -219,14 +222,14 @@ TEST_F(GoingBack, EachFrameIsMadeAgainByTheBuildThatMadeItAndDrawnByIt)
     // Kept every 4 frames: 19 from 16, over the rebuild
     EXPECT_EQ(Go(19), "Left: frame 19 made by build 2, paused; 3 updates from the state kept at frame 16\n");
     EXPECT_EQ(UpdatesRun(), (std::vector<GLuint>{101, 101, 201}));
-    EXPECT_EQ(HistoryDrawProgram(session), 202u);
+    EXPECT_EQ(DrawShown(), 202u);
     EXPECT_EQ(Go(18), "Left: frame 18 made by build 1, paused; 0 updates from the state kept at frame 18\n");
-    EXPECT_EQ(HistoryDrawProgram(session), 102u);
+    EXPECT_EQ(DrawShown(), 102u);
     // Played on from there, the build drawn now runs, and the frames after are forgotten
     HistoryRunOn(&session, 1);
     EXPECT_EQ(UpdatesRun(), (std::vector<GLuint>{201}));
     EXPECT_EQ(HistoryNewest(session.history), 19);
-    EXPECT_EQ(HistoryDrawProgram(session), 202u);
+    EXPECT_EQ(DrawShown(), 202u);
     EXPECT_EQ(Go(17), "Left: frame 17 made by build 1, paused; 0 updates from the state kept at frame 17\n");
     // Frame 19 is now the one build 2 made from 18
     EXPECT_EQ(Go(19), "Left: frame 19 made by build 2, paused; 3 updates from the state kept at frame 16\n");
@@ -258,7 +261,7 @@ TEST_F(GoingBack, TheProgramsOfTheLastEightBuildsAreKept)
     EXPECT_EQ(Go(10), "Left: frame 10 made by build 5, paused; 0 updates from the state kept at frame 10\n");
     EXPECT_EQ(Go(9), "Left: frame 9 made by build 5, paused; 1 update from the state kept at frame 8\n");
     EXPECT_EQ(UpdatesRun(), (std::vector<GLuint>{501}));
-    EXPECT_EQ(HistoryDrawProgram(session), 502u);
+    EXPECT_EQ(DrawShown(), 502u);
 }
 
 // What the watchdog's and the supervision's lines would say as each update begins
@@ -326,6 +329,106 @@ TEST_F(GoingBack, TheDrawOfAFrameJumpedToNamesThatFrame)
                                                  "renderfs.fx)",
                                                  "running frame 0's draw pass, render_prog (rendervs.fx, rendergs.fx, "
                                                  "renderfs.fx)"}));
+}
+
+// The fake's place programs put every particle where their vertex stage says:
+// each text of rendervs.fx below draws all of them at one clip position
+struct Placing {
+    const char* vertex_text;
+    float x, y;
+};
+const Placing PLACINGS[] = {{"// the galaxy\n", 0.5f, 0.5f},
+                            {"// every point to the lower left\n", -0.75f, -0.75f},
+                            {"// every point to the upper left\n", -0.5f, 0.75f}};
+
+void PlaceByVertexStage(const std::string& call)
+{
+    unsigned mode = 0;
+    int first = 0, count = 0;
+    // The update's programs are the fixture's names, with no shader of the fake's
+    auto shaders = fake.attached_shaders.find(fake.gl.program);
+    if (sscanf(call.c_str(), "glDrawArrays(0x%X, %d, %d)", &mode, &first, &count) != 3 || !fake.gl.rasterizer_discard ||
+        shaders == fake.attached_shaders.end())
+        return;
+    const std::string& text = fake.shader_sources[shaders->second.front()];
+    for (const Placing& placing : PLACINGS) {
+        if (text != placing.vertex_text)
+            continue;
+        const float clip[4] = {placing.x, placing.y, 0.0f, 1.0f};
+        std::vector<unsigned char>& store = fake.stores[fake.gl.feedback_binding[0]];
+        store.resize((size_t)count * sizeof(clip));
+        for (int i = 0; i < count; i++)
+            memcpy(&store[(size_t)i * sizeof(clip)], clip, sizeof(clip));
+    }
+}
+
+TEST_F(GoingBack, AFrameJumpedToIsMarkedAndPickedWhereItsOwnBuildDrawsIt)
+{
+    Open(1024);
+    // Particle 7's line reads its streams
+    for (const auto& set : NAMES)
+        for (GLuint name : set)
+            fake.stores[name].assign(8 * 16, 0);
+    // Builds 1 to 3, each with its own rendervs.fx: frames 1-18, 19-30 and 31-40
+    const int last_frames[] = {18, 30, 40};
+    for (int build = 1; build <= 3; build++) {
+        if (build > 1)
+            Rebuild();
+        const char* text = PLACINGS[build - 1].vertex_text;
+        session.builds.good.texts.files[FILE_RENDER_VERTEX].bytes.assign(text, text + strlen(text) + 1);
+        fake.recording = false;
+        HistoryRunOn(&session, last_frames[build - 1] - session.frames_run);
+        fake.recording = true;
+    }
+    GlWindow window = {FAKE_HWND, FAKE_HDC, FAKE_HGLRC};
+    fake.on_call = PlaceByVertexStage;
+    struct Case {
+        int target;
+        GLuint draw;
+        // The cross's two bars, and the click's line, where the frame's build draws particle 7
+        std::vector<std::string> cross;
+        std::string picked;
+    };
+    const Case cases[] = {
+        // Build 1's frame after two builds since: its vertex stage, not the newest's, places it
+        {10, 102, {"glScissor(948, 538, 25, 2)", "glScissor(959, 527, 2, 25)"}, "drawn at (960.0, 180.0)"},
+        // Build 2's, the one before the good one
+        {25, 202, {"glScissor(148, 88, 25, 2)", "glScissor(159, 77, 2, 25)"}, "drawn at (160.0, 630.0)"},
+        {35, 302, {"glScissor(308, 628, 25, 2)", "glScissor(319, 617, 2, 25)"}, "drawn at (320.0, 90.0)"},
+        // Build 1's again: its place program, made once, placing still
+        {5, 102, {"glScissor(948, 538, 25, 2)", "glScissor(959, 527, 2, 25)"}, "drawn at (960.0, 180.0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("frame " + std::to_string(c.target));
+        session.trace.particle = 7;
+        Go(c.target, "Page Up");
+        fake.calls.clear();
+        unsigned primitives = 0;
+        FrameFindings found;
+        RunLiveFrame(&window, &session, false, NULL, false, &primitives, &found);
+        EXPECT_EQ(FakeCallsStartingWith({"glUseProgram(" + std::to_string(c.draw) + ")"}).size(), 1u);
+        EXPECT_EQ(FakeCallsStartingWith({"glScissor("}), c.cross);
+        // A click anywhere: every particle is drawn at one point, so the first is picked there
+        testing::internal::CaptureStdout();
+        PickInFrameShown(&session, 640, 360);
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.substr(0, printed.find('\n')), "click at (640, 360): particle 0, " + c.picked + ", traced");
+    }
+    fake.on_call = nullptr;
+    // Each build's place program made once, from its own rendervs.fx
+    std::vector<std::string> placed;
+    for (const auto& source : fake.shader_sources)
+        placed.push_back(source.second);
+    EXPECT_EQ(placed,
+              (std::vector<std::string>{PLACINGS[0].vertex_text, PLACINGS[1].vertex_text, PLACINGS[2].vertex_text}));
+    // And deleted with its build
+    fake.calls.clear();
+    DeleteLiveBuilds(&session);
+    // Only the place programs were given shaders
+    for (const auto& place : fake.attached_shaders)
+        EXPECT_EQ(FakeCallsStartingWith({"glDeleteProgram(" + std::to_string(place.first) + ")"}).size(), 1u)
+            << "place program " << place.first;
+    EXPECT_EQ(fake.attached_shaders.size(), 3u);
 }
 
 } // namespace

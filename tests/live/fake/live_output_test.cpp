@@ -10,8 +10,10 @@
 
 #include "app/live/live_build.h"
 #include "app/live/live_diagnoses.h"
+#include "app/live/live_finding_line.h"
 #include "app/live/live_frame.h"
 #include "app/live/live_keys.h"
+#include "app/live/live_passes.h"
 #include "app/live/live_warm_up.h"
 #include "app/run_supervision.h"
 #include "app/watch_clock.h"
@@ -85,8 +87,8 @@ TEST(LiveOutput, APictureOfAFrameAlreadyWrittenGetsANameOfItsOwn)
 // Build 2's frame 7, after build 1, its update 5.3 s long from now
 void SlowUpdate(LiveSession* session, double* now)
 {
-    session->good_build = 2;
-    session->previous_build = 1;
+    session->builds.good.number = 2;
+    session->builds.previous.number = 1;
     session->frames_run = 7;
     *now = NowSeconds();
     session->timing.update_span[0] = *now - 5.4;
@@ -114,13 +116,13 @@ TEST(LiveOutput, AFrameTheProcessWasStoppedInIsNotThrownAwayAsSlow)
     SlowUpdate(&session, &now);
     EXPECT_EQ(Judged(&session), "build 2: thrown away as too slow: frame 7 took 5.3 s in the update (tfvs.fx), "
                                 "past the limit of 2.0 s; last good build 1 drawn again\n");
-    EXPECT_EQ(session.good_build, 1);
+    EXPECT_EQ(session.builds.good.number, 1);
 
     // The same frame, stopped for 5 s in the update, as a watcher saw it on waking
     SlowUpdate(&session, &now);
     NoteStop((long long)((now - 5.2) * 1e9), (long long)((now - 0.2) * 1e9));
     EXPECT_EQ(Judged(&session), "");
-    EXPECT_EQ(session.good_build, 2);
+    EXPECT_EQ(session.builds.good.number, 2);
     EXPECT_NEAR(session.timing.update_wall_seconds, 0.3, 1e-6);
 }
 
@@ -215,7 +217,7 @@ Finding Found(const char* severity, const char* text)
 TEST(LiveOutput, AFindingOnTheStateSaysTheParticlesCarryItAndEveryFindingIsCounted)
 {
     LiveSession session;
-    session.good_build = 3;
+    session.builds.good.number = 3;
     session.diagnoses.build = 3;
     struct {
         bool from_seed;
@@ -242,7 +244,7 @@ TEST(LiveOutput, AFindingOnTheStateSaysTheParticlesCarryItAndEveryFindingIsCount
 TEST(LiveOutput, TheBuildIsOkOnlyWhenNothingWasFound)
 {
     LiveSession session;
-    session.good_build = 4;
+    session.builds.good.number = 4;
     struct {
         int errors;
         int warnings;

@@ -149,12 +149,14 @@ TEST(UpdateRun, ABuildsFirstRunIsTheUpdateRunOverParticleZeroIntoScratchBuffers)
     EXPECT_EQ(warm_up, fake.calls);
 }
 
-SetTexts TextsWithVertexStage(const std::string& text)
+// A build numbered `number` whose rendervs.fx is text
+LiveBuild BuildWithVertexStage(int number, const std::string& text)
 {
-    SetTexts texts;
-    texts.files[FILE_RENDER_VERTEX].bytes.assign(text.begin(), text.end());
-    texts.files[FILE_RENDER_VERTEX].bytes.push_back(0);
-    return texts;
+    LiveBuild build;
+    build.number = number;
+    build.texts.files[FILE_RENDER_VERTEX].bytes.assign(text.begin(), text.end());
+    build.texts.files[FILE_RENDER_VERTEX].bytes.push_back(0);
+    return build;
 }
 
 // What gl_work said at each compile and link
@@ -176,27 +178,28 @@ TEST(UpdateRun, ThePlaceProgramIsTheGivenVertexStageAloneSaidToGlWorkAndRunOnce)
     };
     LiveTrace trace;
     const std::string text = "// the build's own rendervs.fx, not the file on disk\nvoid main() {}\n";
-    EXPECT_TRUE(PreparePlace(&trace, 3, TextsWithVertexStage(text)));
+    LiveBuild build = BuildWithVertexStage(3, text);
+    EXPECT_TRUE(PreparePlace(&trace, &build));
     fake.on_call = nullptr;
     // Its first run, where the driver finishes compiling it, is the preparation's
     EXPECT_EQ(FakeCallsStartingWith({"glDrawArrays("}), std::vector<std::string>{"glDrawArrays(0x0, 0, 1)"});
     EXPECT_EQ(work_at_draw.kind, GL_WORK_FIRST_RUN);
     EXPECT_EQ(work_at_draw.item, PROGRAM_RENDER);
     EXPECT_EQ(fake.gl.feedback_binding[0], 0u);
-    EXPECT_NE(trace.place_program, 0u);
-    EXPECT_EQ(trace.place_build, 3);
+    EXPECT_NE(build.place_program, 0u);
     ASSERT_EQ(fake.shader_sources.size(), 1u);
     EXPECT_EQ(fake.shader_sources.begin()->second, text);
-    EXPECT_EQ(fake.varyings[trace.place_program], std::vector<std::string>{"gl_Position"});
+    EXPECT_EQ(fake.varyings[build.place_program], std::vector<std::string>{"gl_Position"});
     const std::vector<std::pair<GlWorkKind, int>> expected = {{GL_WORK_COMPILE, FILE_RENDER_VERTEX},
                                                               {GL_WORK_LINK, GL_WORK_OWN}};
     EXPECT_EQ(builds_said, expected);
 
     // Made once a build: the next frame's preparation builds nothing
     fake.calls.clear();
-    EXPECT_TRUE(PreparePlace(&trace, 3, TextsWithVertexStage(text)));
+    EXPECT_TRUE(PreparePlace(&trace, &build));
     EXPECT_TRUE(FakeCallsStartingWith({"glCompileShader(", "glLinkProgram("}).empty());
     EndTrace(&trace);
+    DeleteBuild(&build);
 }
 
 TEST(UpdateRun, TheMarkPlacesTheTracedParticleAloneAndNeverCompiles)
@@ -204,9 +207,10 @@ TEST(UpdateRun, TheMarkPlacesTheTracedParticleAloneAndNeverCompiles)
     ResetWithParticleNames();
     LiveTrace trace;
     trace.particle = 7;
-    ASSERT_TRUE(PreparePlace(&trace, 2, TextsWithVertexStage("void main() {}\n")));
+    LiveBuild prepared = BuildWithVertexStage(2, "void main() {}\n");
+    ASSERT_TRUE(PreparePlace(&trace, &prepared));
     fake.calls.clear();
-    MarkParticle(&trace, 2, 1);
+    MarkParticle(&trace, prepared, 1);
     EXPECT_TRUE(FakeCallsStartingWith({"glCreateShader(", "glCompileShader(", "glLinkProgram("}).empty());
     EXPECT_EQ(FakeCallsStartingWith({"glDrawArrays("}), std::vector<std::string>{"glDrawArrays(0x0, 7, 1)"});
     EXPECT_EQ(FakeCallsStartingWith({"glBindBufferBase(0x8C8E, 0, " + std::to_string(trace.place_buffer)}).size(),
@@ -216,9 +220,11 @@ TEST(UpdateRun, TheMarkPlacesTheTracedParticleAloneAndNeverCompiles)
 
     // A build the place was not made for draws no mark and builds nothing in the frame
     fake.calls.clear();
-    MarkParticle(&trace, 3, 1);
+    LiveBuild unprepared = BuildWithVertexStage(3, "void main() {}\n");
+    MarkParticle(&trace, unprepared, 1);
     EXPECT_TRUE(fake.calls.empty()) << fake.calls.front();
     EndTrace(&trace);
+    DeleteBuild(&prepared);
 }
 
 } // namespace
