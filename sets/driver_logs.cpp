@@ -179,6 +179,8 @@ static TextPlace DeclarationNamed(const std::string& message, const std::vector<
     // GLSL before 1.30 declares a stage's inputs and outputs with attribute and varying
     static const char* const QUALIFIERS[] = {"in", "out", "uniform", "varying", "attribute"};
     for (const std::string& name : names) {
+        if (IsGlslWord(name))
+            continue;
         for (const LinkedFile* file : order) {
             for (const char* qualifier : QUALIFIERS) {
                 TextPlace declaration = FindVariableDeclaration(file->text, qualifier, name);

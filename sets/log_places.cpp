@@ -116,22 +116,27 @@ std::vector<int> LinesNumbered(const char* text, int number)
     return numbered_so;
 }
 
+bool IsGlslWord(const std::string& word)
+{
+    static const std::regex GLSL_WORD(
+        R"((?:void|bool|u?int|float|double|[biud]?vec[234]|d?mat[234](?:x[234])?|[iu]?sampler\w*|struct|)"
+        R"(in|out|inout|uniform|buffer|const|flat|smooth|noperspective|centroid|sample|patch|varying|)"
+        R"(attribute|layout|invariant|precise|highp|mediump|lowp|precision|true|false|return|if|else|)"
+        R"(for|while|do|break|continue|discard|switch|case|default))");
+    return std::regex_match(word, GLSL_WORD);
+}
+
 // The names a message quotes (`name', 'name', "name") and the gl_ names it gives
 // bare, GLSL's own words left out
 static std::vector<std::string> QuotedNames(const std::string& message)
 {
     static const std::regex QUOTED(R"([`'"]([A-Za-z_][A-Za-z0-9_]*)['"])");
     static const std::regex BUILT_IN(R"(\b(gl_[A-Za-z0-9_]+))");
-    static const std::regex GLSL_WORD(
-        R"((?:void|bool|u?int|float|double|[biud]?vec[234]|d?mat[234](?:x[234])?|[iu]?sampler\w*|struct|)"
-        R"(in|out|inout|uniform|buffer|const|flat|smooth|noperspective|centroid|sample|patch|varying|)"
-        R"(attribute|layout|invariant|precise|highp|mediump|lowp|precision|true|false|return|if|else|)"
-        R"(for|while|do|break|continue|discard|switch|case|default))");
     std::vector<std::string> names;
     for (const std::regex* form : {&QUOTED, &BUILT_IN})
         for (std::sregex_iterator it(message.begin(), message.end(), *form), end; it != end; ++it) {
             std::string name = (*it)[1].str();
-            if (!std::regex_match(name, GLSL_WORD) && std::find(names.begin(), names.end(), name) == names.end())
+            if (!IsGlslWord(name) && std::find(names.begin(), names.end(), name) == names.end())
                 names.push_back(name);
         }
     return names;
@@ -254,6 +259,15 @@ TextPlace QuotedPlace(const char* text, const std::string& message)
     return TextPlace();
 }
 
+// Whether a name comes after token i, as one after a type does
+static bool NameFollows(const std::vector<Token>& tokens, size_t i)
+{
+    if (i + 1 >= tokens.size())
+        return false;
+    char first = tokens[i + 1].text[0];
+    return (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || first == '_';
+}
+
 TextPlace FindVariableDeclaration(const char* text, const char* qualifier, const std::string& name)
 {
     std::string code = CodeOf(text, true);
@@ -277,7 +291,7 @@ TextPlace FindVariableDeclaration(const char* text, const char* qualifier, const
             depth--;
         } else if (token == ";" && depth == 0) {
             statement = i + 1;
-        } else if (token == name && parentheses == 0 && depth <= 1) {
+        } else if (token == name && parentheses == 0 && depth <= 1 && !NameFollows(tokens, i)) {
             for (size_t j = statement; j < i; j++)
                 if (tokens[j].text == qualifier)
                     return PlaceAt(code, tokens[i].at);

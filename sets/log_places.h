@@ -13,6 +13,10 @@ struct TextPlace {
     int column = 0;
 };
 
+// A type or another of GLSL's own words ("vec3", "flat"), which a message may quote
+// but no text declares
+bool IsGlslWord(const std::string& word);
+
 // Each of the file's lines that the compiler numbers number, following #line N and
 // #line N S: desktop GLSL before 3.30 numbers the line after `#line N` N + 1, later
 // versions and GLSL ES number it N. A line past the file's end (an end-of-file

@@ -391,6 +391,17 @@ TEST(LinkLogForms, AVaryingIsFoundHoweverItIsDeclared)
          "error: vertex shader output `tint' declared as type `vec3', but fragment shader input declared as type `vec4'\n",
          "d/rendervs.fx:4:10: error: p link: vertex shader output `tint' declared as type `vec3', but fragment shader "
          "input declared as type `vec4'"},
+        // Declared through a macro, which the checker does not expand: on the program,
+        // not on "in vec4 pos;" for the type the message quotes
+        {"declared through a macro",
+         {{"d/rendervs.fx", "vertex",
+           "#version 150\n#define PASSED out\nin vec4 pos;\nPASSED vec3 tint;\nvoid main()\n{\n    gl_Position = pos;\n"
+           "    tint = pos.xyz;\n}\n"},
+          {"d/renderfs.fx", "fragment", "#version 150\n#define PASSED in\nPASSED vec4 tint;\nout vec4 colour;\n"
+                                        "void main()\n{\n    colour = tint;\n}\n"}},
+         "error: vertex shader output `tint' declared as type `vec3', but fragment shader input declared as type `vec4'\n",
+         "d: error: p link: vertex shader output `tint' declared as type `vec3', but fragment shader input declared as "
+         "type `vec4'"},
     };
     for (const LinkCase& link_case : cases) {
         findings.clear();
