@@ -179,7 +179,10 @@ static TextPlace DeclarationNamed(const std::string& message, const std::vector<
     // GLSL before 1.30 declares a stage's inputs and outputs with attribute and varying
     static const char* const QUALIFIERS[] = {"in", "out", "uniform", "varying", "attribute"};
     for (const std::string& name : names) {
-        if (IsGlslWord(name))
+        // Of GL's own names a text declares only a built-in block it redeclares: a
+        // member of one, as gl_in's gl_ClipDistance, is not what the message means
+        bool built_in_block = name == "gl_PerVertex" || name == "gl_PerFragment";
+        if (IsGlslWord(name) || (name.compare(0, 3, "gl_") == 0 && !built_in_block))
             continue;
         for (const LinkedFile* file : order) {
             for (const char* qualifier : QUALIFIERS) {

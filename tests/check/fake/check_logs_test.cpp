@@ -391,6 +391,18 @@ TEST(LinkLogForms, AVaryingIsFoundHoweverItIsDeclared)
          "error: vertex shader output `tint' declared as type `vec3', but fragment shader input declared as type `vec4'\n",
          "d/rendervs.fx:4:10: error: p link: vertex shader output `tint' declared as type `vec3', but fragment shader "
          "input declared as type `vec4'"},
+        // Written by the vertex stage; the geometry stage's gl_in has the member
+        {"a built-in block's member",
+         {{"d/rendervs.fx", "vertex",
+           "#version 130\nin vec4 pos;\nvoid main()\n{\n    gl_Position = pos;\n    gl_ClipDistance[0] = 1.0;\n"
+           "    gl_ClipVertex = pos;\n}\n"},
+          {"d/rendergs.fx", "geometry",
+           "#version 150 compatibility\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\nin gl_PerVertex {\n"
+           "    vec4 gl_Position;\n    float gl_ClipDistance[1];\n} gl_in[];\nvoid main()\n{\n"
+           "    gl_Position = gl_in[0].gl_Position;\n    EmitVertex();\n}\n"},
+          {"d/renderfs.fx", "fragment", "#version 130\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n"}},
+         "error: vertex shader writes to both `gl_ClipVertex' and `gl_ClipDistance'\n",
+         "d: error: p link: vertex shader writes to both `gl_ClipVertex' and `gl_ClipDistance'"},
         // Declared through a macro, which the checker does not expand: on the program,
         // not on "in vec4 pos;" for the type the message quotes
         {"declared through a macro",
