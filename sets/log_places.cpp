@@ -1,5 +1,7 @@
 #include "sets/log_places.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <regex>
 
@@ -70,8 +72,24 @@ static TextPlace PlaceAt(const std::string& code, size_t offset)
     return place;
 }
 
+// Whether a "#line" may stand in the text, a '#' and blanks before "line"
+static bool MayHoldLineDirective(const char* text)
+{
+    for (const char* at = strstr(text, "line"); at != NULL; at = strstr(at + 1, "line")) {
+        const char* before = at;
+        while (before > text && (before[-1] == ' ' || before[-1] == '\t'))
+            before--;
+        if (before > text && before[-1] == '#')
+            return true;
+    }
+    return false;
+}
+
 std::vector<int> LinesNumbered(const char* text, int number)
 {
+    // Most texts have none, and a long log is read a message at a time
+    if (text == NULL || !MayHoldLineDirective(text))
+        return number > 0 ? std::vector<int>{number} : std::vector<int>{};
     std::vector<std::string> lines = LinesOf(CodeOf(text, false));
     static const std::regex VERSION(R"(^(?:\xEF\xBB\xBF)?\s*#\s*version\s+(\d+)(\s+es\b)?.*)");
     static const std::regex LINE(R"(^\s*#\s*line\b(.*)$)");
