@@ -1,5 +1,6 @@
 #include "sets/log_places.h"
 
+#include <ctype.h>
 #include <string.h>
 
 #include <algorithm>
@@ -282,8 +283,8 @@ static bool NameFollows(const std::vector<Token>& tokens, size_t i)
 {
     if (i + 1 >= tokens.size())
         return false;
-    char first = tokens[i + 1].text[0];
-    return (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || first == '_';
+    unsigned char first = (unsigned char)tokens[i + 1].text[0];
+    return isalpha(first) || first == '_';
 }
 
 TextPlace FindVariableDeclaration(const char* text, const char* qualifier, const std::string& name)
