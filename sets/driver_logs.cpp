@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sets/glsl_text.h"
+#include "sets/log_places.h"
 
 static std::vector<std::string> LogLines(const std::string& log)
 {
@@ -85,6 +86,19 @@ static bool HasVersionLine(const char* text)
     return false;
 }
 
+// Where the driver's line and column are in the file: the line #line numbered so, or
+// for a message given no line (Mesa's 0:0(0)) the place of what it quotes
+static TextPlace MessagePlace(const char* text, int line, int column, const std::string& message)
+{
+    TextPlace place;
+    if (line != NO_LINE || column != NO_LINE)
+        place.line = FileLine(text, line, message);
+    if (place.line == NO_LINE)
+        return QuotedPlace(text, message);
+    place.column = column == NO_LINE ? NO_LINE : FileColumn(text, place.line, column);
+    return place;
+}
+
 void TranslateCompileLog(Findings* findings, const std::string& file, const char* text, const std::string& log,
                          bool compiled)
 {
@@ -97,44 +111,58 @@ void TranslateCompileLog(Findings* findings, const std::string& file, const char
                    "start it with #version 330, as zuna's sets do");
         return;
     }
-    // Mesa: "0:12(5): error: text", also "preprocessor error:"
-    static const std::regex MESA(R"(^\s*\d+:(\d+)\((\d+)\):\s*(?:(\w+) )?(error|warning)\s*:\s*(.*)$)",
+    // Mesa: "0:12(5): error: text", also "preprocessor error:"; a message's further
+    // lines (a call's candidates) indented, at its place
+    static const std::regex MESA(R"(^\s*\d+:(\d+)\((\d+)\):\s*(?:(\w+) )?(error|warning)\s*: ?(\s*)(.*)$)",
                                  std::regex::icase);
     // "ERROR: 0:12: text" and "WARNING: 0:12: text"
     static const std::regex PREFIXED(R"(^\s*(error|warning)\s*:\s*\d+:(\d+)\s*:\s*(.*)$)", std::regex::icase);
     // "0(12) : error C1008: text"
     static const std::regex CODED(R"(^\s*\d+\((\d+)\)\s*:\s*(error|warning)\s+(\w+)\s*:\s*(.*)$)", std::regex::icase);
+    // The Mesa message that further lines join, and the place it was given
+    bool joins = false;
+    std::string joined_place;
     for (const std::string& line : LogLines(log)) {
         std::smatch match;
-        if (std::regex_match(line, match, MESA)) {
-            std::string message = match[5].str();
+        bool mesa = std::regex_match(line, match, MESA);
+        std::string mesa_place = mesa ? match[1].str() + "(" + match[2].str() + ")" : "";
+        if (mesa && joins && match[5].length() > 0 && mesa_place == joined_place) {
+            std::string& text_so_far = findings->back().text;
+            text_so_far += (!text_so_far.empty() && text_so_far.back() == ':' ? " " : "; ") + match[6].str();
+            continue;
+        }
+        joins = mesa;
+        joined_place = mesa_place;
+        if (mesa) {
+            std::string message = match[6].str();
             if (match[3].matched)
                 message = match[3].str() + ": " + message;
-            int line_number = Number(match[1].str());
-            AddFinding(findings, file, line_number, FileColumn(text, line_number, Number(match[2].str())),
-                       Severity(match[4].str(), fallback), message);
+            TextPlace place = MessagePlace(text, Number(match[1].str()), Number(match[2].str()), message);
+            AddFinding(findings, file, place.line, place.column, Severity(match[4].str(), fallback), message);
         } else if (std::regex_match(line, match, PREFIXED)) {
-            AddFinding(findings, file, Number(match[2].str()), NO_LINE, Severity(match[1].str(), fallback),
-                       match[3].str());
+            TextPlace place = MessagePlace(text, Number(match[2].str()), NO_LINE, match[3].str());
+            AddFinding(findings, file, place.line, place.column, Severity(match[1].str(), fallback), match[3].str());
         } else if (std::regex_match(line, match, CODED)) {
-            AddFinding(findings, file, Number(match[1].str()), NO_LINE, Severity(match[2].str(), fallback),
-                       match[3].str() + ": " + match[4].str());
+            std::string message = match[3].str() + ": " + match[4].str();
+            TextPlace place = MessagePlace(text, Number(match[1].str()), NO_LINE, match[4].str());
+            AddFinding(findings, file, place.line, place.column, Severity(match[2].str(), fallback), message);
         } else {
             AddFinding(findings, file, NO_LINE, NO_LINE, fallback, line);
         }
     }
 }
 
-// Where the name the message gives (`name', 'name', "name", or the word after
-// varying, block, input, output or uniform) is declared, searching first the file
-// of the stage the message names first; line NO_LINE when nowhere
-static Declaration DeclarationNamed(const std::string& message, const std::vector<LinkedFile>& files,
-                                    std::string* path)
+// Where the name the message gives (`name', 'name', "name", the word after varying,
+// block, input, output or uniform, or a built-in's gl_ name, as a redeclared block's)
+// is declared, searching first the file of the stage the message names first;
+// line NO_LINE when nowhere
+static TextPlace DeclarationNamed(const std::string& message, const std::vector<LinkedFile>& files, std::string* path)
 {
     static const std::regex QUOTED(R"([`'"]([A-Za-z_][A-Za-z0-9_]*)['"])");
     static const std::regex AFTER_WORD(R"(\b(?:varying|block|input|output|uniform|variable)s? (?=([A-Za-z_][A-Za-z0-9_]*)))");
+    static const std::regex BUILT_IN(R"(\b(gl_[A-Za-z0-9_]+))");
     std::vector<std::string> names;
-    for (const std::regex* form : {&QUOTED, &AFTER_WORD})
+    for (const std::regex* form : {&QUOTED, &AFTER_WORD, &BUILT_IN})
         for (std::sregex_iterator it(message.begin(), message.end(), *form), end; it != end; ++it)
             names.push_back((*it)[1].str());
     std::vector<const LinkedFile*> order;
@@ -148,13 +176,17 @@ static Declaration DeclarationNamed(const std::string& message, const std::vecto
             order.push_back(&file);
         }
     }
-    static const char* const QUALIFIERS[] = {"in", "out", "uniform"};
+    // GLSL before 1.30 declares a stage's inputs and outputs with attribute and varying
+    static const char* const QUALIFIERS[] = {"in", "out", "uniform", "varying", "attribute"};
     for (const std::string& name : names) {
-        if (name.compare(0, 3, "gl_") == 0)
+        // Of GL's own names a text declares only a built-in block it redeclares: a
+        // member of one, as gl_in's gl_ClipDistance, is not what the message means
+        bool built_in_block = name == "gl_PerVertex" || name == "gl_PerFragment";
+        if (IsGlslWord(name) || (name.compare(0, 3, "gl_") == 0 && !built_in_block))
             continue;
         for (const LinkedFile* file : order) {
             for (const char* qualifier : QUALIFIERS) {
-                Declaration declaration = FindDeclaration(file->text, qualifier, name);
+                TextPlace declaration = FindVariableDeclaration(file->text, qualifier, name);
                 if (declaration.line != NO_LINE) {
                     *path = file->path;
                     return declaration;
@@ -162,7 +194,7 @@ static Declaration DeclarationNamed(const std::string& message, const std::vecto
             }
         }
     }
-    return Declaration();
+    return TextPlace();
 }
 
 void TranslateLinkLog(Findings* findings, const std::string& location, const std::string& what, const std::string& log,
@@ -191,7 +223,7 @@ void TranslateLinkLog(Findings* findings, const std::string& location, const std
         if (repeated)
             continue;
         std::string path;
-        Declaration declaration = DeclarationNamed(messages[i].second, files, &path);
+        TextPlace declaration = DeclarationNamed(messages[i].second, files, &path);
         if (declaration.line != NO_LINE)
             AddFinding(findings, path, declaration.line, declaration.column, messages[i].first,
                        what + ": " + messages[i].second);

@@ -21,10 +21,12 @@ export MESA_SHADER_CACHE_DISABLE=true
 
 # --- One fault a case, on the copy in $DIR. EXPECT: severity|file|line|column|text, where
 # file is the file's name ("" for the set), line and column may be "-" (none), and
-# text is a part of the finding's text. FRAMES: how many the fault needs. ---
+# text is a part of the finding's text. FRAMES: how many the fault needs. ERRORS: the
+# errors in all, where the count is what a fault tests. ---
 
 FRAMES=3
 EXPECT=()
+ERRORS=-
 EXTRA_ARGS=()
 CODE=1
 
@@ -205,6 +207,29 @@ Case()
         sed -i 's/v_colour/v_color/g' "$DIR/rendergs.fx"
         EXPECT=("warning|rendergs.fx|7|9|link: geometry shader varying v_color not written by vertex shader")
         ;;
+    line-directive)
+        # Numbered from 3000 after line 2: Mesa's 0:3007(24) is the file's line 10
+        sed -i -e '1a #line 3000' -e 's/vec4(g_colour/vec4(g_colur/' "$DIR/renderfs.fx"
+        EXPECT=("error|renderfs.fx|10|24|\`g_colur' undeclared")
+        ;;
+    static-recursion)
+        # Mesa gives no line (0:0): the finding goes on the function's definition
+        sed -i '43s/s = Hash(s);/s = uint(Rand(s) * 16777216.0);/' "$DIR/tfvs.fx"
+        EXPECT=("error|tfvs.fx|41|7|function \`float Rand(uint)' has static recursion")
+        ;;
+    call-candidates)
+        # The candidates Mesa lists on lines of their own are one error with the call's
+        sed -i '43s/s = Hash(s);/s = Hash(float(s));/' "$DIR/tfvs.fx"
+        EXPECT=("error|tfvs.fx|43|9|no matching function for call to \`Hash(float)'; candidates are: uint Hash(uint)")
+        ERRORS=3
+        ;;
+    varying-declaration)
+        # Declared with varying, and a vec4 where the geometry stage takes it in
+        sed -i 's/^out vec3 v_colour;/varying vec3 v_colour;/' "$DIR/rendervs.fx"
+        sed -i -e 's/^in vec3 v_colour\[\];/in vec4 v_colour[];/' -e 's/g_colour = v_colour\[0\];/g_colour = v_colour[0].rgb;/' \
+            "$DIR/rendergs.fx"
+        EXPECT=("error|rendervs.fx|11|14|link: vertex shader output \`v_colour' declared as type \`vec3', but geometry shader input declared as type \`vec4[1]'")
+        ;;
     blank-line-column)
         # The closing brace left out: the file ends in a line of four blanks
         sed -i '105s/^}$/    /' "$DIR/tfvs.fx"
@@ -248,13 +273,13 @@ Run()
 # warning unless expected; the text form has the same finding lines
 Judge()
 {
-    python3 - "$WORK/out.json" "$WORK/out.txt" "$DIR_ARG" "$SEP" "$FRAMES" "$CASE" "${EXPECT[@]}" << 'PY'
+    python3 - "$WORK/out.json" "$WORK/out.txt" "$DIR_ARG" "$SEP" "$FRAMES" "$CASE" "$ERRORS" "${EXPECT[@]}" << 'PY'
 import json, re, sys
-json_path, text_path, set_dir, sep, frames, case = sys.argv[1:7]
+json_path, text_path, set_dir, sep, frames, case, errors = sys.argv[1:8]
 def timeless(text):
     # The text and the JSON come from two runs: their times differ
     return re.sub(r"[0-9]+(\.[0-9]+)? (ms|times)", "# \\2", text)
-expected = sys.argv[7:]
+expected = sys.argv[8:]
 report = json.load(open(json_path, encoding="utf-8"))
 text = open(text_path, encoding="utf-8").read().replace("\r", "").splitlines()
 failed = 0
@@ -279,6 +304,8 @@ for row in expected:
         where = f["file"] + "".join(":%d" % n for n in (f["line"], f["column"]) if n is not None)
         check("the text form prints it as %s: %s: ..." % (where, severity),
               any(timeless(t).startswith(timeless("%s: %s: %s" % (where, severity, f["text"]))) for t in text))
+if errors != "-":
+    check("%s errors in all (%d)" % (errors, report["errors"]), report["errors"] == int(errors))
 if not expected:
     check("no finding at all (%d)" % len(found), len(found) == 0)
     check("the frames ran: %s of %s" % (report["frames_run"], frames), report["frames_run"] == int(frames))

@@ -154,6 +154,274 @@ TEST(LinkLogForms, AMessageNamingAVariableGoesOnItsDeclaration)
                            "d: error: render_prog link: linking with uncompiled/unspecialized shader"}));
 }
 
+// A compile log as Mesa (llvmpipe) wrote it for a text, and the findings it must give
+struct PlacedCase {
+    const char* what;
+    const char* text;
+    const char* log;
+    std::vector<std::string> findings;
+};
+
+static std::vector<std::string> CompiledFindings(const PlacedCase& placed)
+{
+    findings.clear();
+    TranslateCompileLog(&findings, "d/tfvs.fx", placed.text, placed.log, false);
+    return Lines();
+}
+
+// The body after each case's #version: "#line 3000" on line 6, "#line 20 7" on line 9
+static const char LINE_DIRECTIVES[] = "in vec4 pos;\n"
+                                      "void main()\n"
+                                      "{\n"
+                                      "    gl_Position = pos;\n"
+                                      "#line 3000\n"
+                                      "    float a = 1.0;\n"
+                                      "    gl_Position.x += b;\n"
+                                      "#line 20 7\n"
+                                      "    gl_Position.y += c;\n"
+                                      "}\n";
+
+TEST(CompileLogPlaces, LineDirectivesAreFollowedBackToTheFilesOwnLines)
+{
+    const std::string v330 = std::string("#version 330\n") + LINE_DIRECTIVES;
+    const std::string v150 = std::string("#version 150\n") + LINE_DIRECTIVES;
+    const PlacedCase cases[] = {
+        // From 3.30 on the line after #line N is N
+        {"3.30", v330.c_str(), "0:3001(19): error: `b' undeclared\n0:20(19): error: `c' undeclared\n",
+         {"d/tfvs.fx:8:22: error: `b' undeclared", "d/tfvs.fx:10:22: error: `c' undeclared"}},
+        // Before 3.30 it is N + 1
+        {"1.50", v150.c_str(), "0:3002(19): error: `b' undeclared\n0:21(19): error: `c' undeclared\n",
+         {"d/tfvs.fx:8:22: error: `b' undeclared", "d/tfvs.fx:10:22: error: `c' undeclared"}},
+        // GLSL ES numbers it N whatever its version
+        {"ES 3.00",
+         "#version 300 es\nin vec4 pos;\nvoid main()\n{\n#line 50\n    gl_Position = pos + b;\n}\n",
+         "0:50(22): error: `b' undeclared\n0:50(16): error: operands to arithmetic operators must be numeric\n",
+         {"d/tfvs.fx:6:25: error: `b' undeclared", "d/tfvs.fx:6:19: error: operands to arithmetic operators must be numeric"}},
+        {"an #error at the end",
+         "#version 330\n#line 3000\nvoid main()\n{\n    gl_Position = vec4(0.0);\n}\n#error stop here\n",
+         "0:3004(1): preprocessor error: #error stop here\n",
+         {"d/tfvs.fx:7:1: error: preprocessor: #error stop here"}},
+        // #line 2 on line 4 numbers line 7 4 as well: the name the message quotes tells
+        // them apart, and a message that quotes none is on neither
+        {"two lines numbered 4",
+         "#version 330\nin vec4 pos;\nfloat k = 1.0;\n#line 2\nvoid main()\n{\n    gl_Position = pos * q;\n}\n",
+         "0:4(22): error: `q' undeclared\n0:4(16): error: operands to arithmetic operators must be numeric\n",
+         {"d/tfvs.fx:7:25: error: `q' undeclared", "d/tfvs.fx: error: operands to arithmetic operators must be numeric"}},
+        // A #line the checker cannot follow numbers nothing: only a quoted name that
+        // stands on one line places a message
+        {"#line of a macro",
+         "#version 150\n#define N 40\n#line N\nin vec4 pos;\nvoid main()\n{\n    gl_Position = pos * q;\n}\n",
+         "0:44(22): error: `q' undeclared\n0:44(16): error: operands to arithmetic operators must be numeric\n",
+         {"d/tfvs.fx:7:25: error: `q' undeclared", "d/tfvs.fx: error: operands to arithmetic operators must be numeric"}},
+        {"#line under #if 0",
+         "#version 330\nin vec4 pos;\n#if 0\n#line 50\n#endif\nvoid main()\n{\n    gl_Position = pos + 1.0 +;\n}\n",
+         "0:8(27): error: syntax error, unexpected ';'\n", {"d/tfvs.fx: error: syntax error, unexpected ';'"}},
+        {"#line in a comment",
+         "#version 330\nin vec4 pos;\n/*\n#line 50\n*/\nvoid main()\n{\n    gl_Position = pos + b;\n}\n",
+         "0:8(22): error: `b' undeclared\n0:8(16): error: operands to arithmetic operators must be numeric\n",
+         {"d/tfvs.fx:8:25: error: `b' undeclared", "d/tfvs.fx:8:19: error: operands to arithmetic operators must be numeric"}},
+    };
+    for (const PlacedCase& placed : cases)
+        EXPECT_EQ(CompiledFindings(placed), placed.findings) << placed.what;
+}
+
+TEST(CompileLogPlaces, AMessageWithoutALineGoesOnTheOneLineOfWhatItQuotes)
+{
+    const PlacedCase cases[] = {
+        // On each function's definition, not its prototype (line 3) or its calls
+        {"static recursion",
+         "#version 330\nin vec4 pos;\nfloat Fold(float x);\nfloat Spin(float x)\n{\n    return Fold(x * 0.5);\n}\n"
+         "float Fold(float x)\n{\n    return x > 1.0 ? Spin(x) : x;\n}\nvoid main()\n{\n"
+         "    gl_Position = pos * Fold(2.0);\n}\n",
+         "0:0(0): error: function `float Fold(float)' has static recursion\n"
+         "0:0(0): error: function `float Spin(float)' has static recursion\n",
+         {"d/tfvs.fx:8:7: error: function `float Fold(float)' has static recursion",
+          "d/tfvs.fx:4:7: error: function `float Spin(float)' has static recursion"}},
+        {"two overloads defined", "#version 330\nfloat Fold(float x)\n{\n    return Fold(x);\n}\nvec2 Fold(vec2 x) { return x; }\nfloat Fold(int x) { return 1.0; }\n",
+         "0:0(0): error: function `float Fold(float)' has static recursion\n",
+         {"d/tfvs.fx: error: function `float Fold(float)' has static recursion"}},
+        // Each name on one line: the later of the two
+        {"both outputs written",
+         "#version 150\nvoid main()\n{\n    gl_FragColor = vec4(1.0);\n    gl_FragData[0] = vec4(0.5);\n}\n",
+         "0:0(0): error: fragment shader writes to both `gl_FragColor' and `gl_FragData'\n",
+         {"d/tfvs.fx:5:5: error: fragment shader writes to both `gl_FragColor' and `gl_FragData'"}},
+        {"a geometry input block without [] or a name",
+         "#version 150\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\nin Tint {\n    vec3 colour;\n};\n"
+         "void main()\n{\n    gl_Position = gl_in[0].gl_Position;\n    EmitVertex();\n}\n",
+         "0:0(0): error: geometry shader inputs must be arrays\n",
+         {"d/tfvs.fx:4:4: error: geometry shader inputs must be arrays"}},
+        // The bare gl_ name, which the text has once
+        {"gl_PerVertex redeclared",
+         "#version 150\nin vec4 pos;\nout gl_PerVertex {\n    vec4 gl_Position;\n    float gl_Spot;\n};\n"
+         "void main()\n{\n    gl_Position = pos;\n}\n",
+         "0:0(0): error: redeclaration of gl_PerVertex must be a subset of the built-in members of gl_PerVertex\n"
+         "0:0(0): error: redeclaration of gl_PerVertex can only include built-in variables\n",
+         {"d/tfvs.fx:3:5: error: redeclaration of gl_PerVertex must be a subset of the built-in members of gl_PerVertex",
+          "d/tfvs.fx:3:5: error: redeclaration of gl_PerVertex can only include built-in variables"}},
+        {"a member redeclared on one line",
+         "#version 150\nin vec4 pos;\nout Tint { vec3 colour; vec3 colour; };\nvoid main()\n{\n    gl_Position = pos;\n}\n",
+         "0:0(0): error: `colour' redeclared\n", {"d/tfvs.fx:3:17: error: `colour' redeclared"}},
+        // On two lines, which the driver meant is a guess, and none is given
+        {"a name redeclared across lines",
+         "#version 150\nin vec4 pos;\nout vec3 colour;\nout Tint {\n    vec3 colour;\n};\n"
+         "void main()\n{\n    gl_Position = pos;\n}\n",
+         "0:0(0): error: `colour' redeclared\n", {"d/tfvs.fx: error: `colour' redeclared"}},
+        // `out' is GLSL's word, Tint on two lines
+        {"a block name taken",
+         "#version 150\nin vec4 pos;\nout Tint {\n    vec3 colour;\n};\nout Tint {\n    vec3 shade;\n};\n"
+         "void main()\n{\n    gl_Position = pos;\n}\n",
+         "0:0(0): error: interface block `Tint' with type `out' already taken in the current scope\n",
+         {"d/tfvs.fx: error: interface block `Tint' with type `out' already taken in the current scope"}},
+    };
+    for (const PlacedCase& placed : cases)
+        EXPECT_EQ(CompiledFindings(placed), placed.findings) << placed.what;
+}
+
+TEST(CompileLogForms, AMessagesFurtherLinesJoinItAndCountOnce)
+{
+    const char source[] = "#version 330\nin vec4 pos;\nfloat Pick(vec2 v) { return v.x; }\nvoid main()\n{\n"
+                          "    gl_Position = pos * Pick(1.0) * max(pos);\n}\n";
+    findings.clear();
+    TranslateCompileLog(&findings, "d/tfvs.fx", source,
+                        "0:6(22): error: no matching function for call to `Pick(float)'; candidates are:\n"
+                        "0:6(22): error:    float Pick(vec2)\n"
+                        "0:6(16): error: operands to arithmetic operators must be numeric\n"
+                        "0:6(34): error: no matching function for call to `max(vec4)'; candidates are:\n"
+                        "0:6(34): error:    float max(float, float)\n"
+                        "0:6(34): error:    vec2 max(vec2, float)\n"
+                        "0:6(34): error:    vec3 max(vec3, float)\n"
+                        "0:6(34): error:    vec4 max(vec4, float)\n"
+                        "0:6(34): error:    vec2 max(vec2, vec2)\n"
+                        "0:6(34): error:    vec3 max(vec3, vec3)\n"
+                        "0:6(34): error:    vec4 max(vec4, vec4)\n"
+                        "0:6(34): error:    int max(int, int)\n"
+                        "0:6(34): error:    ivec2 max(ivec2, int)\n"
+                        "0:6(34): error:    ivec3 max(ivec3, int)\n"
+                        "0:6(34): error:    ivec4 max(ivec4, int)\n"
+                        "0:6(34): error:    ivec2 max(ivec2, ivec2)\n"
+                        "0:6(34): error:    ivec3 max(ivec3, ivec3)\n"
+                        "0:6(34): error:    ivec4 max(ivec4, ivec4)\n"
+                        "0:6(34): error:    uint max(uint, uint)\n"
+                        "0:6(34): error:    uvec2 max(uvec2, uint)\n"
+                        "0:6(34): error:    uvec3 max(uvec3, uint)\n"
+                        "0:6(34): error:    uvec4 max(uvec4, uint)\n"
+                        "0:6(34): error:    uvec2 max(uvec2, uvec2)\n"
+                        "0:6(34): error:    uvec3 max(uvec3, uvec3)\n"
+                        "0:6(34): error:    uvec4 max(uvec4, uvec4)\n"
+                        "0:6(16): error: operands to arithmetic operators must be numeric\n",
+                        false);
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{
+                  "d/tfvs.fx:6:25: error: no matching function for call to `Pick(float)'; candidates are: float Pick(vec2)",
+                  "d/tfvs.fx:6:19: error: operands to arithmetic operators must be numeric",
+                  "d/tfvs.fx:6:37: error: no matching function for call to `max(vec4)'; candidates are: float max(float, "
+                  "float); vec2 max(vec2, float); vec3 max(vec3, float); vec4 max(vec4, float); vec2 max(vec2, vec2); "
+                  "vec3 max(vec3, vec3); vec4 max(vec4, vec4); int max(int, int); ivec2 max(ivec2, int); ivec3 "
+                  "max(ivec3, int); ivec4 max(ivec4, int); ivec2 max(ivec2, ivec2); ivec3 max(ivec3, ivec3); ivec4 "
+                  "max(ivec4, ivec4); uint max(uint, uint); uvec2 max(uvec2, uint); uvec3 max(uvec3, uint); uvec4 "
+                  "max(uvec4, uint); uvec2 max(uvec2, uvec2); uvec3 max(uvec3, uvec3); uvec4 max(uvec4, uvec4)",
+                  "d/tfvs.fx:6:19: error: operands to arithmetic operators must be numeric"}));
+    // An indented message at another place is a message of its own
+    TranslateCompileLog(&findings, "d/tfvs.fx", source,
+                        "0:6(22): error: no matching function for call to `Pick(float)'; candidates are:\n"
+                        "0:6(16): error:    float Pick(vec2)\n",
+                        false);
+    EXPECT_EQ(Lines().size(), 2u);
+}
+
+struct LinkCase {
+    const char* what;
+    std::vector<LinkedFile> files;
+    const char* log;
+    const char* finding;
+};
+
+TEST(LinkLogForms, AVaryingIsFoundHoweverItIsDeclared)
+{
+    const char plain_vertex[] = "#version 150\nin vec4 pos;\nout vec3 v_colour;\nvoid main()\n{\n"
+                                "    gl_Position = pos;\n    v_colour = pos.xyz;\n}\n";
+    const char redeclaring_geometry[] = "#version 150\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+                                        "in gl_PerVertex {\n    vec4 gl_Position;\n    float gl_PointSize;\n} gl_in[];\n"
+                                        "void main()\n{\n    gl_Position = gl_in[0].gl_Position * gl_in[0].gl_PointSize;\n"
+                                        "    EmitVertex();\n}\n";
+    const char redeclaring_vertex[] = "#version 150\nin vec4 pos;\nout gl_PerVertex {\n    vec4 gl_Position;\n};\n"
+                                      "void main()\n{\n    gl_Position = pos;\n}\n";
+    const LinkCase cases[] = {
+        {"varying",
+         {{"d/rendervs.fx", "vertex",
+           "#version 150 compatibility\nin vec4 pos;\nvarying vec3 tint;\nvoid main()\n{\n    gl_Position = pos;\n"
+           "    tint = pos.xyz;\n}\n"},
+          {"d/renderfs.fx", "fragment", "#version 150 compatibility\nvarying vec4 tint;\nvoid main()\n{\n"
+                                        "    gl_FragColor = tint;\n}\n"}},
+         "error: vertex shader output `tint' declared as type `vec3', but fragment shader input declared as type `vec4'\n",
+         "d/rendervs.fx:3:14: error: p link: vertex shader output `tint' declared as type `vec3', but fragment shader "
+         "input declared as type `vec4'"},
+        {"a struct across lines",
+         {{"d/rendervs.fx", "vertex", plain_vertex},
+          {"d/renderfs.fx", "fragment",
+           "#version 150\nflat in struct A {\n    float x;\n} a;\nout vec4 colour;\nvoid main()\n{\n"
+           "    colour = vec4(a.x);\n}\n"}},
+         "warning: fragment shader varying a not written by vertex shader\n.",
+         "d/renderfs.fx:4:3: warning: p link: fragment shader varying a not written by vertex shader."},
+        {"a qualifier on the line before",
+         {{"d/rendervs.fx", "vertex", plain_vertex},
+          {"d/renderfs.fx", "fragment",
+           "#version 150\nflat in\n    vec4 shade;\nout vec4 colour;\nvoid main()\n{\n    colour = shade;\n}\n"}},
+         "warning: fragment shader varying shade not written by vertex shader\n."
+         "warning: fragment shader varying shade not written by vertex shader\n."
+         "warning: fragment shader varying shade not written by vertex shader\n."
+         "warning: fragment shader varying shade not written by vertex shader\n.",
+         "d/renderfs.fx:3:10: warning: p link: fragment shader varying shade not written by vertex shader."},
+        {"a redeclared built-in block",
+         {{"d/rendervs.fx", "vertex", plain_vertex}, {"d/rendergs.fx", "geometry", redeclaring_geometry}},
+         "error: definitions of interface block `gl_PerVertex' do not match\n",
+         "d/rendergs.fx:4:4: error: p link: definitions of interface block `gl_PerVertex' do not match"},
+        // Named bare and redeclared in both: the first file's
+        {"built-in blocks redeclared in two stages",
+         {{"d/rendervs.fx", "vertex", redeclaring_vertex}, {"d/rendergs.fx", "geometry", redeclaring_geometry}},
+         "error: Incompatible or missing gl_PerVertex re-declaration in consecutive shaders",
+         "d/rendervs.fx:3:5: error: p link: Incompatible or missing gl_PerVertex re-declaration in consecutive shaders"},
+        // Not the parameter of line 3
+        {"a parameter of the same name before it",
+         {{"d/rendervs.fx", "vertex",
+           "#version 150\nin vec4 pos;\nfloat Lit(in vec3 tint) { return tint.x; }\nout vec3 tint;\nvoid main()\n{\n"
+           "    gl_Position = pos * Lit(pos.xyz);\n    tint = pos.xyz;\n}\n"},
+          {"d/renderfs.fx", "fragment", "#version 150\nin vec4 tint;\nout vec4 colour;\nvoid main()\n{\n"
+                                        "    colour = tint;\n}\n"}},
+         "error: vertex shader output `tint' declared as type `vec3', but fragment shader input declared as type `vec4'\n",
+         "d/rendervs.fx:4:10: error: p link: vertex shader output `tint' declared as type `vec3', but fragment shader "
+         "input declared as type `vec4'"},
+        // Written by the vertex stage; the geometry stage's gl_in has the member
+        {"a built-in block's member",
+         {{"d/rendervs.fx", "vertex",
+           "#version 130\nin vec4 pos;\nvoid main()\n{\n    gl_Position = pos;\n    gl_ClipDistance[0] = 1.0;\n"
+           "    gl_ClipVertex = pos;\n}\n"},
+          {"d/rendergs.fx", "geometry",
+           "#version 150 compatibility\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\nin gl_PerVertex {\n"
+           "    vec4 gl_Position;\n    float gl_ClipDistance[1];\n} gl_in[];\nvoid main()\n{\n"
+           "    gl_Position = gl_in[0].gl_Position;\n    EmitVertex();\n}\n"},
+          {"d/renderfs.fx", "fragment", "#version 130\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n"}},
+         "error: vertex shader writes to both `gl_ClipVertex' and `gl_ClipDistance'\n",
+         "d: error: p link: vertex shader writes to both `gl_ClipVertex' and `gl_ClipDistance'"},
+        // Declared through a macro, which the checker does not expand: on the program,
+        // not on "in vec4 pos;" for the type the message quotes
+        {"declared through a macro",
+         {{"d/rendervs.fx", "vertex",
+           "#version 150\n#define PASSED out\nin vec4 pos;\nPASSED vec3 tint;\nvoid main()\n{\n    gl_Position = pos;\n"
+           "    tint = pos.xyz;\n}\n"},
+          {"d/renderfs.fx", "fragment", "#version 150\n#define PASSED in\nPASSED vec4 tint;\nout vec4 colour;\n"
+                                        "void main()\n{\n    colour = tint;\n}\n"}},
+         "error: vertex shader output `tint' declared as type `vec3', but fragment shader input declared as type `vec4'\n",
+         "d: error: p link: vertex shader output `tint' declared as type `vec3', but fragment shader input declared as "
+         "type `vec4'"},
+    };
+    for (const LinkCase& link_case : cases) {
+        findings.clear();
+        TranslateLinkLog(&findings, "d", "p link", link_case.log, false, link_case.files);
+        EXPECT_EQ(Lines(), std::vector<std::string>{link_case.finding}) << link_case.what;
+    }
+}
+
 TEST(TextOut, TheJsonGetsUtf8AndTheTerminalNoControlCharacter)
 {
     // A raw 0xFF, a Latin-1 0xFC, a cut-off sequence and an overlong slash
