@@ -245,6 +245,13 @@ RunCompanion()
         kill -INT -- "-$PID" 2> /dev/null
         Ended "$what"
         Check "[$what] Ctrl+C ends it with status 130 ($STATUS)" [ "$STATUS" = 130 ]
+        if [ "$tool" = tools/check ]; then
+            # Its progress is said as the frames run, so Ctrl+C came early in them
+            local ran
+            ran="$(tr -d '\r' < "$WORK/out.txt" | sed -nE 's/^  frames: ended after ([0-9]+) of .*/\1/p')"
+            Check "[$what] Ctrl+C came after ${ran:-no} frames, within the first $FULL_RUN_FRAMES" \
+                [ "${ran:-$frames}" -le "$FULL_RUN_FRAMES" ]
+        fi
         [ -z "$CSV_NAME" ] || TracedRows "$what"
         return
     fi
