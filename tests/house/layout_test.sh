@@ -35,45 +35,35 @@ NamedFolder()
     grep -qE -- "(^|[^$NAME_CHARACTERS/])$pattern" <<< "$1"
 }
 
-# The rule itself, on a text of its own
+# The rule itself, on a text of its own: the function, whether it finds the name, the
+# text, the name (a file's or a folder's) and the file's path
 CASES=(
-    "yes|(\`live_frame.cpp\`)|live_frame.cpp"
-    "no|(\`live_frame.cpp\`)|frame.cpp"
-    "no|(\`set_build.cpp\`)|build.cpp"
-    "no|\`gl/gl_window.h\`, \`x11_window.cpp\`|window.cpp"
-    "no|\`gl/gl_window.h\`|gl_window.h"
-    "yes|\`gl/gl_window.h\`|gl_window.h|gl/gl_window.h"
-    "no|\`app/gl/gl_window.h\`|gl_window.h|gl/gl_window.h"
-    "no|\`check_report.cpp\`|report.cpp"
-    "no|\`utf8_code_page.rc.in\`|utf8_code_page.rc"
-    "yes|\`utf8_code_page.rc.in\`|utf8_code_page.rc.in"
-    "yes|main.cpp, at a line's end|main.cpp"
-    "yes|ends a line: main.cpp|main.cpp"
-    "no|\`frame_watchdog.cpp\`|watchdog.cpp"
+    "Named|yes|(\`live_frame.cpp\`)|live_frame.cpp"
+    "Named|no|(\`live_frame.cpp\`)|frame.cpp"
+    "Named|no|(\`set_build.cpp\`)|build.cpp"
+    "Named|no|\`gl/gl_window.h\`, \`x11_window.cpp\`|window.cpp"
+    "Named|no|\`gl/gl_window.h\`|gl_window.h"
+    "Named|yes|\`gl/gl_window.h\`|gl_window.h|gl/gl_window.h"
+    "Named|no|\`app/gl/gl_window.h\`|gl_window.h|gl/gl_window.h"
+    "Named|no|\`check_report.cpp\`|report.cpp"
+    "Named|no|\`utf8_code_page.rc.in\`|utf8_code_page.rc"
+    "Named|yes|\`utf8_code_page.rc.in\`|utf8_code_page.rc.in"
+    "Named|yes|main.cpp, at a line's end|main.cpp"
+    "Named|yes|ends a line: main.cpp|main.cpp"
+    "Named|no|\`frame_watchdog.cpp\`|watchdog.cpp"
+    "NamedFolder|yes|\`app/check/report/\`|app/check/report"
+    "NamedFolder|yes|    app/            what they share|app"
+    "NamedFolder|yes|\`app/zuna/\`|app"
+    "NamedFolder|no|\`app/zuna/\`|zuna"
+    "NamedFolder|no|\`tests/support/\`|support"
+    "NamedFolder|no|\`app/zuna2/\`|app/zuna"
 )
 for case in "${CASES[@]}"; do
-    IFS='|' read -r expected text name path <<< "$case"
+    IFS='|' read -r rule expected text name path <<< "$case"
     seen=no
-    Named "$text" "$name" "$path" && seen=yes
+    "$rule" "$text" "$name" "$path" && seen=yes
     if [ "$seen" != "$expected" ]; then
-        echo "FAIL: '$text' names $name: $seen, not $expected"
-        failures=$((failures + 1))
-    fi
-done
-FOLDER_CASES=(
-    "yes|\`app/check/report/\`|app/check/report"
-    "yes|    app/            what they share|app"
-    "yes|\`app/zuna/\`|app"
-    "no|\`app/zuna/\`|zuna"
-    "no|\`tests/support/\`|support"
-    "no|\`app/zuna2/\`|app/zuna"
-)
-for case in "${FOLDER_CASES[@]}"; do
-    IFS='|' read -r expected text folder <<< "$case"
-    seen=no
-    NamedFolder "$text" "$folder" && seen=yes
-    if [ "$seen" != "$expected" ]; then
-        echo "FAIL: '$text' names the folder $folder/: $seen, not $expected"
+        echo "FAIL: $rule '$text' $name: $seen, not $expected"
         failures=$((failures + 1))
     fi
 done
