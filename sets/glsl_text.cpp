@@ -22,7 +22,7 @@ std::string SourceLine(const char* text, int line)
     return found;
 }
 
-static bool IsNameCharacter(char c)
+bool IsNameCharacter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }

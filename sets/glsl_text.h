@@ -11,6 +11,9 @@ std::string SourceLine(const char* text, int line);
 // The text split at each line feed, each line without its "//" comment
 std::vector<std::string> CodeLines(const char* text);
 
+// A letter, digit or underscore: what GLSL's names are made of
+bool IsNameCharacter(char c);
+
 // Where a whole word starts in line at or after from, or npos
 size_t FindWord(const std::string& line, const std::string& word, size_t from = 0);
 

@@ -1,6 +1,6 @@
 #include "sets/parser_words.h"
 
-#include <ctype.h>
+#include "sets/glsl_text.h"
 
 struct ParserWord {
     const char* token;
@@ -78,7 +78,7 @@ std::string WithParserWords(const std::string& text)
     std::string out = text.substr(0, syntax);
     size_t at = syntax;
     while (at < text.size()) {
-        if (!TokenCharacter(text[at]) || (at > 0 && (TokenCharacter(text[at - 1]) || isalnum((unsigned char)text[at - 1])))) {
+        if (!TokenCharacter(text[at]) || (at > 0 && IsNameCharacter(text[at - 1]))) {
             out += text[at++];
             continue;
         }

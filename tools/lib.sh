@@ -172,10 +172,11 @@ ProgramPath()
 
 # A new prefix takes a while to set up: done before any run is watched. A wineserver
 # is shared by everything in its prefix, so what may run side by side takes its own.
-# A prefix is whole once it has its registry and the drive that maps the host's files
+# A prefix is whole once it has its registry, the system's DLLs and the drive that
+# maps the host's files: a wineboot on a loaded machine once left all but the DLLs
 PrefixIsWhole()
 {
-    [ -f "$1/system.reg" ] && [ -d "$1/drive_c/windows/system32" ] && [ -e "$1/dosdevices/z:" ]
+    [ -f "$1/system.reg" ] && [ -f "$1/drive_c/windows/system32/kernel32.dll" ] && [ -e "$1/dosdevices/z:" ]
 }
 
 UseWinePrefix()

@@ -62,11 +62,6 @@ static std::string Html(const std::string& text)
     return html;
 }
 
-static bool IsNameCharacter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 static int LineCount(const char* text)
 {
     int lines = *text == 0 ? 0 : 1;

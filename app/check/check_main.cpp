@@ -119,6 +119,9 @@ static int Finish(const CheckRequest& request, const CheckSummary& summary, cons
 
 int main(int argc, char** argv)
 {
+    // NOTE: the Windows build's standard error, piped, came a few kilobytes at a
+    // time under Wine, and the progress lines with it; each is a script's to read now
+    setvbuf(stderr, NULL, _IONBF, 0);
     // Check the arguments before any window or GL work
     CheckRequest request;
     std::string problem = TakeArguments(argc, argv, &request);

@@ -173,6 +173,9 @@ static std::string UnlinkedPrograms(const SetPrograms& built)
 
 int main(int argc, char** argv)
 {
+    // NOTE: the Windows build's standard error, piped, came a few kilobytes at a
+    // time under Wine, and the progress lines with it; each is a script's to read now
+    setvbuf(stderr, NULL, _IONBF, 0);
     // Check the arguments before any window or GL work
     SnapshotRequest request;
     std::string problem = TakeArguments(argc, argv, &request);

@@ -49,9 +49,12 @@ StartTestXvfb()
 }
 
 # WinePrefix NAME: a prefix of its own under WORK_DIR, so that tests may run side by
-# side; removed as the script ends, since thirty of them at 700 MB each fill a disk
+# side; removed as the script ends, since thirty of them at 700 MB each fill a disk.
+# NAME is the test's own among those that share WORK_DIR: the end of one that shared
+# its prefix would end the other's Wine processes (status 137) and remove the prefix.
 WinePrefix()
 {
+    [ -n "$1" ] || { echo "FAIL: WinePrefix needs a name of the test's own"; exit 1; }
     StartedPath "$WORK_DIR/wineprefix$1"
     UseWinePrefix "$WORK_DIR/wineprefix$1" || { echo "FAIL: the Wine prefix could not be set up"; exit 1; }
 }

@@ -84,6 +84,8 @@ ARGUMENT_CASES=(
     "set set|one DIR only"
     "set --report|--report needs FILE"
     "no-such-set|DIR is not a directory: no-such-set"
+    "set --trace|--trace needs I[,J...]"
+    "set --trace 7 --csv|--csv needs FILE"
 )
 for row in "${ARGUMENT_CASES[@]}"; do
     IFS='|' read -r args reason <<< "$row"
@@ -92,7 +94,7 @@ for row in "${ARGUMENT_CASES[@]}"; do
     Check "'$args': exit 2 (got $STATUS)" [ "$STATUS" -eq 2 ]
     Check "'$args': nothing on standard output" [ ! -s out.txt ]
     Check "'$args': one line with the reason and the usage" \
-        [ "$(cat err.txt)" = "tools/check: $reason; usage: tools/check [--windows] DIR [--frames N] [--json] [--report FILE.html]" ]
+        [ "$(cat err.txt)" = "tools/check: $reason; usage: tools/check [--windows] DIR [--frames N] [--json] [--report FILE.html] [--trace I[,J...] --csv FILE]" ]
 done
 
 Finish

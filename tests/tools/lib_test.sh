@@ -197,6 +197,15 @@ Check "and says so" grep -qF "Setting up the Wine prefix $PREFIX" "$WORK/prefix.
 ( UseWinePrefix "$PREFIX" ) 2> "$WORK/prefix_again.err"
 Check "a whole prefix is used as it is" [ ! -s "$WORK/prefix_again.err" ]
 WINEPREFIX="$PREFIX" wineserver -k 2> /dev/null
+WINEPREFIX="$PREFIX" wineserver -w 2> /dev/null
+# What a wineboot on a loaded machine once left: the registry and the drives, and no DLLs
+rm -rf "$PREFIX/drive_c/windows/system32"
+mkdir "$PREFIX/drive_c/windows/system32"
+Check "a prefix without the system's DLLs is not taken as whole" HalfMade "$PREFIX"
+( UseWinePrefix "$PREFIX" ) 2> "$WORK/prefix_dlls.err"
+Check "UseWinePrefix makes that one again" PrefixIsWhole "$PREFIX"
+Check "with kernel32.dll" [ -f "$PREFIX/drive_c/windows/system32/kernel32.dll" ]
+WINEPREFIX="$PREFIX" wineserver -k 2> /dev/null
 
 # --- No trap but the shared one ---
 

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The README's commands of tools/live, tools/check and tools/snapshot, run as it
 # writes them, from the project root where a user types them, to their first real
-# output; natively, or with --windows after the tool's name:
+# output; natively, or with --windows after the tool's name; a set copied with
+# cp -r for the commands after it to use:
 #   readme_commands_test.sh native|wine
 # The README quotes them in sh blocks, each under a comment that names it:
 #   <!-- commands: snapshot -->
@@ -15,7 +16,9 @@
 # tool started is left. Each runs in a process group of its own on this script's
 # X server; under Wine in the tool's own prefix (build/wineprefix-live, -check,
 # -snapshot), as a user's run is. A file a command writes in the root is removed
-# after it, and one that was there before put back.
+# after it, and one that was there before put back. The options a command passes
+# are seen to reach the program: --at K's paused frame, --trace I --csv FILE's rows
+# of particle I in FILE, where the command was typed (the root), not in DIR.
 # Needs ROOT_DIR and WORK_DIR in the environment (ctest sets them).
 set -uo pipefail
 
@@ -180,6 +183,12 @@ RunLive()
     fi
     Record
     Out | grep -aE '^build 1: '
+    local at
+    at="$(sed -nE 's/.* --at ([0-9]+)( .*|$)/\1/p' <<< "$what")"
+    if [ -n "$at" ]; then
+        Check "[$what] paused at frame $at, made by build 1" WaitLine 300 "^--at $at: frame $at made by build 1, paused"
+        Out | grep -aE '^--at '
+    fi
     Check "[$what] its window" WaitFor 120 HasLiveWindow
     WINDOW="$(LiveWindow)"
     EndWithEsc
@@ -236,6 +245,14 @@ RunCompanion()
         kill -INT -- "-$PID" 2> /dev/null
         Ended "$what"
         Check "[$what] Ctrl+C ends it with status 130 ($STATUS)" [ "$STATUS" = 130 ]
+        if [ "$tool" = tools/check ]; then
+            # Its progress is said as the frames run, so Ctrl+C came early in them
+            local ran
+            ran="$(tr -d '\r' < "$WORK/out.txt" | sed -nE 's/^  frames: ended after ([0-9]+) of .*/\1/p')"
+            Check "[$what] Ctrl+C came after ${ran:-no} frames, within the first $FULL_RUN_FRAMES" \
+                [ "${ran:-$frames}" -le "$FULL_RUN_FRAMES" ]
+        fi
+        [ -z "$CSV_NAME" ] || TracedRows "$what"
         return
     fi
     Ended "$what"
@@ -249,6 +266,9 @@ RunCompanion()
         local expected=1
         grep -q ': 0 errors,' <<< "$summary" && expected=0
         Check "[$what] exit status $expected, as its summary counts errors ($STATUS)" [ "$STATUS" = "$expected" ]
+        [ -z "$CSV_NAME" ] || TracedRows "$what"
+        [ -z "$REPORT_NAME" ] ||
+            Check "[$what] the page, $REPORT_NAME, where the command was typed" grep -qi '^<!doctype html' "$ROOT_DIR/$REPORT_NAME"
     else
         Check "[$what] exit status 0 ($STATUS)" [ "$STATUS" = 0 ]
         local written
@@ -257,6 +277,23 @@ RunCompanion()
         Check "[$what] a picture of the kind its name says" \
             [ "$(identify -format '%m\n' "$ROOT_DIR/$OUT_NAME" 2> /dev/null | head -n 1)" = "$(tr a-z A-Z <<< "${OUT_NAME##*.}")" ]
     fi
+}
+
+# TracedRows WHAT: CSV_NAME stands in the root with the rows of frame 0 (written
+# before the first frame), and of the particles TRACED only, and none in DIR
+TracedRows()
+{
+    local csv="$ROOT_DIR/$CSV_NAME"
+    Check "[$1] $CSV_NAME is where the command was typed" [ -f "$csv" ]
+    Check "[$1] and not in $DIR_NAME" [ ! -e "$ROOT_DIR/$DIR_NAME/$CSV_NAME" ]
+    [ -f "$csv" ] || return
+    head -n 4 "$csv"
+    # The Windows build writes its lines with CR LF, as CSV's own form has them
+    Check "[$1] its header" [ "$(head -n 1 "$csv" | tr -d '\r')" = "frame,particle,stream,x,y,z,w,x_bits,y_bits,z_bits,w_bits" ]
+    Check "[$1] frame 0's three streams of particle $TRACED" \
+        [ "$(awk -F, -v p="$TRACED" '$1 == 0 && $2 == p' "$csv" | wc -l)" = 3 ]
+    Check "[$1] no other particle's rows" \
+        [ -z "$(awk -F, -v p="$TRACED" 'NR > 1 && $2 != p' "$csv")" ]
 }
 
 AtExit Finish
@@ -281,7 +318,7 @@ for line in "${COMMANDS[@]}"; do
     read -ra WORDS <<< "${line%%#*}"
     TOOL="${WORDS[0]}"
     COMMAND_LINE="$line"
-    if [ "$KIND" = wine ]; then
+    if [ "$KIND" = wine ] && [ "$TOOL" != cp ]; then
         COMMAND_LINE="$TOOL --windows ${line#"$TOOL" }"
         WORDS=("$TOOL" --windows "${WORDS[@]:1}")
         # The tool ends its prefix's wineserver; this script does too, whatever happens to the tool
@@ -292,8 +329,34 @@ for line in "${COMMANDS[@]}"; do
     mkdir -p "$WORK"
     echo "--- $COMMAND_LINE"
     case "$TOOL" in
+    cp)
+        # A copy of a set in the root, gone after the test (one that stood there put back)
+        KeepAside "${WORDS[-1]}"
+        (cd "$ROOT_DIR" && bash -c "$COMMAND_LINE")
+        Check "[$line] makes the set ${WORDS[-1]}/" [ -f "$ROOT_DIR/${WORDS[-1]}/tfvs.fx" ]
+        ;;
     tools/live) RunLive "${WORDS[*]}" "$COMMAND_LINE" ;;
-    tools/check) RunCompanion "${WORDS[*]}" "$COMMAND_LINE" ;;
+    tools/check)
+        # DIR is the first word that is no option nor an option's value
+        CSV_NAME="" TRACED="" DIR_NAME="" REPORT_NAME=""
+        for ((i = 1; i < ${#WORDS[@]}; i++)); do
+            case "${WORDS[$i]}" in
+            --csv) CSV_NAME="${WORDS[$((i += 1))]}" ;;
+            --trace) TRACED="${WORDS[$((i += 1))]}" ;;
+            --report) REPORT_NAME="${WORDS[$((i += 1))]}" ;;
+            --frames) i=$((i + 1)) ;;
+            -*) ;;
+            *) DIR_NAME="${DIR_NAME:-${WORDS[$i]}}" ;;
+            esac
+        done
+        if [ -n "$CSV_NAME" ]; then
+            KeepAside "$CSV_NAME"
+            # Where a wrong turn would put it, removed if it was not there before
+            [ -e "$ROOT_DIR/$DIR_NAME/$CSV_NAME" ] || StartedPath "$ROOT_DIR/$DIR_NAME/$CSV_NAME"
+        fi
+        [ -z "$REPORT_NAME" ] || KeepAside "$REPORT_NAME"
+        RunCompanion "${WORDS[*]}" "$COMMAND_LINE"
+        ;;
     tools/snapshot)
         if [[ " ${WORDS[*]} " == *" --mp4 "* ]] && ! command -v ffmpeg > /dev/null; then
             echo "SKIP: [${WORDS[*]}] ffmpeg is not installed, and the tool would install it"
@@ -304,6 +367,6 @@ for line in "${COMMANDS[@]}"; do
         KeepAside "$OUT_NAME"
         RunCompanion "${WORDS[*]}" "$COMMAND_LINE"
         ;;
-    *) Check "[$line] is a command of tools/live, tools/check or tools/snapshot" false ;;
+    *) Check "[$line] is cp -r or a command of tools/live, tools/check or tools/snapshot" false ;;
     esac
 done

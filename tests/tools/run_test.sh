@@ -4,6 +4,7 @@
 #   run_test.sh no_build     a stand-in that never builds: a clear line, exit 1, nothing left running
 #   run_test.sh early_exit   a stand-in that ends before its first build: its lines, a clear line, exit 1
 #   run_test.sh killed       tools/run ended by TERM and by INT while it waits: nothing left running
+#   run_test.sh side_by_side two runs at once, of stand-ins that talk over each other: each shows its own lines
 # The stand-in cases run tools/run in a scratch tree of its own whose build/native/zuna is
 # a script, so that what tools/run does when the program misbehaves can be seen.
 # Needs ROOT_DIR in the environment (ctest sets it).
@@ -59,6 +60,15 @@ mv "$SCRATCH/record.part" "$SCRATCH/record"
 case "\$STAND_IN" in
 hang) exec sleep 100000 ;;
 exit) echo "Cant Open Window -> CreateWindowExA gave no window"; exit 1 ;;
+# A build, then a last line once the other run's stand-in has started too
+talk:*)
+    name="\${STAND_IN#talk:}"
+    echo "DEBUG render_prog=1"
+    echo "run \$name first"
+    touch "$SCRATCH/started-\$name"
+    while [ "\$(ls "$SCRATCH" | grep -c '^started-')" -lt 2 ]; do sleep 0.1; done
+    echo "run \$name last"
+    ;;
 esac
 EOF
     chmod +x "$TREE/build/native/zuna"
@@ -165,6 +175,26 @@ killed)
             [ "$STATUS" -eq $((128 + $(kill -l "$signal"))) ]
         Check "[$signal] nothing it started is left" NoneLeft
     done
+    ;;
+
+side_by_side)
+    StandInTree
+    for name in a b; do
+        env -u DISPLAY STAND_IN="talk:$name" ZUNA_RUN_SECONDS=2 "$TREE/tools/run" > "$SCRATCH/out-$name" 2>&1 &
+        eval "RUN_$name=\$!"
+    done
+    wait "$RUN_a"
+    wait "$RUN_b"
+    for name in a b; do
+        other=b
+        [ "$name" = b ] && other=a
+        echo "--- run $name:"
+        cat "$SCRATCH/out-$name"
+        Check "[$name] its stand-in's first line" grep -qx "run $name first" "$SCRATCH/out-$name"
+        Check "[$name] its stand-in's last line" grep -qx "run $name last" "$SCRATCH/out-$name"
+        Check "[$name] none of the other run's" Lacks "run $other" "$SCRATCH/out-$name"
+    done
+    Check "no output file is left in the tree" [ -z "$(ls "$TREE/build" | grep -v '^native$')" ]
     ;;
 
 *)

@@ -297,7 +297,7 @@ wine)
     NATIVE="$PROGRAM"
     PROGRAM="$3"
     StartTestXvfb
-    WinePrefix ""
+    WinePrefix "-$CASE"
     BadArgumentTable
     UnlinkedSets
     DidNotLink "render_prog" mismatched mismatched 3 out.png
@@ -345,7 +345,7 @@ watched)
         if [ "$kind" = wine ]; then
             KIND=wine
             PROGRAM="$3"
-            WinePrefix ""
+            WinePrefix "-$CASE"
         fi
         Watched "$kind: an update that never ends" "ZUNA_TIME_LIMIT=5" \
             "the driver had not returned after [0-9]+ s while running frame 1's update pass, ctrl_prog \(tfvs.fx\)$" \
