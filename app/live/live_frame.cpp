@@ -118,6 +118,11 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
         AddWallTime(timing, true, started);
     }
 
+    // Drawn by the build of the frame shown, as the cross is placed; the cross's
+    // program is made before the draw, so no compile is the draw's time
+    LiveBuild* shown = HistoryShownBuild(session);
+    if (session->trace.particle != NO_PARTICLE)
+        PreparePlace(&session->trace, shown);
     WatchdogDoing(DrawDoing());
     // Paused after a jump, the frame drawn is the one jumped to, not the last update's
     SayGlFrame(session->frames_run);
@@ -130,8 +135,6 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
         glBeginQuery(GL_PRIMITIVES_GENERATED, timing->primitives_query);
     if (pictured)
         BeginDrawCounts(session->diagnoses.queries);
-    // Drawn by the build of the frame shown, as the cross is placed
-    LiveBuild* shown = HistoryShownBuild(session);
     RunDrawPass(shown->programs.draw, drawn_set);
     if (pictured)
         EndDrawCounts(session->diagnoses.queries);

@@ -311,9 +311,6 @@ int main(int argc, char** argv)
         int drawn_build = update ? session.builds.good.number : HistoryShownBuild(&session)->number;
         WatchFrame(update ? session.frames_run + 1 : session.frames_run, drawn_build, GetFocus() == gl_window.hwnd);
         if (drawable) {
-            // The mark's program is built before the frame: no compile is the draw's
-            if (session.trace.particle != NO_PARTICLE)
-                PreparePlace(&session.trace, FindBuild(&session.builds, drawn_build));
             FrameFindings found;
             RunLiveFrame(&gl_window, &session, update, save ? &picture : NULL, count_primitives, &primitives, &found);
             PrintDiagnoses(&session, found);
