@@ -2,8 +2,6 @@
 
 #include <stdio.h>
 
-#include <chrono>
-
 #include "app/frame_watchdog.h"
 #include "app/live/live_diagnoses.h"
 #include "app/live/live_history.h"
@@ -34,19 +32,13 @@ static std::string PassLabel(const char* pass, int program)
 static const std::string DOING_UPDATE = PassLabel("the update", PROGRAM_UPDATE);
 static const std::string DOING_DRAW = PassLabel("the draw", PROGRAM_RENDER);
 
-double NowSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void StartFrameTiming(FrameTiming* timing)
 {
-    // Timer queries are core from GL 3.3
-    timing->gpu_timing = glGetQueryObjectui64v != NULL && GlAtLeast(3, 3);
+    timing->gpu_timing = GlCanTimePasses();
     glGenQueries(QUERY_RING, timing->update_queries);
     glGenQueries(QUERY_RING, timing->draw_queries);
     glGenQueries(1, &timing->primitives_query);
-    timing->title_sums.since = NowSeconds();
+    timing->title_sums.since = GlClockSeconds();
 }
 
 void EndFrameTiming(FrameTiming* timing)
@@ -77,7 +69,7 @@ static void AddWallTime(FrameTiming* timing, bool update, double started)
 {
     double* span = update ? timing->update_span : timing->draw_span;
     span[0] = started;
-    span[1] = NowSeconds();
+    span[1] = GlClockSeconds();
     double seconds = PassWallSeconds(span);
     (update ? timing->update_wall_seconds : timing->draw_wall_seconds) = seconds;
     for (PassSums* sums : {&timing->title_sums, &timing->summary_sums}) {
@@ -140,9 +132,9 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     // Only what the good build's programs draw of its own updates tells of it
     bool pictured = update && DiagnosisPictured(*session) && HistoryDrawProgram(*session) == session->programs.draw;
     if (update) {
+        SayGlFrame(session->frames_run + 1, GL_WORK_UPDATE_PASS, session->good_build);
         WatchdogDoing(DOING_UPDATE.c_str());
-        SayGlFrame(session->frames_run + 1);
-        double started = NowSeconds();
+        double started = GlClockSeconds();
         if (timing->gpu_timing)
             glBeginQuery(GL_TIME_ELAPSED, timing->update_queries[slot]);
         RunSimulationPass(session->programs.update, sets);
@@ -150,7 +142,7 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
             glEndQuery(GL_TIME_ELAPSED);
             timing->update_pending[slot] = true;
         } else {
-            AddTime(timing, true, (NowSeconds() - started) * 1e3);
+            AddTime(timing, true, (GlClockSeconds() - started) * 1e3);
         }
         drawn_set = sets.destination;
         session->frame_index = NextFrameIndex(session->frame_index);
@@ -159,10 +151,12 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
         AddWallTime(timing, true, started);
     }
 
+    // Paused after a jump, the frame drawn is the one jumped to, not the last update's,
+    // and drawn by the build that made it
+    int drawn_build = !update && session->history.shown_build != 0 ? session->history.shown_build : session->good_build;
+    SayGlFrame(session->frames_run, GL_WORK_DRAW_PASS, drawn_build);
     WatchdogDoing(DOING_DRAW.c_str());
-    // Paused after a jump, the frame drawn is the one jumped to, not the last update's
-    SayGlFrame(session->frames_run);
-    double started = NowSeconds();
+    double started = GlClockSeconds();
     if (timing->gpu_timing)
         glBeginQuery(GL_TIME_ELAPSED, timing->draw_queries[slot]);
     // A pictured frame's counts give the summary its primitives too
@@ -191,7 +185,7 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     MarkParticle(&session->trace, session->good_build, drawn_set);
     gl_window->Present();
     if (!timing->gpu_timing)
-        AddTime(timing, false, (NowSeconds() - started) * 1e3);
+        AddTime(timing, false, (GlClockSeconds() - started) * 1e3);
     AddWallTime(timing, false, started);
     WatchdogDoing(NULL);
     if (update)

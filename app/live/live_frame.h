@@ -41,7 +41,5 @@ std::string PassName(bool update);
 // The update's name as the watchdog takes it, kept for the program's life
 const char* UpdateDoing();
 
-// Seconds on a steady clock
-double NowSeconds();
-// A pass's wall time from its span on that clock, less the time the process was seen stopped
+// A pass's wall time from its span on GlClockSeconds' clock, less the time the process was seen stopped
 double PassWallSeconds(const double span[2]);

@@ -216,12 +216,11 @@ int HistoryNewest(const LiveHistory& history)
 }
 
 // Frame `frame`'s update with nothing drawn, by `build`, made again from the state
-// kept at `again_from` or made on (MADE_ON); `frame_index` gives its sets
+// kept at `again_from` or made on (GL_WORK_MADE_ON); `frame_index` gives its sets
 static void RunUpdate(const SetPrograms& programs, int build, int frame, int frame_index, int again_from)
 {
-    WatchUndrawnUpdate(frame, build, again_from);
+    SayGlFrame(frame, GL_WORK_UPDATE_PASS, build, again_from);
     WatchdogDoing(UpdateDoing());
-    SayGlFrame(frame);
     RunSimulationPass(programs.update, SetsOfFrame(frame_index));
     WatchdogDoing(NULL);
 }
@@ -295,7 +294,7 @@ bool HistoryGoTo(LiveSession* session, int target, const char* key)
 void HistoryRunOn(LiveSession* session, int count)
 {
     for (int i = 0; i < count; i++) {
-        RunUpdate(session->programs, session->good_build, session->frames_run + 1, session->frame_index, MADE_ON);
+        RunUpdate(session->programs, session->good_build, session->frames_run + 1, session->frame_index, GL_WORK_MADE_ON);
         session->frame_index = NextFrameIndex(session->frame_index);
         session->frames_run++;
         HistoryFrameMade(session);

@@ -14,6 +14,7 @@
 #include "app/live/live_watchdog.h"
 #include "app/run_supervision.h"
 #include "gl/companion_gl.h"
+#include "gl/gl_work.h"
 #include "particles/particle_buffers.h"
 #include "tests/support/fake/fake.h"
 
@@ -280,7 +281,7 @@ TEST_F(GoingBack, TheWatchdogNamesTheFrameMadeAgainAndItsBuild)
     Rebuild();
     HistoryRunOn(&session, 22);
     // As the frame loop leaves it after drawing frame 40
-    WatchFrame(40, 2, true);
+    SayGlFrame(40, GL_WORK_DRAW_PASS, 2);
     watched.clear();
     fake.on_call = NoteWatched;
     Go(19);
