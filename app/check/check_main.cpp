@@ -180,6 +180,11 @@ int main(int argc, char** argv)
     SetBuild build = summary.build;
     Findings found = findings;
     CheckGlRequirement(request.dir, &build, &found);
+    {
+        std::lock_guard<std::timed_mutex> lock(run.mutex);
+        summary.build = build;
+        findings = found;
+    }
     WatchdogDoing(BUILDING);
     std::string skipped = BuildShaderSet(run.absolute_dir, &set, &run.programs, &build, &found);
     WatchdogDoing(nullptr);

@@ -124,6 +124,14 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     int slot = timing->ring_slot;
     timing->ring_slot = (timing->ring_slot + 1) % QUERY_RING;
 
+    // Paused after a jump, the frame drawn is the one jumped to, not the last update's,
+    // and drawn by the build that made it
+    int drawn_build = !update && session->history.shown_build != 0 ? session->history.shown_build : session->good_build;
+    // The frame's clear is its first pass's
+    if (update)
+        SayGlFrame(session->frames_run + 1, GL_WORK_UPDATE_PASS, session->good_build);
+    else
+        SayGlFrame(session->frames_run, GL_WORK_DRAW_PASS, drawn_build);
     ClearFrame();
     // The set the last update wrote, as in zuna's frame
     FrameSets sets = SetsOfFrame(session->frame_index);
@@ -132,7 +140,6 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     // Only what the good build's programs draw of its own updates tells of it
     bool pictured = update && DiagnosisPictured(*session) && HistoryDrawProgram(*session) == session->programs.draw;
     if (update) {
-        SayGlFrame(session->frames_run + 1, GL_WORK_UPDATE_PASS, session->good_build);
         WatchdogDoing(DOING_UPDATE.c_str());
         double started = GlClockSeconds();
         if (timing->gpu_timing)
@@ -151,9 +158,6 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
         AddWallTime(timing, true, started);
     }
 
-    // Paused after a jump, the frame drawn is the one jumped to, not the last update's,
-    // and drawn by the build that made it
-    int drawn_build = !update && session->history.shown_build != 0 ? session->history.shown_build : session->good_build;
     SayGlFrame(session->frames_run, GL_WORK_DRAW_PASS, drawn_build);
     WatchdogDoing(DOING_DRAW.c_str());
     double started = GlClockSeconds();

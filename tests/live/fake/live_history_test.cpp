@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/live/live_diagnoses.h"
 #include "app/live/live_frame.h"
 #include "app/live/live_history.h"
 #include "app/live/live_session.h"
@@ -298,6 +299,38 @@ TEST_F(GoingBack, TheWatchdogNamesTheFrameMadeAgainAndItsBuild)
                   "frame 21 of build 2 has been in the update (tfvs.fx) for 12.0 s; running frame 21's "
                   "update pass, ctrl_prog (tfvs.fx)",
               }));
+}
+
+void NoteClear(const std::string& call)
+{
+    if (call.rfind("glClear(", 0) != 0)
+        return;
+    char supervision[256];
+    DescribeGlWorkNow(supervision, sizeof(supervision));
+    watched.push_back(supervision);
+}
+
+TEST_F(GoingBack, TheClearBetweenTwoFramesPassesIsNamedForThePassItStarts)
+{
+    Open(1024);
+    HistoryRunOn(&session, 10);
+    StartDiagnosisQueries(&session.diagnoses);
+    StartDiagnoses(&session, false);
+    GlWindow window = {FAKE_HWND, FAKE_HDC, FAKE_HGLRC};
+    watched.clear();
+    fake.on_call = NoteClear;
+    unsigned primitives = 0;
+    FrameFindings found;
+    // Two frames made and drawn, then a jump back drawn paused
+    RunLiveFrame(&window, &session, true, NULL, false, &primitives, &found);
+    RunLiveFrame(&window, &session, true, NULL, false, &primitives, &found);
+    Go(7);
+    RunLiveFrame(&window, &session, false, NULL, false, &primitives, &found);
+    fake.on_call = nullptr;
+    EXPECT_EQ(watched, (std::vector<std::string>{"running frame 11's update pass, ctrl_prog (tfvs.fx)",
+                                                 "running frame 12's update pass, ctrl_prog (tfvs.fx)",
+                                                 "running frame 7's draw pass, render_prog (rendervs.fx, rendergs.fx, "
+                                                 "renderfs.fx)"}));
 }
 
 void NoteDraw(const std::string& call)
