@@ -225,7 +225,11 @@ Case()
         # The driver crashes in frame 2's update: the third transform feedback, after
         # the minimal set's first frame and the set's frame 1
         export CRASH_IN_GL_AT=3
-        PRELOAD="$CRASH_IN_GL"
+        if [ "$KIND" = wine ]; then
+            CrashingWindowsCopy || { echo "FAIL: the crashing copy could not be made"; exit 1; }
+        else
+            PRELOAD="$CRASH_IN_GL"
+        fi
         FRAMES=4
         EXTRA_ARGS=(--report "$WORK/report.html")
         EXPECT=("error||-|-|the driver crashed (access violation) while running frame 2's update pass, ctrl_prog (tfvs.fx)")
@@ -250,6 +254,44 @@ Case()
 
 # A library the case preloads into the program alone (the driver's stand-in)
 PRELOAD=""
+
+# NOTE: under Wine the GL runs on the host, where Wine turns a fault in the driver
+# into a call that failed: a preloaded driver's crash never reaches the program.
+# So a copy of the program takes opengl32's functions from a library of the test's
+# own, which crashes on the Windows side (crash_in_gl_dll.cpp); only the name of
+# the library imported differs, which is as long as opengl32's.
+CrashingWindowsCopy()
+{
+    local copy="$WORK/crashing"
+    mkdir -p "$copy"
+    python3 - "$PROGRAM" "$copy" << 'PY' || return 1
+import re, subprocess, sys
+program, copy = sys.argv[1:3]
+data = open(program, "rb").read()
+if data.count(b"OPENGL32.dll\0") != 1:
+    sys.exit("the program names OPENGL32.dll %d times" % data.count(b"OPENGL32.dll\0"))
+listing = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", program], capture_output=True, text=True,
+                         check=True).stdout
+names, inside = [], False
+for line in listing.splitlines():
+    if line.strip().startswith("DLL Name:"):
+        inside = line.split(":", 1)[1].strip().upper() == "OPENGL32.DLL"
+        continue
+    entry = re.match(r"\s+[0-9a-f]+\s+\d+\s+(\w+)$", line)
+    if inside and entry:
+        names.append(entry.group(1))
+if "wglGetProcAddress" not in names:
+    sys.exit("the program does not import wglGetProcAddress")
+with open(copy + "/exports.def", "w") as exports:
+    exports.write("EXPORTS\n")
+    for name in names:
+        exports.write("    %s=%s\n" % (name, "CrashingGetProcAddress" if name == "wglGetProcAddress" else "opengl32." + name))
+open(copy + "/zuna-check.exe", "wb").write(data.replace(b"OPENGL32.dll\0", b"CRASH_GL.dll\0"))
+PY
+    x86_64-w64-mingw32-g++-posix -shared -O1 -static -o "$copy/CRASH_GL.dll" \
+        "$HERE/../../support/drivers/crash_in_gl_dll.cpp" "$copy/exports.def" || return 1
+    PROGRAM="$copy/zuna-check.exe"
+}
 Run()
 {
     if [ -n "$PRELOAD" ]; then
