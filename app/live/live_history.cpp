@@ -7,7 +7,6 @@
 #include "app/frame_watchdog.h"
 #include "app/live/live_frame.h"
 #include "app/live/live_session.h"
-#include "app/live/live_watchdog.h"
 #include "gl/companion_gl.h"
 #include "gl/gl_work.h"
 #include "particles/particle_buffers.h"
