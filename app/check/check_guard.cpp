@@ -31,6 +31,8 @@ static const double PROGRESS_EVERY_SECONDS = 1.0;
 static const double LONG_FRAME_EVERY_SECONDS = 2.0;
 // How long a report waits for the run to finish what it is writing
 static const std::chrono::seconds WRITING_WAIT(2);
+// How long the thread that failed waits for the guard's report, which ends the process
+static const std::chrono::seconds HANDED_END_WAIT(120);
 
 // NOTE: the watchdog's handler, the console's and the supervision's take no
 // argument of ours, so this one pointer is how they reach the run they guard
@@ -135,13 +137,15 @@ static BOOL WINAPI OnConsoleControl(DWORD ctrl_type)
 static void OnSupervisionEnd(const char* said)
 {
     CheckRun* run = guarded_run.load();
-    if (run == nullptr || !run->guard.progress_thread.joinable())
+    // Without the guard's thread, or on it, the supervision's line is all
+    if (run == nullptr || !run->guard.progress_thread.joinable() ||
+        run->guard.progress_thread.get_id() == std::this_thread::get_id())
         return;
     CheckGuard* guard = &run->guard;
     snprintf(guard->end_said, sizeof(guard->end_said), "%s", said);
     guard->end_handed.store(true);
-    for (;;)
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+    // A report that never ends (its own thread failing too) leaves the supervision to end the process
+    std::this_thread::sleep_for(HANDED_END_WAIT);
 }
 
 // "about 81 s left", from the last frames' pace: the frames still to run times a
