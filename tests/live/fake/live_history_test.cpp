@@ -301,13 +301,18 @@ TEST_F(GoingBack, TheWatchdogNamesTheFrameMadeAgainAndItsBuild)
               }));
 }
 
-void NoteClear(const std::string& call)
+// What the supervision's line would name now
+void NoteSupervision()
 {
-    if (call.rfind("glClear(", 0) != 0)
-        return;
     char supervision[256];
     DescribeGlWorkNow(supervision, sizeof(supervision));
     watched.push_back(supervision);
+}
+
+void NoteClear(const std::string& call)
+{
+    if (call.rfind("glClear(", 0) == 0)
+        NoteSupervision();
 }
 
 TEST_F(GoingBack, TheClearBetweenTwoFramesPassesIsNamedForThePassItStarts)
@@ -335,11 +340,8 @@ TEST_F(GoingBack, TheClearBetweenTwoFramesPassesIsNamedForThePassItStarts)
 
 void NoteDraw(const std::string& call)
 {
-    if (call.rfind("glDrawArrays(", 0) != 0 || fake.gl.rasterizer_discard)
-        return;
-    char supervision[256];
-    DescribeGlWorkNow(supervision, sizeof(supervision));
-    watched.push_back(supervision);
+    if (call.rfind("glDrawArrays(", 0) == 0 && !fake.gl.rasterizer_discard)
+        NoteSupervision();
 }
 
 TEST_F(GoingBack, TheDrawOfAFrameJumpedToNamesThatFrame)
