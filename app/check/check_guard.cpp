@@ -107,7 +107,8 @@ static void OnOverrun(const char* step, double seconds)
                  guard.watchdog_limit);
     else
         snprintf(figures, sizeof(figures), "%.0f s, past the checker's limit of %g s a pass%s", seconds,
-                 guard.watchdog_limit, guard.watchdog_limit > guard.pass_limit ? " in the build and the first frame" : "");
+                 guard.watchdog_limit,
+                 guard.watchdog_limit > guard.pass_limit ? " in the build and the first frame" : "");
     ReportAndExit(run,
                   doing + " has not ended after " + figures +
                       ": a frame that does not end (an endless or very long loop; llvmpipe ends a loop after 65,535 "
@@ -118,7 +119,8 @@ static void OnOverrun(const char* step, double seconds)
 static BOOL WINAPI OnConsoleControl(DWORD ctrl_type)
 {
     CheckRun* run = guarded_run.load();
-    const char* what = ctrl_type == CTRL_C_EVENT ? "Ctrl+C (SIGINT)" : "a request to end (SIGTERM, or the console closed)";
+    const char* what =
+        ctrl_type == CTRL_C_EVENT ? "Ctrl+C (SIGINT)" : "a request to end (SIGTERM, or the console closed)";
     int done = 0, total = 0;
     {
         std::lock_guard<std::mutex> lock(run->guard.progress.mutex);

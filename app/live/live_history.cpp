@@ -293,7 +293,8 @@ bool HistoryGoTo(LiveSession* session, int target, const char* key)
 void HistoryRunOn(LiveSession* session, int count)
 {
     for (int i = 0; i < count; i++) {
-        RunUpdate(session->programs, session->good_build, session->frames_run + 1, session->frame_index, GL_WORK_MADE_ON);
+        RunUpdate(session->programs, session->good_build, session->frames_run + 1, session->frame_index,
+                  GL_WORK_MADE_ON);
         session->frame_index = NextFrameIndex(session->frame_index);
         session->frames_run++;
         HistoryFrameMade(session);

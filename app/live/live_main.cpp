@@ -45,8 +45,6 @@ static const double HANG_SECONDS = 60.0;
 static const char WATCHDOG_VARIABLE[] = "ZUNA_LIVE_WATCHDOG_SECONDS";
 static const char HANG_VARIABLE[] = "ZUNA_LIVE_HANG_SECONDS";
 static const double TITLE_EVERY_SECONDS = 0.5;
-// What the watchdog names while a build runs
-
 
 // NOTE: the working directory as the C library gives it, in the same narrow form
 // as the arguments and the names fopen takes; on Windows std::filesystem's
