@@ -17,41 +17,27 @@ static std::thread& watchdog_thread = *new std::thread;
 static std::mutex watchdog_mutex;
 static std::condition_variable watchdog_stop;
 static bool stopping = false;
-static std::atomic<const char*> doing_now(nullptr);
-// Bumped at each piece of work, so that one piece is reported once
-static std::atomic<unsigned> work_number(0);
-static std::atomic<long long> work_started_ns(0);
-// The piece of work last reported, 0 before any
-static std::atomic<unsigned> reported_work(0);
-
-static long long NowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+// What ran when last reported: written by the watchdog before its handler runs
+static GlWork reported_work;
+static std::atomic<bool> reported_any(false);
 
 static void Watch(double limit_seconds, WatchdogOverrun on_overrun)
 {
-    unsigned reported = 0;
-    bool reported_any = false;
     WatchClock clock;
     const long long asked_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(LOOK_EVERY).count();
     std::unique_lock<std::mutex> lock(watchdog_mutex);
     while (!watchdog_stop.wait_for(lock, LOOK_EVERY, [] { return stopping; })) {
-        const char* doing = doing_now.load();
-        unsigned number = work_number.load();
+        GlWork work = GlWorkNow();
         // Every look counts, idle or not, so that a stop is told from the work
-        double seconds = WorkSeconds(&clock, number, work_started_ns.load(), NowNs(), asked_ns);
-        if (doing == nullptr || (reported_any && number == reported))
+        double seconds = WorkSeconds(&clock, work.step_number, work.step_started_ns, GlClockNs(), asked_ns);
+        if (work.step == nullptr || (reported_any.load() && work.step_number == reported_work.step_number))
             continue;
         if (seconds < limit_seconds)
             continue;
-        reported = number;
-        reported_any = true;
-        reported_work.store(number);
+        reported_work = work;
+        reported_any.store(true);
         lock.unlock();
-        on_overrun(doing, seconds);
+        on_overrun(work.step, seconds);
         lock.lock();
         // The handler's time was this watcher's own, no stop of the process: its
         // next look must not take the gap for one
@@ -69,20 +55,18 @@ void StartWatchdog(double limit_seconds, WatchdogOverrun on_overrun)
 
 void WatchdogDoing(const char* doing)
 {
-    // The start time first, so the watchdog never pairs new work with an old clock
-    work_started_ns.store(NowNs());
-    work_number.fetch_add(1);
-    doing_now.store(doing);
+    SayGlStep(doing);
 }
 
-const char* WatchdogDoingNow()
+GlWork WatchdogReportedWork()
 {
-    return doing_now.load();
+    return reported_work;
 }
 
 bool WatchdogReportedWorkGoesOn()
 {
-    return doing_now.load() != nullptr && work_number.load() == reported_work.load();
+    GlWork now = GlWorkNow();
+    return reported_any.load() && now.step != nullptr && now.step_number == reported_work.step_number;
 }
 
 void StopWatchdog()

@@ -28,14 +28,18 @@ static double memory_limit_mib = DEFAULT_MEMORY_LIMIT_MIB;
 static double time_limit_seconds = DEFAULT_TIME_LIMIT_SECONDS;
 static double given_time_limit = 0;
 static std::atomic<bool> watch_time(false);
+static std::atomic<SupervisionEnd> end_handler(nullptr);
 
 // What was running, from what the code that asks the GL says it asks, into label
-static void DescribeWork(const GlWork& work, char* label, size_t bytes)
+void DescribeGlWork(const GlWork& work, char* label, size_t bytes)
 {
     bool own = work.item == GL_WORK_OWN;
     switch (work.kind) {
     case GL_WORK_NONE:
         snprintf(label, bytes, "starting up");
+        return;
+    case GL_WORK_BUILD:
+        snprintf(label, bytes, "building the set's programs");
         return;
     case GL_WORK_COMPILE:
         if (own || work.item < 0 || work.item >= SET_FILE_COUNT)
@@ -72,19 +76,27 @@ static void DescribeWork(const GlWork& work, char* label, size_t bytes)
 
 void DescribeGlWorkNow(char* label, size_t bytes)
 {
-    DescribeWork(GlWorkNow(), label, bytes);
+    DescribeGlWork(GlWorkNow(), label, bytes);
 }
 
 // Built in a buffer and written at once: the thread that failed may hold stdio's locks
 static void SayAndEnd(const char* what, const GlWork& work)
 {
     char doing[LABEL_BYTES];
-    DescribeWork(work, doing, sizeof(doing));
+    DescribeGlWork(work, doing, sizeof(doing));
     char line[LABEL_BYTES * 2];
-    int length = snprintf(line, sizeof(line), "%s: %s while %s\n", supervised_program, what, doing);
+    int start = snprintf(line, sizeof(line), "%s: ", supervised_program);
+    int length = start + snprintf(line + start, sizeof(line) - start, "%s while %s\n", what, doing);
+    if (length >= (int)sizeof(line))
+        length = (int)sizeof(line) - 1;
     fflush(stdout);
     fwrite(line, 1, (size_t)length, stderr);
     fflush(stderr);
+    SupervisionEnd on_end = end_handler.load();
+    if (on_end != nullptr) {
+        line[length - 1] = '\0';
+        on_end(line + start);
+    }
     // NOTE: at once, without the libraries' exit handlers: the stuck thread goes on
     // taking memory meanwhile, and under Wine a normal exit waits on the driver
     TerminateProcess(GetCurrentProcess(), 1);
@@ -133,7 +145,7 @@ static void Watch()
             SayAndEnd(what, GlWorkNow());
         }
         GlWork work = GlWorkNow();
-        double seconds = WorkSeconds(&clock, work.number, work.started_ns, GlWorkClockNs(), asked_ns);
+        double seconds = WorkSeconds(&clock, work.number, work.started_ns, GlClockNs(), asked_ns);
         if (watch_time.load() && work.kind != GL_WORK_NONE && seconds >= time_limit_seconds) {
             char what[64];
             snprintf(what, sizeof(what), "the driver had not returned after %.0f s", seconds);
@@ -161,9 +173,10 @@ double GivenTimeLimit()
     return given_time_limit;
 }
 
-void SuperviseRun(const char* program_name, bool watch_time_too)
+void SuperviseRun(const char* program_name, bool watch_time_too, SupervisionEnd on_end)
 {
     supervised_program = program_name;
+    end_handler.store(on_end);
     static bool watching = false;
     if (!watching) {
         watching = true;

@@ -22,6 +22,7 @@
 #include "bench/bench_quiet.h"
 #include "bench/bench_session.h"
 #include "gl/companion_gl.h"
+#include "gl/gl_work.h"
 #include "particles/particle_passes.h"
 #include "shaders/program_builder.h"
 #include "tests/support/real_run.h"
@@ -76,7 +77,7 @@ static double LiveFrames(GlWindow& gl_window, SetWatch* watch, int frames, doubl
         LookAtFolder(session.absolute_dir);
         SetLook look = LookAtSet();
         std::string names;
-        if (WatchPoll(watch, look, NowSeconds(), &names) == WATCH_SETTLED) {
+        if (WatchPoll(watch, look, GlClockSeconds(), &names) == WATCH_SETTLED) {
             *build_started = NowMs();
             BuildKeepingLastGood(&session);
             WatchFrom(watch, look);
@@ -89,12 +90,12 @@ static double LiveFrames(GlWindow& gl_window, SetWatch* watch, int frames, doubl
         PrintDiagnoses(&session, found);
         SummaryFrameDone(&session, primitives, count, PassTimesText(session.timing));
         JudgeFrameTime(&session, 10.0);
-        if (NowSeconds() >= title_due) {
-            FrameFigures figures = TakeFrameFigures(&session.timing, NowSeconds());
+        if (GlClockSeconds() >= title_due) {
+            FrameFigures figures = TakeFrameFigures(&session.timing, GlClockSeconds());
             std::string title =
                 "zuna-live: bench - frame " + std::to_string(session.frames_run) + " - " + figures.pass_times;
             SetWindowTextA(gl_window.hwnd, title.c_str());
-            title_due = NowSeconds() + 0.5;
+            title_due = GlClockSeconds() + 0.5;
         }
         KeyRequests requests;
         DrainLiveMessages(gl_window.hwnd, &session, &requests);

@@ -60,3 +60,8 @@ bool GlAtLeast(int major, int minor)
 {
     return VersionAtLeast(GlString(GL_VERSION), major, minor);
 }
+
+bool GlCanTimePasses()
+{
+    return glGetQueryObjectui64v != NULL && (GlAtLeast(3, 3) || HasGlExtension("GL_ARB_timer_query"));
+}

@@ -94,3 +94,7 @@ bool GlAtLeast(int major, int minor);
 
 // Whether the context offers the extension (GL_ARB_...), by the GL 3.0 list
 bool HasGlExtension(const char* name);
+
+// Whether the GL can time a pass with timer queries: core from GL 3.3, and an
+// extension before it
+bool GlCanTimePasses();

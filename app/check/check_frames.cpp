@@ -19,15 +19,9 @@
 #include "sets/frame_causes.h"
 #include "sets/stream_watch.h"
 
-static std::string ProgramFiles(const std::string& dir, int program)
-{
-    const SetProgram& files = SET_PROGRAMS[program];
-    std::string listed;
-    for (int file : {files.vertex, files.geometry, files.fragment})
-        if (file != NO_FILE)
-            listed += (listed.empty() ? "" : ", ") + PathInSet(dir, file);
-    return listed;
-}
+// The steps the watchdog names, with the frame and the files the guard adds
+static const char UPDATE_STEP[] = "the update pass";
+static const char DRAW_STEP[] = "the draw pass";
 
 void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
 {
@@ -43,24 +37,16 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
     FrameQueries queries;
     StartQueries(&queries);
     FrameTimes times;
-    std::string update_files = ProgramFiles(summary->dir, PROGRAM_UPDATE);
-    std::string draw_files = ProgramFiles(summary->dir, PROGRAM_RENDER);
     MinimalSet minimal;
     StartMinimalSet(&minimal, summary->build.has_geometry);
 
     // main's frames without F5, as zuna-snapshot runs them
     DrainMessageQueue();
-    PrintCheckProgress(0, frames);
+    PrintCheckProgress(run, 0, frames);
     int frame_index = 1;
-    // What the watchdog names while a pass runs; kept for as long as it may look
-    static char update_doing[1024], draw_doing[1024];
     for (int frame = 1; frame <= frames; frame++) {
-        snprintf(update_doing, sizeof(update_doing), "frame %d of %d, the update pass (%s)", frame, frames,
-                 update_files.c_str());
-        snprintf(draw_doing, sizeof(draw_doing), "frame %d of %d, the draw pass (%s)", frame, frames,
-                 draw_files.c_str());
         SayGlFrame(frame);
-        QueriedFrame measured = RunQueriedFrame(run->programs, frame_index, queries, update_doing, draw_doing);
+        QueriedFrame measured = RunQueriedFrame(run->programs, frame_index, queries, UPDATE_STEP, DRAW_STEP);
         int written_set = SetsOfFrame(frame_index).destination;
         frame_index = NextFrameIndex(frame_index);
         // The series' picture of each frame, read before presenting as the last one is
@@ -83,7 +69,7 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
         if (MinimalBeside(frame, frames))
             RunMinimalBeside(&minimal, frame_index, measured);
         {
-            std::lock_guard<std::timed_mutex> lock(check_run_mutex);
+            std::lock_guard<std::timed_mutex> lock(run->mutex);
             if (summary->series.wanted) {
                 AddFrameToSeries(&summary->series, frame, frames, measured.update_ms, measured.draw_ms,
                                  LitPixels(frame_picture), frame_picture);
@@ -97,19 +83,23 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
             summary->last_draw = measured.counts;
             AddFrameTimes(&times, measured, queries.timer);
             summary->times = TimesOf(times);
+            summary->timer_queries = queries.timer;
             summary->frames_run = frame;
         }
-        PrintCheckProgress(frame, frames);
+        PrintCheckProgress(run, frame, frames);
         if (frame == 1)
-            CheckGuardFirstFrameDone();
+            CheckGuardFirstFrameDone(run);
     }
     EndQueries(&queries);
 
     int never_moved = 0;
     for (bool moved : watch.moved)
         never_moved += !moved;
-    std::lock_guard<std::timed_mutex> lock(check_run_mutex);
-    EndMinimalSet(&minimal, summary);
+    // The minimal set's end deletes its GL objects: on a copy, outside the lock
+    CheckSummary ended = *summary;
+    EndMinimalSet(&minimal, &ended);
+    std::lock_guard<std::timed_mutex> lock(run->mutex);
+    *summary = std::move(ended);
     summary->never_moved_share = (double)never_moved / PARTICLE_COUNT;
     summary->update_changed = watch.changed;
     for (int stream = 0; stream < STREAM_COUNT; stream++)

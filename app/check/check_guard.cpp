@@ -2,20 +2,21 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <string>
-#include <thread>
 
 #include "app/check/check_html.h"
 #include "app/check/check_report.h"
+#include "app/check/check_run.h"
 #include "app/command_line.h"
 #include "app/frame_watchdog.h"
 #include "app/run_supervision.h"
 #include "app/watch_clock.h"
+#include "gl/gl_work.h"
 #include "platform/os.h"
+#include "shaders/shader_set.h"
 
 // A pass past this many seconds is a frame that does not end: no set meant to be
 // watched takes that long, even on llvmpipe (the shipped set's frame takes 0.15 s
@@ -28,227 +29,270 @@ static const double FIRST_FRAME_LIMIT_SECONDS = 120.0;
 static const char PASS_LIMIT_VARIABLE[] = "ZUNA_CHECK_PASS_LIMIT";
 static const double PROGRESS_EVERY_SECONDS = 1.0;
 static const double LONG_FRAME_EVERY_SECONDS = 2.0;
-// The time left is estimated from the last frames', not the first's (which builds)
-static const int FRAMES_ESTIMATED_FROM = 10;
+// How long a report waits for the run to finish what it is writing
+static const std::chrono::seconds WRITING_WAIT(2);
+// How long the thread that failed waits for the guard's report, which ends the process
+static const std::chrono::seconds HANDED_END_WAIT(120);
 
-std::timed_mutex check_run_mutex;
+// NOTE: the watchdog's handler, the console's and the supervision's take no
+// argument of ours, so this one pointer is how they reach the run they guard
+static std::atomic<CheckRun*> guarded_run(nullptr);
 
-static bool report_json = false;
-static CheckSummary* run_summary = nullptr;
-static Findings* run_findings = nullptr;
-// --report's file, and the set once it is read, for a report of a run ended early
-static std::string report_path;
-static const ShaderSetTexts* report_set = nullptr;
-static std::atomic_flag report_claimed = ATOMIC_FLAG_INIT;
-static double pass_limit = PASS_LIMIT_SECONDS;
-// The build's and the first frame's
-static double first_limit = FIRST_FRAME_LIMIT_SECONDS;
-// Whether ZUNA_TIME_LIMIT set the limits
-static bool limit_given = false;
-// The limit the watchdog runs with now
-static double watchdog_limit = FIRST_FRAME_LIMIT_SECONDS;
-static bool limit_from_test = false;
-
-static std::mutex progress_mutex;
-static std::condition_variable progress_stop;
-static bool progress_stopping = false;
-static std::thread progress_thread;
-// Seconds on the steady clock
-static double last_line = 0;
-static double frame_ended[FRAMES_ESTIMATED_FROM + 1];
-static int frames_done = 0;
-static int frames_total = 0;
-
-bool ClaimReport()
+bool ClaimReport(CheckRun* run)
 {
-    return !report_claimed.test_and_set();
+    return !run->guard.report_claimed.test_and_set();
 }
 
 // The findings so far and the error, as the run would have printed them; then exit 1
-static void ReportAndExit(const std::string& error, const std::string& ended)
+static void ReportAndExit(CheckRun* run, const std::string& error, const std::string& ended)
 {
-    if (!ClaimReport()) {
+    CheckGuard* guard = &run->guard;
+    if (!ClaimReport(run)) {
         // The other report ends the process
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
     }
-    bool locked = check_run_mutex.try_lock_for(std::chrono::seconds(2));
-    CheckSummary summary = *run_summary;
-    Findings findings = *run_findings;
-    // The set's texts only where no build can be changing them
-    const ShaderSetTexts* set = locked ? report_set : nullptr;
-    if (locked)
-        check_run_mutex.unlock();
-    AddFinding(&findings, summary.dir, NO_LINE, NO_LINE, "error", error);
+    // The run holds its lock only while it writes its figures, never over GL work,
+    // so a drawing thread stuck in the driver leaves it free. Held until the end:
+    // nothing is written while it is read.
+    std::unique_lock<std::timed_mutex> lock(run->mutex, std::defer_lock);
+    CheckSummary summary;
+    Findings findings;
+    const ShaderSetTexts* set = nullptr;
+    std::string unread;
+    if (lock.try_lock_for(WRITING_WAIT)) {
+        summary = run->summary;
+        findings = run->findings;
+        set = run->set_read ? &run->set : nullptr;
+    } else {
+        // Held by a run that failed while writing: nothing of it is read
+        summary.dir = guard->dir;
+        summary.frames_asked = guard->frames_asked;
+        summary.frames_skipped = "the run ended while writing its findings";
+        unread = "; the findings so far could not be read";
+    }
+    AddFinding(&findings, summary.dir, NO_LINE, NO_LINE, "error", error + unread);
     summary.ended_early = ended;
     fflush(stderr);
-    if (report_json)
+    if (guard->json)
         PrintJson(summary, findings);
     else
         PrintText(summary, findings);
     fflush(stdout);
-    std::string why = report_path.empty() ? "" : WriteHtmlReport(report_path, summary, findings, set);
+    std::string why = guard->report_path.empty() ? "" : WriteHtmlReport(guard->report_path, summary, findings, set);
     if (!why.empty())
         fprintf(stderr, "zuna-check: the report was not written: %s\n", why.c_str());
     // The drawing thread may be inside the driver: end here, without unwinding it
     _Exit(FAILURE_STATUS);
 }
 
-static void OnOverrun(const char* doing, double seconds)
+// "frame 1 of 3, the update pass (data/tfvs.fx)", or the step as it was said
+static std::string StepName(const CheckGuard& guard, const GlWork& work, const char* step)
 {
+    bool update = work.kind == GL_WORK_UPDATE_PASS;
+    if ((!update && work.kind != GL_WORK_DRAW_PASS) || work.frame == GL_WORK_OWN)
+        return step;
+    return "frame " + std::to_string(work.frame) + " of " + std::to_string(guard.frames_asked) + ", " + step + " (" +
+           (update ? guard.update_files : guard.draw_files) + ")";
+}
+
+static void OnOverrun(const char* step, double seconds)
+{
+    CheckRun* run = guarded_run.load();
+    const CheckGuard& guard = run->guard;
+    std::string doing = StepName(guard, WatchdogReportedWork(), step);
     char figures[128];
-    if (limit_given)
+    if (guard.limit_given)
         snprintf(figures, sizeof(figures), "%.0f s, past the limit of %g s that ZUNA_TIME_LIMIT sets", seconds,
-                 watchdog_limit);
+                 guard.watchdog_limit);
     else
         snprintf(figures, sizeof(figures), "%.0f s, past the checker's limit of %g s a pass%s", seconds,
-                 watchdog_limit, watchdog_limit > pass_limit ? " in the build and the first frame" : "");
-    ReportAndExit(std::string(doing) + " has not ended after " + figures +
+                 guard.watchdog_limit,
+                 guard.watchdog_limit > guard.pass_limit ? " in the build and the first frame" : "");
+    ReportAndExit(run,
+                  doing + " has not ended after " + figures +
                       ": a frame that does not end (an endless or very long loop; llvmpipe ends a loop after 65,535 "
                       "passes, so there it is a slow frame)",
-                  std::string(doing) + " did not end");
+                  doing + " did not end");
 }
 
 static BOOL WINAPI OnConsoleControl(DWORD ctrl_type)
 {
-    const char* what = ctrl_type == CTRL_C_EVENT ? "Ctrl+C (SIGINT)" : "a request to end (SIGTERM, or the console closed)";
+    CheckRun* run = guarded_run.load();
+    const char* what =
+        ctrl_type == CTRL_C_EVENT ? "Ctrl+C (SIGINT)" : "a request to end (SIGTERM, or the console closed)";
     int done = 0, total = 0;
     {
-        std::lock_guard<std::mutex> lock(progress_mutex);
-        done = frames_done;
-        total = frames_total;
+        std::lock_guard<std::mutex> lock(run->guard.progress.mutex);
+        done = run->guard.progress.frames_done;
+        total = run->guard.progress.frames_total;
     }
-    ReportAndExit(std::string("the check was ended by ") + what + " after " + std::to_string(done) + " of " +
+    ReportAndExit(run,
+                  std::string("the check was ended by ") + what + " after " + std::to_string(done) + " of " +
                       std::to_string(total) + " frames: these are the findings so far",
                   std::string("ended by ") + what);
     return TRUE;
 }
 
-static long long NowNs()
+// On the thread that failed, maybe inside a signal handler on a small stack: the
+// guard's own thread reports, and this one waits for the end
+static void OnSupervisionEnd(const char* said)
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    CheckRun* run = guarded_run.load();
+    // Without the guard's thread, or on it, the supervision's line is all
+    if (run == nullptr || !run->guard.progress_thread.joinable() ||
+        run->guard.progress_thread.get_id() == std::this_thread::get_id())
+        return;
+    CheckGuard* guard = &run->guard;
+    snprintf(guard->end_said, sizeof(guard->end_said), "%s", said);
+    guard->end_handed.store(true);
+    // A report that never ends (its own thread failing too) leaves the supervision to end the process
+    std::this_thread::sleep_for(HANDED_END_WAIT);
 }
 
 // "about 81 s left", from the last frames' pace: the frames still to run times a
 // frame's time; "" before there is one
-static std::string TimeLeft()
+static std::string TimeLeft(const CheckProgress& progress)
 {
-    if (frames_done < 1)
+    if (progress.frames_done < 1)
         return "";
-    int counted = frames_done < FRAMES_ESTIMATED_FROM ? frames_done : FRAMES_ESTIMATED_FROM;
-    double last = frame_ended[frames_done % (FRAMES_ESTIMATED_FROM + 1)];
-    double first = frame_ended[(frames_done - counted) % (FRAMES_ESTIMATED_FROM + 1)];
+    int done = progress.frames_done;
+    int counted = done < FRAMES_ESTIMATED_FROM ? done : FRAMES_ESTIMATED_FROM;
+    double last = progress.frame_ended[done % (FRAMES_ESTIMATED_FROM + 1)];
+    double first = progress.frame_ended[(done - counted) % (FRAMES_ESTIMATED_FROM + 1)];
     double a_frame = (last - first) / counted;
     char text[64];
-    snprintf(text, sizeof(text), ", about %.0f s left", a_frame * (frames_total - frames_done));
+    snprintf(text, sizeof(text), ", about %.0f s left", a_frame * (progress.frames_total - done));
     return text;
 }
 
-static void WatchProgress()
+// The guard's own thread: an end handed over by the supervision, and a frame running long
+static void WatchProgress(CheckRun* run)
 {
-    const std::chrono::milliseconds LOOK_EVERY(250);
+    CheckGuard* guard = &run->guard;
+    CheckProgress* progress = &guard->progress;
+    const std::chrono::milliseconds LOOK_EVERY(100);
     WatchClock clock;
-    std::unique_lock<std::mutex> lock(progress_mutex);
-    while (!progress_stop.wait_for(lock, LOOK_EVERY, [] { return progress_stopping; })) {
-        long long now_ns = NowNs();
+    std::unique_lock<std::mutex> lock(progress->mutex);
+    while (!guard->progress_stop.wait_for(lock, LOOK_EVERY, [guard] { return guard->progress_stopping; })) {
+        if (guard->end_handed.load()) {
+            lock.unlock();
+            ReportAndExit(run, guard->end_said, guard->end_said);
+        }
+        long long now_ns = GlClockNs();
         // A frame's time running, the time the process was stopped left out
-        double running = WorkSeconds(&clock, (unsigned)frames_done,
-                                     (long long)(frame_ended[frames_done % (FRAMES_ESTIMATED_FROM + 1)] * 1e9), now_ns,
-                                     std::chrono::duration_cast<std::chrono::nanoseconds>(LOOK_EVERY).count());
-        if (frames_total == 0 || frames_done >= frames_total || now_ns / 1e9 - last_line < LONG_FRAME_EVERY_SECONDS)
+        int done = progress->frames_done;
+        double running = WorkSeconds(&clock, (unsigned)done,
+                                     (long long)(progress->frame_ended[done % (FRAMES_ESTIMATED_FROM + 1)] * 1e9),
+                                     now_ns, std::chrono::duration_cast<std::chrono::nanoseconds>(LOOK_EVERY).count());
+        if (progress->frames_total == 0 || done >= progress->frames_total ||
+            now_ns / 1e9 - progress->last_line < LONG_FRAME_EVERY_SECONDS)
             continue;
-        fprintf(stderr, "frame %d of %d, frame %d running for %.0f s%s\n", frames_done, frames_total, frames_done + 1,
-                running, TimeLeft().c_str());
-        last_line = now_ns / 1e9;
+        fprintf(stderr, "frame %d of %d, frame %d running for %.0f s%s\n", done, progress->frames_total, done + 1,
+                running, TimeLeft(*progress).c_str());
+        progress->last_line = now_ns / 1e9;
     }
 }
 
-void CheckGuardReport(const std::string& path, const ShaderSetTexts* set)
-{
-    std::lock_guard<std::timed_mutex> lock(check_run_mutex);
-    report_path = path;
-    report_set = set;
-}
-
-bool TakeCheckLimits()
+bool TakeCheckLimits(CheckGuard* guard)
 {
     double given = 0;
     if (!TakeEnvironmentLimit("zuna-check", PASS_LIMIT_VARIABLE, "seconds", &given))
         return false;
-    limit_given = GivenTimeLimit() > 0;
-    first_limit = limit_given ? GivenTimeLimit() : FIRST_FRAME_LIMIT_SECONDS;
-    pass_limit = limit_given ? GivenTimeLimit() : PASS_LIMIT_SECONDS;
+    guard->limit_given = GivenTimeLimit() > 0;
+    guard->first_limit = guard->limit_given ? GivenTimeLimit() : FIRST_FRAME_LIMIT_SECONDS;
+    guard->pass_limit = guard->limit_given ? GivenTimeLimit() : PASS_LIMIT_SECONDS;
     // The build keeps its own limit, whatever a test asks of the frames
-    limit_from_test = given > 0;
-    if (limit_from_test) {
-        pass_limit = given;
-        limit_given = false;
+    guard->limit_from_test = given > 0;
+    if (guard->limit_from_test) {
+        guard->pass_limit = given;
+        guard->limit_given = false;
     }
     return true;
 }
 
-void StartCheckGuard(bool json, CheckSummary* summary, Findings* findings)
+static std::string ProgramFiles(const std::string& dir, int program)
 {
-    report_json = json;
-    run_summary = summary;
-    run_findings = findings;
-    StartWatchdog(first_limit, OnOverrun);
-    watchdog_limit = first_limit;
-    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-    std::lock_guard<std::mutex> lock(progress_mutex);
-    // No line until the frames start
-    frames_total = 0;
-    last_line = NowNs() / 1e9;
-    progress_stopping = false;
-    progress_thread = std::thread(WatchProgress);
+    const SetProgram& files = SET_PROGRAMS[program];
+    std::string listed;
+    for (int file : {files.vertex, files.geometry, files.fragment})
+        if (file != NO_FILE)
+            listed += (listed.empty() ? "" : ", ") + PathInSet(dir, file);
+    return listed;
 }
 
-void StopCheckGuard()
+void StartCheckGuard(CheckRun* run, bool json, const std::string& report_path)
 {
+    CheckGuard* guard = &run->guard;
+    guard->json = json;
+    guard->report_path = report_path;
+    guard->dir = run->summary.dir;
+    guard->frames_asked = run->summary.frames_asked;
+    guard->update_files = ProgramFiles(guard->dir, PROGRAM_UPDATE);
+    guard->draw_files = ProgramFiles(guard->dir, PROGRAM_RENDER);
+    guarded_run.store(run);
+    StartWatchdog(guard->first_limit, OnOverrun);
+    guard->watchdog_limit = guard->first_limit;
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    std::lock_guard<std::mutex> lock(guard->progress.mutex);
+    // No line until the frames start
+    guard->progress.frames_total = 0;
+    guard->progress.last_line = GlClockSeconds();
+    guard->progress_stopping = false;
+    guard->progress_thread = std::thread(WatchProgress, run);
+}
+
+SupervisionEnd CheckGuardEnd()
+{
+    return OnSupervisionEnd;
+}
+
+void StopCheckGuard(CheckRun* run)
+{
+    CheckGuard* guard = &run->guard;
     SetConsoleCtrlHandler(OnConsoleControl, FALSE);
     StopWatchdog();
     {
-        std::lock_guard<std::mutex> lock(progress_mutex);
-        progress_stopping = true;
+        std::lock_guard<std::mutex> lock(guard->progress.mutex);
+        guard->progress_stopping = true;
     }
-    progress_stop.notify_one();
-    if (progress_thread.joinable())
-        progress_thread.join();
+    guard->progress_stop.notify_one();
+    if (guard->progress_thread.joinable())
+        guard->progress_thread.join();
 }
 
-void CheckGuardBuildDone()
+void CheckGuardBuildDone(CheckRun* run)
 {
-    if (limit_from_test)
-        CheckGuardFirstFrameDone();
+    if (run->guard.limit_from_test)
+        CheckGuardFirstFrameDone(run);
 }
 
-void CheckGuardFirstFrameDone()
+void CheckGuardFirstFrameDone(CheckRun* run)
 {
-    if (watchdog_limit == pass_limit)
+    CheckGuard* guard = &run->guard;
+    if (guard->watchdog_limit == guard->pass_limit)
         return;
     StopWatchdog();
-    watchdog_limit = pass_limit;
-    StartWatchdog(pass_limit, OnOverrun);
+    guard->watchdog_limit = guard->pass_limit;
+    StartWatchdog(guard->pass_limit, OnOverrun);
 }
 
-std::string CheckProgressLine(int frame, int frames, double now_seconds)
+std::string CheckProgressLine(CheckProgress* progress, int frame, int frames, double now_seconds)
 {
-    std::lock_guard<std::mutex> lock(progress_mutex);
-    frames_done = frame;
-    frames_total = frames;
-    frame_ended[frame % (FRAMES_ESTIMATED_FROM + 1)] = now_seconds;
+    std::lock_guard<std::mutex> lock(progress->mutex);
+    progress->frames_done = frame;
+    progress->frames_total = frames;
+    progress->frame_ended[frame % (FRAMES_ESTIMATED_FROM + 1)] = now_seconds;
     if (frame == 0)
         return "";
-    if (frame < frames && now_seconds - last_line < PROGRESS_EVERY_SECONDS)
+    if (frame < frames && now_seconds - progress->last_line < PROGRESS_EVERY_SECONDS)
         return "";
-    last_line = now_seconds;
-    return "frame " + std::to_string(frame) + " of " + std::to_string(frames) + TimeLeft() + "\n";
+    progress->last_line = now_seconds;
+    return "frame " + std::to_string(frame) + " of " + std::to_string(frames) + TimeLeft(*progress) + "\n";
 }
 
-void PrintCheckProgress(int frame, int frames)
+void PrintCheckProgress(CheckRun* run, int frame, int frames)
 {
-    std::string line = CheckProgressLine(frame, frames, NowNs() / 1e9);
+    std::string line = CheckProgressLine(&run->guard.progress, frame, frames, GlClockSeconds());
     fputs(line.c_str(), stderr);
 }

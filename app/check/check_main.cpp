@@ -93,28 +93,28 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
     return "";
 }
 
-// set is null where the set was not read
-static int Finish(const CheckRequest& request, const CheckSummary& summary, const Findings& findings,
-                  const ShaderSetTexts* set)
+// The run's own report, unless the guard's is under way
+static int Finish(const CheckRequest& request, CheckRun* run)
 {
-    StopCheckGuard();
+    StopCheckGuard(run);
     // A report from the guard's thread is under way, and ends the process
-    if (!ClaimReport())
+    if (!ClaimReport(run))
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
+    const ShaderSetTexts* set = run->set_read ? &run->set : nullptr;
     if (request.json)
-        PrintJson(summary, findings);
+        PrintJson(run->summary, run->findings);
     else
-        PrintText(summary, findings);
+        PrintText(run->summary, run->findings);
     if (!request.report.empty()) {
         fflush(stdout);
-        std::string why = WriteHtmlReport(request.report, summary, findings, set);
+        std::string why = WriteHtmlReport(request.report, run->summary, run->findings, set);
         if (!why.empty()) {
             fprintf(stderr, "zuna-check: the report was not written: %s\n", why.c_str());
             return FAILURE_STATUS;
         }
     }
-    return ErrorCount(findings) == 0 ? 0 : FAILURE_STATUS;
+    return ErrorCount(run->findings) == 0 ? 0 : FAILURE_STATUS;
 }
 
 int main(int argc, char** argv)
@@ -127,9 +127,9 @@ int main(int argc, char** argv)
     std::string problem = TakeArguments(argc, argv, &request);
     if (!problem.empty())
         return RefuseArguments("zuna-check", problem, USAGE);
-    if (!TakeSupervisionLimits("zuna-check") || !TakeCheckLimits())
-        return BAD_ARGUMENTS_STATUS;
     CheckRun run;
+    if (!TakeSupervisionLimits("zuna-check") || !TakeCheckLimits(&run.guard))
+        return BAD_ARGUMENTS_STATUS;
     CheckSummary& summary = run.summary;
     Findings& findings = run.findings;
     summary.dir = request.dir;
@@ -148,48 +148,63 @@ int main(int argc, char** argv)
     if (error)
         return RefuseArguments("zuna-check", "DIR cannot be made the working directory: " + request.dir, USAGE);
 
-    StartCheckGuard(request.json, &summary, &findings);
-    CheckGuardReport(request.report, nullptr);
+    StartCheckGuard(&run, request.json, request.report);
 
     // zuna's start-up; its one line on a failure becomes the finding
     GlWindow gl_window = {};
     std::string start_failure;
     int start_status = StartUp(&gl_window, &start_failure);
     if (start_status != 0) {
-        std::lock_guard<std::timed_mutex> lock(check_run_mutex);
-        AddFinding(&findings, request.dir, NO_LINE, NO_LINE, "error", "zuna cannot start here: " + start_failure);
-        summary.frames_skipped = "zuna did not start";
-        return Finish(request, summary, findings, nullptr);
+        {
+            std::lock_guard<std::timed_mutex> lock(run.mutex);
+            AddFinding(&findings, request.dir, NO_LINE, NO_LINE, "error", "zuna cannot start here: " + start_failure);
+            summary.frames_skipped = "zuna did not start";
+        }
+        return Finish(request, &run);
     }
     const char* missing = LoadCompanionGlEntryPoints();
     if (missing != NULL) {
         {
-            std::lock_guard<std::timed_mutex> lock(check_run_mutex);
+            std::lock_guard<std::timed_mutex> lock(run.mutex);
             AddFinding(&findings, request.dir, NO_LINE, NO_LINE, "error", std::string("the GL offers no ") + missing);
             summary.frames_skipped = "the checker's GL functions are missing";
         }
         ShutDown(&gl_window);
-        return Finish(request, summary, findings, nullptr);
+        return Finish(request, &run);
     }
-    // Crashes and memory watched; time by the checker's own guard, which gives the findings so far
-    SuperviseRun("zuna-check", false);
+    // Crashes and memory watched, and reported by the guard with the findings so
+    // far; time by the checker's own guard
+    SuperviseRun("zuna-check", false, CheckGuardEnd());
 
-    // The two programs built as zuna builds them on its first frame, then its frames
-    run.set.dir = request.dir;
-    CheckGuardReport(request.report, &run.set);
+    // The two programs built as zuna builds them on its first frame, then its
+    // frames; built beside the run's figures, so that no GL work holds their lock
+    ShaderSetTexts set;
+    set.dir = request.dir;
+    SetBuild build = summary.build;
+    Findings found = findings;
+    CheckGlRequirement(request.dir, &build, &found);
     {
-        std::lock_guard<std::timed_mutex> lock(check_run_mutex);
-        CheckGlRequirement(request.dir, &summary.build, &findings);
-        WatchdogDoing(BUILDING);
-        summary.frames_skipped = BuildShaderSet(run.absolute_dir, &run.set, &run.programs, &summary.build, &findings);
-        WatchdogDoing(nullptr);
+        std::lock_guard<std::timed_mutex> lock(run.mutex);
+        summary.build = build;
+        findings = found;
     }
-    CheckGuardBuildDone();
+    WatchdogDoing(BUILDING);
+    std::string skipped = BuildShaderSet(run.absolute_dir, &set, &run.programs, &build, &found);
+    WatchdogDoing(nullptr);
+    {
+        std::lock_guard<std::timed_mutex> lock(run.mutex);
+        run.set = std::move(set);
+        run.set_read = true;
+        summary.build = build;
+        findings = std::move(found);
+        summary.frames_skipped = skipped;
+    }
+    CheckGuardBuildDone(&run);
     if (summary.frames_skipped.empty())
         RunCheckedFrames(&gl_window, &run);
     DeleteSetPrograms(run.programs);
     CloseTraceCsv(&run.trace);
 
     ShutDown(&gl_window);
-    return Finish(request, summary, findings, &run.set);
+    return Finish(request, &run);
 }

@@ -1,14 +1,12 @@
 #include "app/check/check_queries.h"
 
-#include <chrono>
-
 #include "app/frame_watchdog.h"
+#include "gl/gl_work.h"
 #include "particles/particle_passes.h"
 
 void StartQueries(FrameQueries* queries)
 {
-    // Timer queries are core from GL 3.3
-    queries->timer = glGetQueryObjectui64v != NULL && (GlAtLeast(3, 3) || HasGlExtension("GL_ARB_timer_query"));
+    queries->timer = GlCanTimePasses();
     glGenQueries(1, &queries->update_time);
     glGenQueries(1, &queries->draw_time);
     StartDrawQueries(&queries->draw);
@@ -21,11 +19,9 @@ void EndQueries(FrameQueries* queries)
     EndDrawQueries(queries->draw);
 }
 
-typedef std::chrono::steady_clock Clock;
-
-static double MsBetween(Clock::time_point start, Clock::time_point end)
+static double MsBetween(long long start_ns, long long end_ns)
 {
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    return (end_ns - start_ns) / 1e6;
 }
 
 static double QueryMs(GLuint query)
@@ -46,14 +42,16 @@ QueriedFrame RunQueriedFrame(const SetPrograms& programs, int frame_index, const
     QueriedFrame frame;
     ClearFrame();
     WatchdogDoing(update_label);
-    Clock::time_point update_start = Clock::now();
+    long long update_start = GlClockNs();
     if (queries.timer)
         glBeginQuery(GL_TIME_ELAPSED, queries.update_time);
     RunSimulationPass(programs.update, sets);
     if (queries.timer)
         glEndQuery(GL_TIME_ELAPSED);
-    Clock::time_point draw_start = Clock::now();
+    long long draw_start = GlClockNs();
     frame.update_ms = MsBetween(update_start, draw_start);
+    // The draw's own set-up is the draw's
+    SayGlWork(GL_WORK_DRAW_PASS, 0);
     WatchdogDoing(draw_label);
     if (queries.timer)
         glBeginQuery(GL_TIME_ELAPSED, queries.draw_time);
@@ -63,7 +61,7 @@ QueriedFrame RunQueriedFrame(const SetPrograms& programs, int frame_index, const
     if (queries.timer)
         glEndQuery(GL_TIME_ELAPSED);
     frame.counts = ReadDrawCounts(queries.draw);
-    frame.draw_ms = MsBetween(draw_start, Clock::now());
+    frame.draw_ms = MsBetween(draw_start, GlClockNs());
     if (queries.timer) {
         frame.update_gpu_ms = QueryMs(queries.update_time);
         frame.draw_gpu_ms = QueryMs(queries.draw_time);

@@ -1,5 +1,6 @@
 #include "app/check/check_report.h"
 
+#include <math.h>
 #include <stdio.h>
 
 #include "particles/particle_buffers.h"
@@ -38,9 +39,15 @@ static std::string Fixed(double value)
     return text;
 }
 
+// A time is measured when it is a time: a pass that returned none leaves it negative or NaN
+static bool Measured(double ms)
+{
+    return isfinite(ms) && ms >= 0;
+}
+
 static std::string Ms(double ms)
 {
-    if (ms < 0)
+    if (!Measured(ms))
         return "not measured";
     char text[32];
     snprintf(text, sizeof(text), "%.1f ms", ms);
@@ -133,11 +140,13 @@ void PrintText(const CheckSummary& summary, const Findings& findings)
     printf("  time a frame (median): update %s, draw %s; a minimal set's beside it: update %s, draw %s%s\n",
            Ms(summary.times.update_ms).c_str(), Ms(summary.times.draw_ms).c_str(),
            Ms(summary.minimal_times.update_ms).c_str(), Ms(summary.minimal_times.draw_ms).c_str(), ratios.c_str());
-    if (summary.times.update_gpu_ms >= 0)
+    if (Measured(summary.times.update_gpu_ms) || Measured(summary.times.draw_gpu_ms))
         printf(
             "  GPU time a frame (median, timer queries): update %s, draw %s; the minimal set's: update %s, draw %s\n",
             Ms(summary.times.update_gpu_ms).c_str(), Ms(summary.times.draw_gpu_ms).c_str(),
             Ms(summary.minimal_times.update_gpu_ms).c_str(), Ms(summary.minimal_times.draw_gpu_ms).c_str());
+    else if (summary.timer_queries)
+        printf("  GPU time a frame: not measured, the timer queries gave no time\n");
     else
         printf("  GPU time a frame: not measured, the GL offers no timer queries\n");
     if (summary.changed_share < 0)
@@ -169,8 +178,11 @@ static std::string JsonString(const std::string& text)
     return json + "\"";
 }
 
+// null for what JSON cannot hold
 static std::string JsonNumber(double value)
 {
+    if (!isfinite(value))
+        return "null";
     char text[32];
     snprintf(text, sizeof(text), "%.6f", value);
     return text;
@@ -178,7 +190,7 @@ static std::string JsonNumber(double value)
 
 static std::string JsonMs(double ms)
 {
-    return ms < 0 ? std::string("null") : JsonNumber(ms);
+    return Measured(ms) ? JsonNumber(ms) : std::string("null");
 }
 
 static std::string JsonTimes(const PassTimes& times)

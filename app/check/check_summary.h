@@ -42,6 +42,8 @@ struct CheckSummary {
     double changed_share = -1;
     long long lit_pixels = 0;
     DrawCounts last_draw;
+    // Whether the GL can time the passes (GlCanTimePasses)
+    bool timer_queries = false;
     // The set's, and the minimal set's measured in the same run
     PassTimes times;
     PassTimes minimal_times;

@@ -16,12 +16,11 @@
 
 void StartFrameTiming(FrameTiming* timing)
 {
-    // Timer queries are core from GL 3.3
-    timing->gpu_timing = glGetQueryObjectui64v != NULL && GlAtLeast(3, 3);
+    timing->gpu_timing = GlCanTimePasses();
     glGenQueries(QUERY_RING, timing->update_queries);
     glGenQueries(QUERY_RING, timing->draw_queries);
     glGenQueries(1, &timing->primitives_query);
-    timing->title_sums.since = NowSeconds();
+    timing->title_sums.since = GlClockSeconds();
 }
 
 void EndFrameTiming(FrameTiming* timing)
@@ -36,7 +35,7 @@ static void AddWallTime(FrameTiming* timing, bool update, double started)
 {
     double* span = update ? timing->update_span : timing->draw_span;
     span[0] = started;
-    span[1] = NowSeconds();
+    span[1] = GlClockSeconds();
     double seconds = PassWallSeconds(span);
     (update ? timing->update_wall_seconds : timing->draw_wall_seconds) = seconds;
     for (PassSums* sums : {&timing->title_sums, &timing->summary_sums}) {
@@ -91,6 +90,14 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     int slot = timing->ring_slot;
     timing->ring_slot = (timing->ring_slot + 1) % QUERY_RING;
 
+    // Paused after a jump, the frame drawn is the one jumped to, not the last update's,
+    // and drawn by the build that made it
+    int drawn_build = update ? session->builds.good.number : HistoryShownBuild(session)->number;
+    // The frame's clear is its first pass's
+    if (update)
+        SayGlFrame(session->frames_run + 1, GL_WORK_UPDATE_PASS, session->builds.good.number);
+    else
+        SayGlFrame(session->frames_run, GL_WORK_DRAW_PASS, drawn_build);
     ClearFrame();
     // The set the last update wrote, as in zuna's frame
     FrameSets sets = SetsOfFrame(session->frame_index);
@@ -100,8 +107,7 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     bool pictured = update && DiagnosisPictured(*session) && HistoryShownBuild(session) == &session->builds.good;
     if (update) {
         WatchdogDoing(UpdateDoing());
-        SayGlFrame(session->frames_run + 1);
-        double started = NowSeconds();
+        double started = GlClockSeconds();
         if (timing->gpu_timing)
             glBeginQuery(GL_TIME_ELAPSED, timing->update_queries[slot]);
         RunSimulationPass(session->builds.good.programs.update, sets);
@@ -109,7 +115,7 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
             glEndQuery(GL_TIME_ELAPSED);
             timing->update_pending[slot] = true;
         } else {
-            AddTime(timing, true, (NowSeconds() - started) * 1e3);
+            AddTime(timing, true, (GlClockSeconds() - started) * 1e3);
         }
         drawn_set = sets.destination;
         session->frame_index = NextFrameIndex(session->frame_index);
@@ -123,10 +129,9 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     LiveBuild* shown = HistoryShownBuild(session);
     if (session->trace.particle != NO_PARTICLE)
         PreparePlace(&session->trace, shown);
+    SayGlFrame(session->frames_run, GL_WORK_DRAW_PASS, drawn_build);
     WatchdogDoing(DrawDoing());
-    // Paused after a jump, the frame drawn is the one jumped to, not the last update's
-    SayGlFrame(session->frames_run);
-    double started = NowSeconds();
+    double started = GlClockSeconds();
     if (timing->gpu_timing)
         glBeginQuery(GL_TIME_ELAPSED, timing->draw_queries[slot]);
     // A pictured frame's counts give the summary its primitives too
@@ -155,7 +160,7 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     MarkParticle(&session->trace, *shown, drawn_set);
     gl_window->Present();
     if (!timing->gpu_timing)
-        AddTime(timing, false, (NowSeconds() - started) * 1e3);
+        AddTime(timing, false, (GlClockSeconds() - started) * 1e3);
     AddWallTime(timing, false, started);
     WatchdogDoing(NULL);
     if (update)

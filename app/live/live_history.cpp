@@ -8,7 +8,6 @@
 #include "app/live/live_passes.h"
 #include "app/live/live_session.h"
 #include "app/live/live_trace.h"
-#include "app/live/live_watchdog.h"
 #include "gl/companion_gl.h"
 #include "gl/gl_work.h"
 #include "particles/particle_buffers.h"
@@ -203,12 +202,11 @@ int HistoryNewest(const LiveHistory& history)
 }
 
 // Frame `frame`'s update with nothing drawn, by `build`, made again from the state
-// kept at `again_from` or made on (MADE_ON); `frame_index` gives its sets
+// kept at `again_from` or made on (GL_WORK_MADE_ON); `frame_index` gives its sets
 static void RunUpdate(const SetPrograms& programs, int build, int frame, int frame_index, int again_from)
 {
-    WatchUndrawnUpdate(frame, build, again_from);
+    SayGlFrame(frame, GL_WORK_UPDATE_PASS, build, again_from);
     WatchdogDoing(UpdateDoing());
-    SayGlFrame(frame);
     RunSimulationPass(programs.update, SetsOfFrame(frame_index));
     WatchdogDoing(NULL);
 }
@@ -283,7 +281,7 @@ void HistoryRunOn(LiveSession* session, int count)
 {
     for (int i = 0; i < count; i++) {
         RunUpdate(session->builds.good.programs, session->builds.good.number, session->frames_run + 1,
-                  session->frame_index, MADE_ON);
+                  session->frame_index, GL_WORK_MADE_ON);
         session->frame_index = NextFrameIndex(session->frame_index);
         session->frames_run++;
         HistoryFrameMade(session);

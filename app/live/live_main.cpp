@@ -26,6 +26,7 @@
 #include "app/start_up.h"
 #include "gl/companion_gl.h"
 #include "gl/gl_window.h"
+#include "gl/gl_work.h"
 #include "particles/particle_buffers.h"
 #include "particles/particle_passes.h"
 #include "sets/utf8_path.h"
@@ -47,9 +48,6 @@ static const double HANG_SECONDS = 60.0;
 static const char WATCHDOG_VARIABLE[] = "ZUNA_LIVE_WATCHDOG_SECONDS";
 static const char HANG_VARIABLE[] = "ZUNA_LIVE_HANG_SECONDS";
 static const double TITLE_EVERY_SECONDS = 0.5;
-// What the watchdog names while a build runs
-static const char DOING_BUILD[] = "a build (the compile and link of the four files)";
-
 
 // NOTE: the working directory as the C library gives it, in the same narrow form
 // as the arguments and the names fopen takes; on Windows std::filesystem's
@@ -170,7 +168,7 @@ static void BuildWhenAsked(HWND hwnd, LiveSession* session, SetWatch* watch, boo
     }
     SetLook look = LookAtSet();
     std::string names;
-    WatchEvent event = WatchPoll(watch, look, NowSeconds(), &names);
+    WatchEvent event = WatchPoll(watch, look, GlClockSeconds(), &names);
     if (event == WATCH_CHANGED)
         printf("saved: %s\n", names.c_str());
     else if (event == WATCH_BUSY)
@@ -184,7 +182,8 @@ static void BuildWhenAsked(HWND hwnd, LiveSession* session, SetWatch* watch, boo
     if (rebuild)
         printf("F5: rebuild\n");
     // The build running, not the one drawn
-    WatchBuild(session->build_number + 1, GetFocus() == hwnd);
+    WatchFocus(GetFocus() == hwnd);
+    SayGlBuild(session->build_number + 1);
     WatchdogDoing(DOING_BUILD);
     BuildKeepingLastGood(session, !rebuild);
     WatchdogDoing(NULL);
@@ -265,7 +264,8 @@ int main(int argc, char** argv)
 
     SetWatch watch;
     WatchFrom(&watch, LookAtSet());
-    WatchBuild(1, GetFocus() == gl_window.hwnd);
+    WatchFocus(GetFocus() == gl_window.hwnd);
+    SayGlBuild(1);
     WatchdogDoing(DOING_BUILD);
     BuildKeepingLastGood(&session);
     WatchdogDoing(NULL);
@@ -307,9 +307,7 @@ int main(int argc, char** argv)
         bool save = requests.save_picture && drawable;
         std::vector<unsigned char> picture;
         unsigned primitives = 0;
-        // Paused after a jump, the frame shown is drawn by the build that made it
-        int drawn_build = update ? session.builds.good.number : HistoryShownBuild(&session)->number;
-        WatchFrame(update ? session.frames_run + 1 : session.frames_run, drawn_build, GetFocus() == gl_window.hwnd);
+        WatchFocus(GetFocus() == gl_window.hwnd);
         if (drawable) {
             FrameFindings found;
             RunLiveFrame(&gl_window, &session, update, save ? &picture : NULL, count_primitives, &primitives, &found);
@@ -331,7 +329,7 @@ int main(int argc, char** argv)
         else if (requests.save_picture)
             printf("S: nothing is drawn yet, so no picture is written\n");
 
-        double now = NowSeconds();
+        double now = GlClockSeconds();
         if (now >= next_title) {
             ShowTitle(gl_window.hwnd, &session, now);
             next_title = now + TITLE_EVERY_SECONDS;

@@ -1,7 +1,5 @@
 #include "app/live/live_passes.h"
 
-#include <chrono>
-
 #include "app/watch_clock.h"
 #include "shaders/shader_set.h"
 
@@ -37,11 +35,6 @@ const char* UpdateDoing()
 const char* DrawDoing()
 {
     return DOING_DRAW.c_str();
-}
-
-double NowSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 double PassWallSeconds(const double span[2])

@@ -1,5 +1,5 @@
 // zuna-live's two passes by name, as the lines and the watchdog give them, and
-// their wall time on a steady clock.
+// their wall time.
 #pragma once
 
 #include <string>
@@ -10,7 +10,5 @@ std::string PassName(bool update);
 const char* UpdateDoing();
 const char* DrawDoing();
 
-// Seconds on a steady clock
-double NowSeconds();
-// A pass's wall time from its span on that clock, less the time the process was seen stopped
+// A pass's wall time from its span on GlClockSeconds' clock, less the time the process was seen stopped
 double PassWallSeconds(const double span[2]);

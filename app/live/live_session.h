@@ -44,7 +44,7 @@ struct FrameTiming {
     int ring_slot = 0;
     GLuint primitives_query = 0;
     // The last frame's passes in wall time, less any stop seen, for the slow-frame
-    // rule (0: not run), and when each ran, on NowSeconds' clock
+    // rule (0: not run), and when each ran, on GlClockSeconds' clock
     double update_wall_seconds = 0;
     double draw_wall_seconds = 0;
     double update_span[2] = {};

@@ -13,18 +13,13 @@
 #include "app/main_window.h"
 #include "app/run_supervision.h"
 #include "app/watch_clock.h"
+#include "gl/gl_work.h"
 
 // How often a slow frame's watch looks at Esc and the clock
 static const std::chrono::milliseconds LOOK_EVERY(30);
 
-// Written by the drawing thread, read by the watchdog's
-static std::atomic<int> watched_frame(0);
-static std::atomic<int> watched_build(0);
-static std::atomic<bool> focus_at_frame(false);
-// The state a jump makes the frame again from, or MADE_ON
-static std::atomic<int> watched_from(MADE_ON);
-// Whether the work watched is a build, which has no frame
-static std::atomic<bool> watched_is_build(false);
+// The focus the drawing thread saw as the step began
+static std::atomic<bool> focus_at_step(false);
 static HWND watched_window = NULL;
 static double first_limit = 0;
 static double second_limit = 0;
@@ -33,75 +28,55 @@ static double second_limit = 0;
 // zuna-live only past a time limit given for it (ZUNA_TIME_LIMIT); 0: none
 static double build_limit = 0;
 
-void WatchFrame(int frame, int build, bool window_has_focus)
+void WatchFocus(bool window_has_focus)
 {
-    watched_frame = frame;
-    watched_build = build;
-    focus_at_frame = window_has_focus;
-    watched_from = MADE_ON;
-    watched_is_build = false;
+    focus_at_step = window_has_focus;
 }
 
-void WatchUndrawnUpdate(int frame, int build, int again_from)
+static bool IsBuild(const GlWork& work)
 {
-    watched_frame = frame;
-    watched_build = build;
-    watched_from = again_from;
-    watched_is_build = false;
-}
-
-void WatchBuild(int build, bool window_has_focus)
-{
-    watched_build = build;
-    focus_at_frame = window_has_focus;
-    watched_is_build = true;
+    return work.step == DOING_BUILD;
 }
 
 // "frame 3 of build 2 has been in the update (tfvs.fx) for 12.0 s", or for a build,
 // which has no frame, "build 2 has been in a build (...) for 12.0 s, compiling tfvs.fx"
-static std::string Watched(const char* doing, double seconds)
+static std::string Watched(const GlWork& work, double seconds)
 {
+    const char* doing = work.step != nullptr ? work.step : "nothing";
     char text[640];
-    if (watched_is_build.load()) {
+    if (IsBuild(work)) {
         char compiling[256];
-        DescribeGlWorkNow(compiling, sizeof(compiling));
-        snprintf(text, sizeof(text), "build %d has been in %s for %.1f s, %s", watched_build.load(), doing, seconds,
-                 compiling);
-    } else if (watched_from.load() != MADE_ON) {
+        DescribeGlWork(work, compiling, sizeof(compiling));
+        snprintf(text, sizeof(text), "build %d has been in %s for %.1f s, %s", work.build, doing, seconds, compiling);
+    } else if (work.made_from != GL_WORK_MADE_ON) {
         snprintf(text, sizeof(text),
                  "frame %d of build %d, made again from the state kept at frame %d, has been in %s for %.1f s",
-                 watched_frame.load(), watched_build.load(), watched_from.load(), doing, seconds);
+                 work.frame, work.build, work.made_from, doing, seconds);
     } else {
-        snprintf(text, sizeof(text), "frame %d of build %d has been in %s for %.1f s", watched_frame.load(),
-                 watched_build.load(), doing, seconds);
+        snprintf(text, sizeof(text), "frame %d of build %d has been in %s for %.1f s", work.frame, work.build, doing,
+                 seconds);
     }
     return text;
 }
 
 std::string WatchedNow(double seconds)
 {
-    const char* doing = WatchdogDoingNow();
-    return Watched(doing != NULL ? doing : "nothing", seconds);
-}
-
-static long long SteadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return Watched(GlWorkNow(), seconds);
 }
 
 // NOTE: on Windows GetFocus sees only its own thread's windows, so the focus the
 // drawing thread saw as the frame began stands in for it there
 static bool WindowHasFocus()
 {
-    return GetFocus() == watched_window || focus_at_frame.load();
+    return GetFocus() == watched_window || focus_at_step.load();
 }
 
 // On the watchdog's thread, from the first limit on: waits for the work to end,
 // for Esc, or for the second limit (for a build, the time limit given)
 static void OnSlowWork(const char* doing, double seconds)
 {
-    const bool build = watched_is_build.load();
+    const GlWork work = WatchdogReportedWork();
+    const bool build = IsBuild(work);
     const double end_limit = build ? build_limit : second_limit;
     if (build) {
         char ends[64] = "";
@@ -110,24 +85,24 @@ static void OnSlowWork(const char* doing, double seconds)
         fprintf(stderr,
                 "zuna-live: %s, past the limit of %.1f s; a valid set's build ends, so zuna-live waits for it%s, "
                 "and Esc quits meanwhile\n",
-                Watched(doing, seconds).c_str(), first_limit, ends);
+                Watched(work, seconds).c_str(), first_limit, ends);
     } else {
         fprintf(stderr, "zuna-live: %s, past the first limit of %.1f s; at %.1f s zuna-live ends\n",
-                Watched(doing, seconds).c_str(), first_limit, end_limit);
+                Watched(work, seconds).c_str(), first_limit, end_limit);
     }
     // A press from before the frame is not for it
     GetAsyncKeyState(VK_ESCAPE);
     // Its own clock, so that a stop from here on is no time either
     WatchClock clock;
     const long long asked_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(LOOK_EVERY).count();
-    const long long started_ns = SteadyNs();
+    const long long started_ns = GlClockNs();
     while (WatchdogReportedWorkGoesOn()) {
-        double now = seconds + WorkSeconds(&clock, 1, started_ns, SteadyNs(), asked_ns);
+        double now = seconds + WorkSeconds(&clock, 1, started_ns, GlClockNs(), asked_ns);
         if (KeyDownOrPressed(VK_ESCAPE) && WindowHasFocus()) {
             if (build)
-                printf("Esc: quit while build %d was in %s after %.1f s\n", watched_build.load(), doing, now);
+                printf("Esc: quit while build %d was in %s after %.1f s\n", work.build, doing, now);
             else
-                printf("Esc: quit while frame %d was in %s after %.1f s\n", watched_frame.load(), doing, now);
+                printf("Esc: quit while frame %d was in %s after %.1f s\n", work.frame, doing, now);
             fflush(stdout);
             TerminateProcess(GetCurrentProcess(), 0);
         }
@@ -136,12 +111,12 @@ static void OnSlowWork(const char* doing, double seconds)
                 fprintf(stderr,
                         "zuna-live: %s, past the time limit of %.1f s (ZUNA_TIME_LIMIT): the driver did not build "
                         "the set in that time\n",
-                        Watched(doing, now).c_str(), end_limit);
+                        Watched(GlWorkNow(), now).c_str(), end_limit);
             else
                 fprintf(stderr,
                         "zuna-live: %s, past the second limit of %.1f s: look for a loop that never ends "
                         "or runs too long there\n",
-                        Watched(doing, now).c_str(), end_limit);
+                        Watched(GlWorkNow(), now).c_str(), end_limit);
             fprintf(stderr,
                     "zuna-live: a %s that does not end cannot be taken back from the driver, so zuna-live ends "
                     "with status 1; fix the set and start it again\n",

@@ -6,7 +6,7 @@
 #   check_test.sh wine PATH_TO_zuna-check.exe CASE [SET_DIR]
 # CASE is a fault below, "clean" (SET_DIR passes with no finding), "gl-3.1" or
 # "gl-3.0" (a context forced below 3.2), "arguments", or "signal" (SIGTERM mid-run). Needs DATA_DIR and
-# WORK_DIR (ctest sets them).
+# WORK_DIR (ctest sets them), and CRASH_IN_GL (a driver that crashes, preloaded) for "driver-crash".
 set -uo pipefail
 
 KIND="$1"
@@ -246,6 +246,19 @@ Case()
         export DISPLAY=:99999
         EXPECT=("error||-|-|zuna cannot start here")
         ;;
+    driver-crash)
+        # The driver crashes in frame 2's update: the third transform feedback, after
+        # the minimal set's first frame and the set's frame 1
+        export CRASH_IN_GL_AT=3
+        if [ "$KIND" = wine ]; then
+            CrashingWindowsCopy || { echo "FAIL: the crashing copy could not be made"; exit 1; }
+        else
+            PRELOAD="$CRASH_IN_GL"
+        fi
+        FRAMES=4
+        EXTRA_ARGS=(--report "$WORK/report.html")
+        EXPECT=("error||-|-|the driver crashed (access violation) while running frame 2's update pass, ctrl_prog (tfvs.fx)")
+        ;;
     clean)
         CODE=0
         FRAMES=30
@@ -264,9 +277,53 @@ Case()
     esac
 }
 
+# A library the case preloads into the program alone (the driver's stand-in)
+PRELOAD=""
+
+# NOTE: under Wine the GL runs on the host, where Wine turns a fault in the driver
+# into a call that failed: a preloaded driver's crash never reaches the program.
+# So a copy of the program takes opengl32's functions from a library of the test's
+# own, which crashes on the Windows side (crash_in_gl_dll.cpp); only the name of
+# the library imported differs, which is as long as opengl32's.
+CrashingWindowsCopy()
+{
+    local copy="$WORK/crashing"
+    mkdir -p "$copy"
+    python3 - "$PROGRAM" "$copy" << 'PY' || return 1
+import re, subprocess, sys
+program, copy = sys.argv[1:3]
+data = open(program, "rb").read()
+if data.count(b"OPENGL32.dll\0") != 1:
+    sys.exit("the program names OPENGL32.dll %d times" % data.count(b"OPENGL32.dll\0"))
+listing = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", program], capture_output=True, text=True,
+                         check=True).stdout
+names, inside = [], False
+for line in listing.splitlines():
+    if line.strip().startswith("DLL Name:"):
+        inside = line.split(":", 1)[1].strip().upper() == "OPENGL32.DLL"
+        continue
+    entry = re.match(r"\s+[0-9a-f]+\s+\d+\s+(\w+)$", line)
+    if inside and entry:
+        names.append(entry.group(1))
+if "wglGetProcAddress" not in names:
+    sys.exit("the program does not import wglGetProcAddress")
+with open(copy + "/exports.def", "w") as exports:
+    exports.write("EXPORTS\n")
+    for name in names:
+        exports.write("    %s=%s\n" % (name, "CrashingGetProcAddress" if name == "wglGetProcAddress" else "opengl32." + name))
+open(copy + "/zuna-check.exe", "wb").write(data.replace(b"OPENGL32.dll\0", b"CRASH_GL.dll\0"))
+PY
+    x86_64-w64-mingw32-g++-posix -shared -O1 -static -o "$copy/CRASH_GL.dll" \
+        "$HERE/../../support/drivers/crash_in_gl_dll.cpp" "$copy/exports.def" || return 1
+    PROGRAM="$copy/zuna-check.exe"
+}
 Run()
 {
-    RunProgram "$PROGRAM" "$@"
+    if [ -n "$PRELOAD" ]; then
+        LD_PRELOAD="$PRELOAD" RunProgram "$PROGRAM" "$@"
+    else
+        RunProgram "$PROGRAM" "$@"
+    fi
 }
 
 # The JSON holds the expected findings, and no others of severity error or
@@ -398,13 +455,31 @@ import re, sys
 path, frames, ran = sys.argv[1:4]
 shown = [int(m.group(1)) for m in (re.match(r"frame (\d+) of %s(?:, .*)?$" % frames, line.rstrip("\r\n"))
                                    for line in open(path, encoding="utf-8", errors="replace")) if m]
-# A frame that runs long gives lines "frame I of N, frame I+1 running for S s" too
-sys.exit(0 if ran.isdigit() and shown == sorted(shown) and (shown[-1:] == [int(ran)] if int(ran) > 0 else
-                                                           all(n == 0 for n in shown)) else 1)
+# A frame that runs long gives lines "frame I of N, frame I+1 running for S s" too; a
+# run ended early may end within a second of its last line, which then waits
+ended_early = ran.isdigit() and 0 < int(ran) < int(frames)
+sys.exit(0 if ran.isdigit() and shown == sorted(shown) and
+         (all(n <= int(ran) for n in shown) if ended_early else
+          shown[-1:] == [int(ran)] if int(ran) > 0 else all(n == 0 for n in shown)) else 1)
 PY
 }
 Check "progress on standard error: 'frame I of $FRAMES, ...' rising to ${RAN:-?}" Progress
 Check "the findings" Judge
+if [ "$CASE" = driver-crash ]; then
+    CRASH="the driver crashed (access violation) while running frame 2's update pass, ctrl_prog (tfvs.fx)"
+    Check "the text ends with the summary, saying how the frames ended" \
+        [ "$(tr -d '\r' < "$WORK/out.txt" | tail -n 1)" = "  frames: ended after 1 of 4: $CRASH" ]
+    Check "standard error's last line names the crash" \
+        [ "$(tr -d '\r' < "$WORK/err.txt" | tail -n 1)" = "zuna-check: $CRASH" ]
+    Check "the JSON is one whole object that a JSON parser takes" python3 -m json.tool "$WORK/out.json" "$WORK/parsed.json"
+    Check "on one line" [ "$(wc -l < "$WORK/out.json")" -eq 1 ]
+    Check "saying how it ended" python3 - "$WORK/out.json" "$CRASH" << 'PY'
+import json, sys
+report = json.load(open(sys.argv[1], encoding="utf-8"))
+sys.exit(0 if report["dynamics"] == {"ended_early": sys.argv[2]} and report["frames_run"] == 1 else 1)
+PY
+    Check "--report wrote the page, with the crash on it" grep -q "the driver crashed (access violation) while running frame 2" "$WORK/report.html"
+fi
 if [ "$CASE" = nan-one-particle ]; then
     # Every frame from the seed on, each particle's three streams; 777's nextpos.y NaN from frame 5
     Check "--csv holds every frame's streams of particles 5 and 777" python3 - "$WORK/trace.csv" "$FRAMES" << 'PY'

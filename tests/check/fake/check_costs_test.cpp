@@ -103,14 +103,15 @@ TEST_F(CheckCostsTest, APassWhoseMedianIsOver2Point5TimesTheMinimalsAnd20MsMoreI
 
 TEST(CheckProgress, TheTimeLeftIsTheFramesStillToRunTimesAFramesTime)
 {
+    CheckProgress progress;
     // A frame every 2 s: 10 frames, then 9, ... left
-    EXPECT_EQ(CheckProgressLine(0, 10, 100.0), "");
-    EXPECT_EQ(CheckProgressLine(1, 10, 102.0), "frame 1 of 10, about 18 s left\n");
-    EXPECT_EQ(CheckProgressLine(2, 10, 104.0), "frame 2 of 10, about 16 s left\n");
-    EXPECT_EQ(CheckProgressLine(3, 10, 106.0), "frame 3 of 10, about 14 s left\n");
+    EXPECT_EQ(CheckProgressLine(&progress, 0, 10, 100.0), "");
+    EXPECT_EQ(CheckProgressLine(&progress, 1, 10, 102.0), "frame 1 of 10, about 18 s left\n");
+    EXPECT_EQ(CheckProgressLine(&progress, 2, 10, 104.0), "frame 2 of 10, about 16 s left\n");
+    EXPECT_EQ(CheckProgressLine(&progress, 3, 10, 106.0), "frame 3 of 10, about 14 s left\n");
     // At most a line a second, and always the last
-    EXPECT_EQ(CheckProgressLine(4, 10, 106.5), "");
-    EXPECT_EQ(CheckProgressLine(10, 10, 106.6), "frame 10 of 10, about 0 s left\n");
+    EXPECT_EQ(CheckProgressLine(&progress, 4, 10, 106.5), "");
+    EXPECT_EQ(CheckProgressLine(&progress, 10, 10, 106.6), "frame 10 of 10, about 0 s left\n");
 }
 
 } // namespace

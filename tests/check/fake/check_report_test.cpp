@@ -3,6 +3,9 @@
 // that ran them.
 #include <gtest/gtest.h>
 
+#include <math.h>
+
+#include <algorithm>
 #include <string>
 
 #include "app/check/check_report.h"
@@ -132,6 +135,47 @@ TEST(CheckReport, JsonIsOneObjectWithTheSameFactsEscaped)
               "\"minimal_set_ms\":{\"update\":10.000000,\"draw\":20.000000},"
               "\"minimal_set_gpu_ms\":{\"update\":8.000000,\"draw\":18.000000},\"lit_pixels\":460800,"
               "\"picture_frame\":3,\"lit_share\":0.500000,\"changed_share\":0.125000}}\n");
+}
+
+// A pass that returned no time leaves NaN, a ratio over it too: JSON holds null
+// there, and the text says what was not measured and why
+TEST(CheckReport, ATimeNotMeasuredIsNullInTheJsonAndNotMeasuredInTheText)
+{
+    const struct {
+        bool timer_queries;
+        const char* gpu_line;
+    } cases[] = {
+        {true, "  GPU time a frame: not measured, the timer queries gave no time\n"},
+        {false, "  GPU time a frame: not measured, the GL offers no timer queries\n"},
+    };
+    for (const auto& c : cases) {
+        CheckSummary summary = Ran();
+        summary.timer_queries = c.timer_queries;
+        summary.times.draw_ms = NAN;
+        summary.times.update_gpu_ms = NAN;
+        summary.times.draw_gpu_ms = -NAN;
+        summary.minimal_times.draw_gpu_ms = INFINITY;
+        summary.draw_over_minimal = NAN;
+        summary.never_moved_share = -INFINITY;
+        std::string json = Printed(PrintJson, summary, Findings());
+        std::string lower = json;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char l) { return (char)tolower(l); });
+        EXPECT_EQ(lower.find("nan"), std::string::npos) << json;
+        EXPECT_EQ(lower.find("inf"), std::string::npos) << json;
+        EXPECT_NE(json.find("\"never_moved_share\":null,"), std::string::npos) << json;
+        EXPECT_NE(json.find("\"ms\":{\"update\":12.500000,\"draw\":null},\"gpu_ms\":{\"update\":null,\"draw\":null},"
+                            "\"over_minimal_set\":{\"update\":1.250000,\"draw\":null},"),
+                  std::string::npos)
+            << json;
+        EXPECT_NE(json.find("\"minimal_set_gpu_ms\":{\"update\":8.000000,\"draw\":null}"), std::string::npos) << json;
+        std::string text = Printed(PrintText, summary, Findings());
+        EXPECT_NE(text.find("  time a frame (median): update 12.5 ms, draw not measured; a minimal set's beside it: "
+                            "update 10.0 ms, draw 20.0 ms\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(c.gpu_line), std::string::npos) << text;
+        EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    }
 }
 
 TEST(CheckReport, EveryControlCharacterInAFindingIsEscapedInTheJson)

@@ -6,11 +6,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -54,12 +57,12 @@ struct CheckSupervisionTest : testing::Test {
         };
     }
 
-    void RunCheck()
+    void RunCheck(const char* option = nullptr)
     {
         for (int i = 0; i < 8; i++)
             fake.drain_batches.push_back({});
-        char* argv[] = {(char*)"zuna-check", (char*)"set", (char*)"--frames", (char*)"3", NULL};
-        CheckMain(4, argv);
+        char* argv[] = {(char*)"zuna-check", (char*)"set", (char*)"--frames", (char*)"3", (char*)option, NULL};
+        CheckMain(option != nullptr ? 5 : 4, argv);
         // A run the supervision did not end says so
         exit(7);
     }
@@ -89,6 +92,11 @@ TEST_F(CheckSupervisionTest, ACrashNamesTheSetsFrameAndFileOrTheCheckersOwnWork)
         {"the minimal set's link", "glLinkProgram(", 3, "while linking a program of zuna-check's own"},
         {"the minimal set's first update", "glDrawArrays(", 1,
          "while running the update pass of zuna-check's own programs"},
+        // Between two frames' passes: the clear that starts a frame is its update's
+        {"the set's second clear, after its first draw", "glClear(", 3,
+         "while running frame 2's update pass, ctrl_prog (tfvs.fx)"},
+        {"the minimal set's clear beside frame 2, after the set's draw", "glClear(", 4,
+         "while running the update pass of zuna-check's own programs"},
     };
     for (const Death& c : cases) {
         EXPECT_EXIT(
@@ -99,6 +107,48 @@ TEST_F(CheckSupervisionTest, ACrashNamesTheSetsFrameAndFileOrTheCheckersOwnWork)
             testing::ExitedWithCode(1),
             "(^|\n)" + Literally("zuna-check: the driver crashed (access violation) " + c.line) + "\n$")
             << c.what;
+    }
+}
+
+std::string Read(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TEST_F(CheckSupervisionTest, ACrashEndsTheCheckWithTheFindingsSoFarTheErrorAndTheSummaryOrTheJson)
+{
+    const std::string crash = "the driver crashed (access violation) while running frame 2's update pass, ctrl_prog (tfvs.fx)";
+    // The death test's child runs the fixture again in a folder of its own: its
+    // output goes where the parent finds it, by the parent's process id
+    auto output_of = [](pid_t parent) {
+        return fs::temp_directory_path() / ("check_supervision_out." + std::to_string(parent));
+    };
+    for (const char* option : {(const char*)nullptr, "--json"}) {
+        fs::path out = output_of(getpid());
+        EXPECT_EXIT(
+            {
+                if (freopen(output_of(getppid()).string().c_str(), "w", stdout) == nullptr)
+                    exit(8);
+                OnCall("glDrawArrays(", 5, [] { raise(SIGSEGV); });
+                RunCheck(option);
+            },
+            testing::ExitedWithCode(1), "");
+        std::string printed = Read(out);
+        fs::remove(out);
+        if (option == nullptr) {
+            // The set's findings so far (none for this set) come first, the crash last of them
+            EXPECT_TRUE(std::regex_match(printed, std::regex("(set/[^\n]*\n)*" + Literally("set: error: " + crash) +
+                                                       "\nzuna-check: set: [0-9]+ errors?, [0-9]+ warnings?, 1 of 3 "
+                                                       "frames run\n(  [^\n]*\n)*" +
+                                                       Literally("  frames: ended after 1 of 3: " + crash) + "\n")))
+                << printed;
+        } else {
+            EXPECT_TRUE(std::regex_match(printed, std::regex("\\{\"dir\":\"set\",[^\n]*" +
+                                                       Literally("\"dynamics\":{\"ended_early\":\"" + crash + "\"}") +
+                                                       "[^\n]*\\}\n")))
+                << printed;
+        }
     }
 }
 

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "app/live/live_build.h"
+#include "app/live/live_diagnoses.h"
 #include "app/live/live_frame.h"
 #include "app/live/live_history.h"
 #include "app/live/live_session.h"
 #include "app/live/live_watchdog.h"
 #include "app/run_supervision.h"
 #include "gl/companion_gl.h"
+#include "gl/gl_work.h"
 #include "particles/particle_buffers.h"
 #include "tests/support/fake/fake.h"
 
@@ -283,7 +285,7 @@ TEST_F(GoingBack, TheWatchdogNamesTheFrameMadeAgainAndItsBuild)
     Rebuild();
     HistoryRunOn(&session, 22);
     // As the frame loop leaves it after drawing frame 40
-    WatchFrame(40, 2, true);
+    SayGlFrame(40, GL_WORK_DRAW_PASS, 2);
     watched.clear();
     fake.on_call = NoteWatched;
     Go(19);
@@ -302,13 +304,47 @@ TEST_F(GoingBack, TheWatchdogNamesTheFrameMadeAgainAndItsBuild)
               }));
 }
 
-void NoteDraw(const std::string& call)
+// What the supervision's line would name now
+void NoteSupervision()
 {
-    if (call.rfind("glDrawArrays(", 0) != 0 || fake.gl.rasterizer_discard)
-        return;
     char supervision[256];
     DescribeGlWorkNow(supervision, sizeof(supervision));
     watched.push_back(supervision);
+}
+
+void NoteClear(const std::string& call)
+{
+    if (call.rfind("glClear(", 0) == 0)
+        NoteSupervision();
+}
+
+TEST_F(GoingBack, TheClearBetweenTwoFramesPassesIsNamedForThePassItStarts)
+{
+    Open(1024);
+    HistoryRunOn(&session, 10);
+    StartDiagnosisQueries(&session.diagnoses);
+    StartDiagnoses(&session, false);
+    GlWindow window = {FAKE_HWND, FAKE_HDC, FAKE_HGLRC};
+    watched.clear();
+    fake.on_call = NoteClear;
+    unsigned primitives = 0;
+    FrameFindings found;
+    // Two frames made and drawn, then a jump back drawn paused
+    RunLiveFrame(&window, &session, true, NULL, false, &primitives, &found);
+    RunLiveFrame(&window, &session, true, NULL, false, &primitives, &found);
+    Go(7);
+    RunLiveFrame(&window, &session, false, NULL, false, &primitives, &found);
+    fake.on_call = nullptr;
+    EXPECT_EQ(watched, (std::vector<std::string>{"running frame 11's update pass, ctrl_prog (tfvs.fx)",
+                                                 "running frame 12's update pass, ctrl_prog (tfvs.fx)",
+                                                 "running frame 7's draw pass, render_prog (rendervs.fx, rendergs.fx, "
+                                                 "renderfs.fx)"}));
+}
+
+void NoteDraw(const std::string& call)
+{
+    if (call.rfind("glDrawArrays(", 0) == 0 && !fake.gl.rasterizer_discard)
+        NoteSupervision();
 }
 
 TEST_F(GoingBack, TheDrawOfAFrameJumpedToNamesThatFrame)

@@ -17,6 +17,7 @@
 #include "app/live/live_warm_up.h"
 #include "app/run_supervision.h"
 #include "app/watch_clock.h"
+#include "gl/gl_work.h"
 #include "particles/particle_buffers.h"
 #include "tests/support/fake/fake.h"
 #include "tests/support/literally.h"
@@ -90,7 +91,7 @@ void SlowUpdate(LiveSession* session, double* now)
     session->builds.good.number = 2;
     session->builds.previous.number = 1;
     session->frames_run = 7;
-    *now = NowSeconds();
+    *now = GlClockSeconds();
     session->timing.update_span[0] = *now - 5.4;
     session->timing.update_span[1] = *now - 0.1;
     session->timing.update_wall_seconds = 5.3;
