@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/check/check_guard.h"
+#include "app/check/check_guard_state.h"
 #include "app/check/check_summary.h"
 #include "app/check/check_trace.h"
 #include "sets/findings.h"

@@ -322,7 +322,7 @@ TEST_F(GoingBack, TheClearBetweenTwoFramesPassesIsNamedForThePassItStarts)
 {
     Open(1024);
     HistoryRunOn(&session, 10);
-    StartDiagnosisQueries(&session.diagnoses);
+    StartDrawQueries(&session.diagnoses.queries);
     StartDiagnoses(&session, false);
     GlWindow window = {FAKE_HWND, FAKE_HDC, FAKE_HGLRC};
     watched.clear();

@@ -10,7 +10,7 @@ PROGRAM="$2"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 source "$HERE/../../support/e2e_lib.sh"
 
-StartTest ""
+StartTest e2e_
 
 # --- No X display: one clear line, exit status 1 ---
 if [ "$KIND" = native ]; then
