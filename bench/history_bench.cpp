@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     session.shown_dir = ".";
     session.absolute_dir = ".";
     StartFrameTiming(&session.timing);
-    StartDiagnosisQueries(&session.diagnoses);
+    StartDrawQueries(&session.diagnoses.queries);
     Quiet(true);
     BuildKeepingLastGood(&session);
     Quiet(false);
@@ -236,7 +236,7 @@ int main(int argc, char** argv)
     EndTrace(&session.trace);
     HistoryClose(&session.history);
     EndFrameTiming(&session.timing);
-    EndDiagnosisQueries(&session.diagnoses);
+    EndDrawQueries(session.diagnoses.queries);
     DeleteSetPrograms(session.programs);
     EndRealRun();
     return 0;

@@ -122,7 +122,7 @@ int main()
     session.shown_dir = ".";
     session.absolute_dir = ".";
     StartFrameTiming(&session.timing);
-    StartDiagnosisQueries(&session.diagnoses);
+    StartDrawQueries(&session.diagnoses.queries);
     SaveFragment(0);
     SetWatch watch;
     WatchFrom(&watch, LookAtSet());
@@ -193,7 +193,7 @@ int main()
     PrintRatio("zuna-live's build and first frame over zuna's F5 and first frame", build_over_f5, REBUILD_GOAL);
 
     EndFrameTiming(&session.timing);
-    EndDiagnosisQueries(&session.diagnoses);
+    EndDrawQueries(session.diagnoses.queries);
     DeleteLiveBuilds(&session);
     EndRealRun();
     return 0;

@@ -1,5 +1,21 @@
 #include "sets/draw_counts.h"
 
+void StartDrawQueries(DrawQueries* queries)
+{
+    queries->statistics = HasGlExtension("GL_ARB_pipeline_statistics_query");
+    GLuint* names[] = {&queries->primitives, &queries->samples, &queries->clipping_in, &queries->clipping_out,
+                       &queries->fragments};
+    for (GLuint* name : names)
+        glGenQueries(1, name);
+}
+
+void EndDrawQueries(const DrawQueries& queries)
+{
+    GLuint names[] = {queries.primitives, queries.samples, queries.clipping_in, queries.clipping_out,
+                      queries.fragments};
+    glDeleteQueries((GLsizei)(sizeof(names) / sizeof(names[0])), names);
+}
+
 static void DrawQueriesAt(const DrawQueries& queries, bool begin)
 {
     struct Counted {

@@ -25,6 +25,10 @@ struct DrawQueries {
     GLuint fragments = 0;
 };
 
+// The queries made, pipeline statistics asked for where the driver offers them;
+// and deleted
+void StartDrawQueries(DrawQueries* queries);
+void EndDrawQueries(const DrawQueries& queries);
 // Begun or ended together around the draw
 void BeginDrawCounts(const DrawQueries& queries);
 void EndDrawCounts(const DrawQueries& queries);

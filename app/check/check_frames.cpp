@@ -81,15 +81,19 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
             WatchStreams(written_set, frame, &watch);
         size_t minimal_measured = minimal.times.update_ms.size();
         if (MinimalBeside(frame, frames))
-            RunMinimalBeside(&minimal, frame_index, measured);
+            RunMinimalBeside(&minimal, frame_index);
         {
             std::lock_guard<std::timed_mutex> lock(check_run_mutex);
             if (summary->series.wanted) {
                 AddFrameToSeries(&summary->series, frame, frames, measured.update_ms, measured.draw_ms,
                                  LitPixels(frame_picture), frame_picture);
-                if (minimal.times.update_ms.size() > minimal_measured)
+                AddCpuTimesToSeries(&summary->series, false, measured.update_cpu_ms, measured.draw_cpu_ms);
+                if (minimal.times.update_ms.size() > minimal_measured) {
                     AddMinimalFrameToSeries(&summary->series, frame, minimal.times.update_ms.back(),
                                             minimal.times.draw_ms.back());
+                    AddCpuTimesToSeries(&summary->series, true, minimal.times.update_cpu_ms.back(),
+                                        minimal.times.draw_cpu_ms.back());
+                }
                 AddReadBacksToSeries(&summary->series, watch, frame_picture);
                 AddTracedToSeries(&summary->series, run->trace.particles, written_set);
             }
@@ -109,7 +113,7 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
     for (bool moved : watch.moved)
         never_moved += !moved;
     std::lock_guard<std::timed_mutex> lock(check_run_mutex);
-    EndMinimalSet(&minimal, summary);
+    EndMinimalSet(&minimal, times, summary);
     summary->never_moved_share = (double)never_moved / PARTICLE_COUNT;
     summary->update_changed = watch.changed;
     for (int stream = 0; stream < STREAM_COUNT; stream++)

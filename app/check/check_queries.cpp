@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/cpu_clock.h"
 #include "app/frame_watchdog.h"
 #include "particles/particle_passes.h"
 
@@ -32,6 +33,12 @@ static double MsBetween(Clock::time_point start, Clock::time_point end)
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
+// Between two readings of the processor time; negative where either is missing
+static double CpuMsBetween(double start_ms, double end_ms)
+{
+    return start_ms >= 0 && end_ms >= start_ms ? end_ms - start_ms : -1;
+}
+
 static double QueryMs(GLuint query)
 {
     if (glGetQueryObjectui64v == NULL)
@@ -51,13 +58,16 @@ QueriedFrame RunQueriedFrame(const SetPrograms& programs, int frame_index, const
     ClearFrame();
     WatchdogDoing(update_label);
     Clock::time_point update_start = Clock::now();
+    double update_cpu_start = ProcessCpuMs();
     if (queries.timer)
         glBeginQuery(GL_TIME_ELAPSED, queries.update_time);
     RunSimulationPass(programs.update, sets);
     if (queries.timer)
         glEndQuery(GL_TIME_ELAPSED);
     Clock::time_point draw_start = Clock::now();
+    double draw_cpu_start = ProcessCpuMs();
     frame.update_ms = MsBetween(update_start, draw_start);
+    frame.update_cpu_ms = CpuMsBetween(update_cpu_start, draw_cpu_start);
     WatchdogDoing(draw_label);
     if (queries.timer)
         glBeginQuery(GL_TIME_ELAPSED, queries.draw_time);
@@ -68,6 +78,7 @@ QueriedFrame RunQueriedFrame(const SetPrograms& programs, int frame_index, const
         glEndQuery(GL_TIME_ELAPSED);
     frame.counts = ReadDrawCounts(queries.draw);
     frame.draw_ms = MsBetween(draw_start, Clock::now());
+    frame.draw_cpu_ms = CpuMsBetween(draw_cpu_start, ProcessCpuMs());
     if (queries.timer) {
         frame.update_gpu_ms = QueryMs(queries.update_time);
         frame.draw_gpu_ms = QueryMs(queries.draw_time);

@@ -12,24 +12,6 @@
 static const int PICTURE_EVERY = 30;
 static const int PICTURED_AT = READ_BACK_EVERY;
 
-void StartDiagnosisQueries(LiveDiagnoses* diagnoses)
-{
-    DrawQueries* queries = &diagnoses->queries;
-    queries->statistics = HasGlExtension("GL_ARB_pipeline_statistics_query");
-    GLuint* names[] = {&queries->primitives, &queries->samples, &queries->clipping_in, &queries->clipping_out,
-                       &queries->fragments};
-    for (GLuint* name : names)
-        glGenQueries(1, name);
-}
-
-void EndDiagnosisQueries(LiveDiagnoses* diagnoses)
-{
-    const DrawQueries& queries = diagnoses->queries;
-    GLuint names[] = {queries.primitives, queries.samples, queries.clipping_in, queries.clipping_out,
-                      queries.fragments};
-    glDeleteQueries((GLsizei)(sizeof(names) / sizeof(names[0])), names);
-}
-
 void StartDiagnoses(LiveSession* session, bool keep_reported)
 {
     LiveDiagnoses* diagnoses = &session->diagnoses;

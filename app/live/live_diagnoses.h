@@ -8,9 +8,6 @@
 #include "app/live/live_session.h"
 #include "sets/findings.h"
 
-// The queries the pictured frames count the draw with
-void StartDiagnosisQueries(LiveDiagnoses* diagnoses);
-void EndDiagnosisQueries(LiveDiagnoses* diagnoses);
 // Looked at afresh from the state as it is now: a new good build, R, a jump in
 // time; after R (or with keep_reported false) a kind is reported again if it
 // comes back

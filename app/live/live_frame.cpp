@@ -4,7 +4,9 @@
 
 #include <chrono>
 
+#include "app/cpu_clock.h"
 #include "app/frame_watchdog.h"
+#include "app/live/live_costs.h"
 #include "app/live/live_diagnoses.h"
 #include "app/live/live_history.h"
 #include "app/watch_clock.h"
@@ -70,6 +72,13 @@ double PassWallSeconds(const double span[2])
 {
     double stopped = StoppedWithin((long long)(span[0] * 1e9), (long long)(span[1] * 1e9)) / 1e9;
     return span[1] - span[0] - stopped;
+}
+
+// The process's processor time since cpu_started (ms); negative where not measured
+static double CpuMsSince(double cpu_started)
+{
+    double now = ProcessCpuMs();
+    return cpu_started >= 0 && now >= cpu_started ? now - cpu_started : -1;
 }
 
 // A pass that ran from started to now, less the time the process was stopped
@@ -139,13 +148,17 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     timing->update_wall_seconds = 0;
     // Only what the good build's programs draw of its own updates tells of it
     bool pictured = update && DiagnosisPictured(*session) && HistoryDrawProgram(*session) == session->programs.draw;
+    LiveFrameCost cost;
     if (update) {
         WatchdogDoing(DOING_UPDATE.c_str());
         SayGlFrame(session->frames_run + 1);
         double started = NowSeconds();
+        double cpu_started = ProcessCpuMs();
         if (timing->gpu_timing)
             glBeginQuery(GL_TIME_ELAPSED, timing->update_queries[slot]);
         RunSimulationPass(session->programs.update, sets);
+        // The pass's own work: the history's copy of the state after it is none of the set's
+        cost.update_cpu_ms = CpuMsSince(cpu_started);
         if (timing->gpu_timing) {
             glEndQuery(GL_TIME_ELAPSED);
             timing->update_pending[slot] = true;
@@ -157,12 +170,14 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
         session->frames_run++;
         HistoryFrameMade(session);
         AddWallTime(timing, true, started);
+        cost.update_wall_ms = timing->update_wall_seconds * 1e3;
     }
 
     WatchdogDoing(DOING_DRAW.c_str());
     // Paused after a jump, the frame drawn is the one jumped to, not the last update's
     SayGlFrame(session->frames_run);
     double started = NowSeconds();
+    double cpu_started = ProcessCpuMs();
     if (timing->gpu_timing)
         glBeginQuery(GL_TIME_ELAPSED, timing->draw_queries[slot]);
     // A pictured frame's counts give the summary its primitives too
@@ -193,9 +208,14 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     if (!timing->gpu_timing)
         AddTime(timing, false, (NowSeconds() - started) * 1e3);
     AddWallTime(timing, false, started);
+    cost.draw_wall_ms = timing->draw_wall_seconds * 1e3;
+    cost.draw_cpu_ms = CpuMsSince(cpu_started);
     WatchdogDoing(NULL);
     if (update)
         DiagnoseFrame(session, drawn_set, pictured, count_primitives, found);
+    // Only the good build's programs on their own updates tell of its cost
+    if (update && HistoryDrawProgram(*session) == session->programs.draw)
+        WeighLiveFrame(session, cost, found);
     if (own_count) {
         // Read after the swap, which has waited for the draw
         GLuint count = 0;

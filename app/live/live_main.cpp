@@ -12,6 +12,7 @@
 #include "app/command_line.h"
 #include "app/frame_watchdog.h"
 #include "app/live/live_build.h"
+#include "app/live/live_costs.h"
 #include "app/live/live_diagnoses.h"
 #include "app/live/live_files.h"
 #include "app/live/live_frame.h"
@@ -256,7 +257,7 @@ int main(int argc, char** argv)
            "Esc quits\n",
            ShownOnTerminal(session.absolute_dir).c_str());
     StartFrameTiming(&session.timing);
-    StartDiagnosisQueries(&session.diagnoses);
+    StartDrawQueries(&session.diagnoses.queries);
     StartLiveWatchdog(gl_window.hwnd, watchdog_seconds, hang_seconds);
 
     SetWatch watch;
@@ -344,7 +345,8 @@ int main(int argc, char** argv)
     HistoryClose(&session.history);
     EndTrace(&session.trace);
     EndFrameTiming(&session.timing);
-    EndDiagnosisQueries(&session.diagnoses);
+    EndDrawQueries(session.diagnoses.queries);
+    EndLiveCosts(&session.costs);
     DeleteLiveBuilds(&session);
     ShutDown(&gl_window);
     return status;
