@@ -6,8 +6,11 @@
 # check's figures, the counts, and exits 1 if a count is not what it must be.
 #   cost_bench.sh ZUNA_CHECK [CHECKS]
 # CHECKS is 20 unless given; COST_BENCH_FRAMES (30) the frames of each gallery check,
-# COST_BENCH_KEEP a folder to keep each check's JSON in, COST_BENCH_LOAD (2) the busy
-# processes a core. Runs on DISPLAY, or on a virtual X server of its own without one.
+# COST_BENCH_KEEP a folder to keep each check's JSON in, COST_BENCH_FIXTURE a file
+# each check's timings and counts are added to (tests/sets/cost_timings.txt's form), COST_BENCH_LOAD (2) the busy
+# processes a core, COST_BENCH_BESIDE (0) checks of data/ run over and over beside,
+# as the suite's rows run beside each other. Runs on DISPLAY, or on a virtual X
+# server of its own without one.
 set -uo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 source "$ROOT/tools/lib.sh"
@@ -15,7 +18,9 @@ CHECKER="$(realpath "$1")"
 CHECKS="${2:-20}"
 FRAMES="${COST_BENCH_FRAMES:-30}"
 LOAD="${COST_BENCH_LOAD:-2}"
+BESIDE="${COST_BENCH_BESIDE:-0}"
 KEEP="${COST_BENCH_KEEP:-}"
+[ -n "${COST_BENCH_FIXTURE:-}" ] && export COST_BENCH_FIXTURE="$(realpath "$COST_BENCH_FIXTURE")"
 [ -n "${DISPLAY:-}" ] || StartXvfb 1280x720x24
 # Every build compiled afresh, as the suite's checks run
 export MESA_SHADER_CACHE_DISABLE=true
@@ -45,7 +50,7 @@ Dear fragment-loop renderfs.fx 's/^    frag_colour = vec4(g_colour, 1.0);/    ve
 Judged()
 {
     python3 - "$@" << 'EOF'
-import json, sys
+import json, os, sys
 name, expect, path = sys.argv[1:4]
 try:
     check = json.load(open(path))
@@ -71,6 +76,23 @@ def Wall(pass_name):
     return ms / minimal if ms and minimal else -1
 
 right = files == [] if expect == "clean" else files == [expect]
+
+# The timings and counts as the rule's test reads them: every frame's, "-" where not measured
+fixture = os.environ.get("COST_BENCH_FIXTURE")
+if fixture:
+    series = check["series"]
+    def Values(values):
+        return " ".join("-" if value is None else "%.3f" % value for value in values)
+    with open(fixture, "a") as out:
+        out.write("check %s %s %s\n" % (name, expect, check["gl"]["renderer"]))
+        for pass_name in ("update", "draw"):
+            for side, prefix in (("set", ""), ("minimal", "minimal_")):
+                out.write("%s %s wall %s\n" % (pass_name, side, Values(series[prefix + pass_name + "_ms"])))
+                out.write("%s %s cpu %s\n" % (pass_name, side, Values(series[prefix + pass_name + "_cpu_ms"])))
+        draw, minimal, geometry = dynamics["draw"], dynamics["minimal_set_draw"], check["geometry"]
+        out.write("counts %d %s %d %s %s\n" % (draw["primitives"], draw["fragments"] if draw["fragments"] is not None else "-",
+                  minimal["primitives"], minimal["fragments"] if minimal["fragments"] is not None else "-",
+                  geometry["max_vertices"] if geometry else 0))
 print("%-16s %s; %s; wall medians %.2f, %.2f; warned: %s: %s" % (
     name, Pass("update", costs["update"]), Pass("draw", costs["draw"]), Wall("update"), Wall("draw"),
     ", ".join(files) or "none", "ok" if right else "WRONG"))
@@ -109,7 +131,20 @@ for ((i = 0; i < LOAD * cores; i++)); do
     sh -c 'while :; do :; done' &
     Started $!
 done
-echo "$((LOAD * cores)) busy processes on $cores cores; load average $(Load)"
+# Checks beside, each loop ending its running check as it is ended
+for ((i = 0; i < BESIDE; i++)); do
+    (
+        child=""
+        trap '[ -n "$child" ] && kill "$child" 2> /dev/null; exit 0' TERM
+        while :; do
+            "$CHECKER" "$ROOT/data" --frames 60 > /dev/null 2>&1 &
+            child=$!
+            wait "$child"
+        done
+    ) &
+    Started $!
+done
+echo "$((LOAD * cores)) busy processes on $cores cores, $BESIDE checks beside; load average $(Load)"
 
 gallery=("$ROOT/data" "$ROOT"/examples/*)
 for ((i = 0; i < CHECKS; i++)); do

@@ -3,6 +3,7 @@
 #include "app/cpu_clock.h"
 #include "app/frame_watchdog.h"
 #include "app/live/live_frame.h"
+#include "gl/companion_gl.h"
 #include "gl/gl_work.h"
 #include "particles/particle_passes.h"
 #include "sets/minimal_set.h"
@@ -91,7 +92,7 @@ void WeighLiveFrame(LiveSession* session, const LiveFrameCost& frame, FrameFindi
     if (update < WEIGHED_TO)
         return;
     costs->judged = true;
-    CostClock clock = CostClockFor(SoftwareRenderer(session->good_set_build.renderer), costs->set, costs->minimal);
+    CostClock clock = CostClockFor(SoftwareRenderer(GlString(GL_RENDERER)), costs->set, costs->minimal);
     CostVerdict verdict = JudgeCosts(costs->set, costs->minimal, clock);
     DrawWork work;
     work.set = session->diagnoses.seen.last_draw;
