@@ -8,9 +8,10 @@
 #include "sets/glsl_text.h"
 
 // A pass whose least frame is this many times the minimal set's least, and this
-// much more, is far dearer. On llvmpipe's processor time, 20 checks each of the
-// gallery under two busy processes a core put every pass at most 1.6 times the
-// minimal's (bench/cost_bench); a 1,000-pass loop in the update is 8 to 12 times.
+// much more, is far dearer. On llvmpipe's processor time, 20 checks across the
+// gallery with two busy processes a core put every pass at 1.76 times the
+// minimal's at most (bench/cost_bench.sh); a loop of 500 passes in the update was
+// 10.7 times, points 8 pixels wide 3.9 times, a 200-pass loop a fragment 4.8 times.
 static const double DEARER = 2.5;
 static const double DEARER_BY_MS = 20.0;
 // The least of fewer frames than this stands for nothing
