@@ -64,9 +64,12 @@ void WeighLiveFrame(LiveSession* session, const LiveFrameCost& frame, FrameFindi
 {
     LiveCosts* costs = &session->costs;
     if (costs->build != session->good_build) {
-        *costs = LiveCosts{costs->build, 0, {}, {}, costs->programs, costs->built, costs->with_geometry,
-                           costs->queries, {}, false};
+        // A new build's frames are weighed afresh; the minimal set's programs are kept
         costs->build = session->good_build;
+        costs->updates = 0;
+        costs->set = SetTimings();
+        costs->minimal = SetTimings();
+        costs->judged = false;
     }
     if (costs->judged)
         return;
