@@ -1,9 +1,6 @@
 #include "app/check/check_costs.h"
 
-#include <stdio.h>
-
 #include <algorithm>
-#include <string>
 
 #include "gl/gl_work.h"
 #include "particles/particle_buffers.h"

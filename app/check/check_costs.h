@@ -20,7 +20,7 @@ struct FrameTimes {
 };
 
 // The minimal set (an identity update; one point a particle in one colour),
-// built from the checker's own text, and what its frames took
+// built from its own texts (sets/minimal_set), and what its frames took
 struct MinimalSet {
     SetPrograms programs;
     FrameQueries queries;

@@ -9,8 +9,9 @@
 #include "sets/minimal_set.h"
 
 // The build's updates 2 to 10 are weighed (the first may still hold the driver's
-// work on the new programs), a minimal frame beside each of the last three, after
-// one more that builds the driver's code of the minimal programs and is not counted
+// work on the new programs), a minimal frame beside each of the last three; where
+// the minimal programs are new, one more before them, not counted, in which the
+// driver builds their code
 static const int WEIGHED_FROM = 2;
 static const int WEIGHED_TO = READ_BACK_EVERY;
 static const int MINIMAL_BESIDE = 3;
@@ -87,9 +88,8 @@ void WeighLiveFrame(LiveSession* session, const LiveFrameCost& frame, FrameFindi
         costs->programs = BuildMinimalSet(with_geometry);
         costs->built = true;
         costs->with_geometry = with_geometry;
-    }
-    if (update == first_beside - 1)
         RunMinimalFrame(session, false);
+    }
     if (update >= first_beside && update <= WEIGHED_TO)
         RunMinimalFrame(session, true);
     if (update < WEIGHED_TO)
