@@ -1,11 +1,13 @@
 // SetUnhandledExceptionFilter and GetProcessMemoryInfo over POSIX signals and
 // /proc, for the programs that must say what the driver was doing when it died,
-// and GetCurrentDirectoryA for those that name their folder.
+// GetProcessTimes over getrusage for those that weigh a pass by the processor time
+// it took, and GetCurrentDirectoryA for those that name their folder.
 #include <errno.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <vector>
@@ -89,6 +91,30 @@ BOOL WINAPI GetProcessMemoryInfo(HANDLE, PROCESS_MEMORY_COUNTERS* counters, DWOR
     counters->cb = sizeof(PROCESS_MEMORY_COUNTERS);
     counters->WorkingSetSize = (size_t)resident_pages * (size_t)sysconf(_SC_PAGESIZE);
     counters->PagefileUsage = (size_t)total_pages * (size_t)sysconf(_SC_PAGESIZE);
+    return TRUE;
+}
+
+static FILETIME FileTimeOf(const struct timeval& time)
+{
+    unsigned long long units = (unsigned long long)time.tv_sec * 10000000ULL + (unsigned long long)time.tv_usec * 10ULL;
+    FILETIME file_time;
+    file_time.dwLowDateTime = (DWORD)(units & 0xFFFFFFFFULL);
+    file_time.dwHighDateTime = (DWORD)(units >> 32);
+    return file_time;
+}
+
+// Only the calling process's processor times, every thread's (a software driver's
+// own threads among them); its start and end are not kept
+BOOL WINAPI GetProcessTimes(HANDLE, LPFILETIME creation_time, LPFILETIME exit_time, LPFILETIME kernel_time,
+                            LPFILETIME user_time)
+{
+    struct rusage usage;
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return FALSE;
+    *creation_time = FILETIME{};
+    *exit_time = FILETIME{};
+    *kernel_time = FileTimeOf(usage.ru_stime);
+    *user_time = FileTimeOf(usage.ru_utime);
     return TRUE;
 }
 

@@ -285,6 +285,12 @@ typedef struct _PROCESS_MEMORY_COUNTERS {
     size_t PeakPagefileUsage;
 } PROCESS_MEMORY_COUNTERS;
 
+// 100 ns units
+typedef struct _FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+} FILETIME, *LPFILETIME;
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -293,6 +299,8 @@ LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCE
 HANDLE WINAPI GetCurrentProcess(void);
 BOOL WINAPI TerminateProcess(HANDLE process, UINT exit_code);
 BOOL WINAPI GetProcessMemoryInfo(HANDLE process, PROCESS_MEMORY_COUNTERS* counters, DWORD size);
+BOOL WINAPI GetProcessTimes(HANDLE process, LPFILETIME creation_time, LPFILETIME exit_time, LPFILETIME kernel_time,
+                            LPFILETIME user_time);
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc);
 HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x, int y, int width,

@@ -67,15 +67,19 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
             WatchStreams(written_set, frame, &watch);
         size_t minimal_measured = minimal.times.update_ms.size();
         if (MinimalBeside(frame, frames))
-            RunMinimalBeside(&minimal, frame_index, measured);
+            RunMinimalBeside(&minimal, frame_index);
         {
             std::lock_guard<std::timed_mutex> lock(run->mutex);
             if (summary->series.wanted) {
                 AddFrameToSeries(&summary->series, frame, frames, measured.update_ms, measured.draw_ms,
                                  LitPixels(frame_picture), frame_picture);
-                if (minimal.times.update_ms.size() > minimal_measured)
+                AddCpuTimesToSeries(&summary->series, false, measured.update_cpu_ms, measured.draw_cpu_ms);
+                if (minimal.times.update_ms.size() > minimal_measured) {
                     AddMinimalFrameToSeries(&summary->series, frame, minimal.times.update_ms.back(),
                                             minimal.times.draw_ms.back());
+                    AddCpuTimesToSeries(&summary->series, true, minimal.times.update_cpu_ms.back(),
+                                        minimal.times.draw_cpu_ms.back());
+                }
                 AddReadBacksToSeries(&summary->series, watch, frame_picture);
                 AddTracedToSeries(&summary->series, run->trace.particles, written_set);
             }
@@ -97,7 +101,7 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
         never_moved += !moved;
     // The minimal set's end deletes its GL objects: on a copy, outside the lock
     CheckSummary ended = *summary;
-    EndMinimalSet(&minimal, &ended);
+    EndMinimalSet(&minimal, times, &ended);
     std::lock_guard<std::timed_mutex> lock(run->mutex);
     *summary = std::move(ended);
     summary->never_moved_share = (double)never_moved / PARTICLE_COUNT;

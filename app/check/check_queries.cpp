@@ -1,5 +1,6 @@
 #include "app/check/check_queries.h"
 
+#include "app/cpu_clock.h"
 #include "app/frame_watchdog.h"
 #include "gl/gl_work.h"
 #include "particles/particle_passes.h"
@@ -24,6 +25,12 @@ static double MsBetween(long long start_ns, long long end_ns)
     return (end_ns - start_ns) / 1e6;
 }
 
+// Between two readings of the processor time; negative where either is missing
+static double CpuMsBetween(double start_ms, double end_ms)
+{
+    return start_ms >= 0 && end_ms >= start_ms ? end_ms - start_ms : -1;
+}
+
 static double QueryMs(GLuint query)
 {
     if (glGetQueryObjectui64v == NULL)
@@ -43,13 +50,16 @@ QueriedFrame RunQueriedFrame(const SetPrograms& programs, int frame_index, const
     ClearFrame();
     WatchdogDoing(update_label);
     long long update_start = GlClockNs();
+    double update_cpu_start = ProcessCpuMs();
     if (queries.timer)
         glBeginQuery(GL_TIME_ELAPSED, queries.update_time);
     RunSimulationPass(programs.update, sets);
     if (queries.timer)
         glEndQuery(GL_TIME_ELAPSED);
     long long draw_start = GlClockNs();
+    double draw_cpu_start = ProcessCpuMs();
     frame.update_ms = MsBetween(update_start, draw_start);
+    frame.update_cpu_ms = CpuMsBetween(update_cpu_start, draw_cpu_start);
     // The draw's own set-up is the draw's
     SayGlWork(GL_WORK_DRAW_PASS, 0);
     WatchdogDoing(draw_label);
@@ -62,6 +72,7 @@ QueriedFrame RunQueriedFrame(const SetPrograms& programs, int frame_index, const
         glEndQuery(GL_TIME_ELAPSED);
     frame.counts = ReadDrawCounts(queries.draw);
     frame.draw_ms = MsBetween(draw_start, GlClockNs());
+    frame.draw_cpu_ms = CpuMsBetween(draw_cpu_start, ProcessCpuMs());
     if (queries.timer) {
         frame.update_gpu_ms = QueryMs(queries.update_time);
         frame.draw_gpu_ms = QueryMs(queries.draw_time);

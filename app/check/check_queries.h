@@ -14,10 +14,14 @@ struct FrameQueries {
     DrawQueries draw;
 };
 
-// What one frame's passes took and drew; the GPU times negative without a timer
+// What one frame's passes took and drew; the GPU times negative without a timer,
+// the processor times where the system gives none
 struct QueriedFrame {
     double update_ms = 0;
     double draw_ms = 0;
+    // The process's processor time over each pass, every thread's
+    double update_cpu_ms = -1;
+    double draw_cpu_ms = -1;
     double update_gpu_ms = -1;
     double draw_gpu_ms = -1;
     DrawCounts counts;

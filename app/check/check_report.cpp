@@ -132,14 +132,20 @@ void PrintText(const CheckSummary& summary, const Findings& findings)
             printf("  the geometry stage emits %s primitives a point (max_vertices %d)\n",
                    Fixed(PrimitivesAPoint(summary)).c_str(), summary.build.max_vertices);
     }
-    // The ratios only where both sets were measured
+    printf("  time a frame (median): update %s, draw %s; a minimal set's beside it: update %s, draw %s\n",
+           Ms(summary.times.update_ms).c_str(), Ms(summary.times.draw_ms).c_str(),
+           Ms(summary.minimal_times.update_ms).c_str(), Ms(summary.minimal_times.draw_ms).c_str());
+    // The figures the costs are weighed on, with their spread; the ratios only where both sets were measured
+    const CostVerdict& costs = summary.costs;
     std::string ratios;
     if (summary.update_over_minimal >= 0 && summary.draw_over_minimal >= 0)
         ratios = " (the set's: update " + Ratio(summary.update_over_minimal) + " times, draw " +
-                 Ratio(summary.draw_over_minimal) + " times)";
-    printf("  time a frame (median): update %s, draw %s; a minimal set's beside it: update %s, draw %s%s\n",
-           Ms(summary.times.update_ms).c_str(), Ms(summary.times.draw_ms).c_str(),
-           Ms(summary.minimal_times.update_ms).c_str(), Ms(summary.minimal_times.draw_ms).c_str(), ratios.c_str());
+                 Ratio(summary.draw_over_minimal) + " times" +
+                 (costs.update.judged && costs.draw.judged ? "" : "; too few frames to judge") + ")";
+    printf("  costs weighed on %s, the least frame: update %s, draw %s; the minimal set's: update %s, draw %s%s\n",
+           CostClockName(costs.clock), CostFigures(costs.update, false).c_str(),
+           CostFigures(costs.draw, false).c_str(), CostFigures(costs.update, true).c_str(),
+           CostFigures(costs.draw, true).c_str(), ratios.c_str());
     if (Measured(summary.times.update_gpu_ms) || Measured(summary.times.draw_gpu_ms))
         printf(
             "  GPU time a frame (median, timer queries): update %s, draw %s; the minimal set's: update %s, draw %s\n",
@@ -196,6 +202,24 @@ static std::string JsonMs(double ms)
 static std::string JsonTimes(const PassTimes& times)
 {
     return "{\"update\":" + JsonMs(times.update_ms) + ",\"draw\":" + JsonMs(times.draw_ms) + "}";
+}
+
+static std::string JsonPassCost(const PassCost& cost)
+{
+    return "{\"least_ms\":" + JsonMs(cost.least) + ",\"most_ms\":" + JsonMs(cost.most) +
+           ",\"frames\":" + std::to_string(cost.frames) + ",\"minimal_least_ms\":" + JsonMs(cost.minimal_least) +
+           ",\"minimal_most_ms\":" + JsonMs(cost.minimal_most) +
+           ",\"minimal_frames\":" + std::to_string(cost.minimal_frames) +
+           ",\"over_minimal\":" + JsonMs(cost.over_minimal) + ",\"judged\":" + (cost.judged ? "true" : "false") +
+           ",\"dearer\":" + (cost.dearer ? "true" : "false") + "}";
+}
+
+// What the costs were weighed on, each pass's least and most a frame and the verdict
+static std::string JsonCosts(const CostVerdict& costs)
+{
+    const char* clock = costs.clock == COST_CPU ? "cpu" : costs.clock == COST_GPU ? "gpu" : "wall";
+    return std::string("{\"clock\":\"") + clock + "\",\"update\":" + JsonPassCost(costs.update) +
+           ",\"draw\":" + JsonPassCost(costs.draw) + "}";
 }
 
 static std::string JsonGpuTimes(const PassTimes& times)
@@ -290,6 +314,10 @@ std::string CheckJson(const CheckSummary& summary, const Findings& findings)
             ",\"draw\":" + JsonMs(summary.draw_over_minimal) + "}";
     json += ",\"minimal_set_ms\":" + JsonTimes(summary.minimal_times) +
             ",\"minimal_set_gpu_ms\":" + JsonGpuTimes(summary.minimal_times);
+    json += ",\"costs\":" + JsonCosts(summary.costs);
+    const DrawCounts& minimal = summary.minimal_draw;
+    json += ",\"minimal_set_draw\":{\"primitives\":" + std::to_string(minimal.primitives) +
+            ",\"fragments\":" + (minimal.statistics ? std::to_string(minimal.fragments) : "null") + "}";
     json += ",\"lit_pixels\":" + std::to_string(summary.lit_pixels);
     json += ",\"picture_frame\":" + std::to_string(summary.picture_frame);
     json += ",\"lit_share\":" + JsonNumber(summary.lit_share);

@@ -78,6 +78,12 @@ void AddMinimalFrameToSeries(FrameSeries* series, int frame, double update_ms, d
     series->minimal_draw_ms.push_back(draw_ms);
 }
 
+void AddCpuTimesToSeries(FrameSeries* series, bool minimal, double update_cpu_ms, double draw_cpu_ms)
+{
+    (minimal ? series->minimal_update_cpu_ms : series->update_cpu_ms).push_back(update_cpu_ms);
+    (minimal ? series->minimal_draw_cpu_ms : series->draw_cpu_ms).push_back(draw_cpu_ms);
+}
+
 void AddReadBacksToSeries(FrameSeries* series, const StreamWatch& watch, const std::vector<unsigned char>& picture)
 {
     for (size_t i = series->read_back_frames.size(); i < watch.history[0].size(); i++) {
@@ -125,6 +131,17 @@ template <typename T> static std::string Array(const std::vector<T>& values)
     for (size_t i = 0; i < values.size(); i++) {
         json += i == 0 ? "" : ",";
         json += Number((double)values[i]);
+    }
+    return json + "]";
+}
+
+// Times in ms, null where not measured
+static std::string MsArray(const std::vector<double>& values)
+{
+    std::string json = "[";
+    for (size_t i = 0; i < values.size(); i++) {
+        json += i == 0 ? "" : ",";
+        json += Number(values[i], values[i] >= 0);
     }
     return json + "]";
 }
@@ -196,6 +213,9 @@ std::string SeriesJson(const FrameSeries& series)
     json += ",\"minimal_frames\":" + Array(series.minimal_frames);
     json += ",\"minimal_update_ms\":" + Array(series.minimal_update_ms);
     json += ",\"minimal_draw_ms\":" + Array(series.minimal_draw_ms);
+    json += ",\"update_cpu_ms\":" + MsArray(series.update_cpu_ms) + ",\"draw_cpu_ms\":" + MsArray(series.draw_cpu_ms);
+    json += ",\"minimal_update_cpu_ms\":" + MsArray(series.minimal_update_cpu_ms) +
+            ",\"minimal_draw_cpu_ms\":" + MsArray(series.minimal_draw_cpu_ms);
     json += ",\"read_back_frames\":" + Array(series.read_back_frames);
     json += ",\"streams\":{";
     for (int stream = 0; stream < STREAM_COUNT; stream++) {

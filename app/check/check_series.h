@@ -41,6 +41,9 @@ struct FrameSeries {
     // The frames a minimal set's frame ran beside, and its times
     std::vector<int> minimal_frames;
     std::vector<double> minimal_update_ms, minimal_draw_ms;
+    // The process's processor time over each pass, the set's and the minimal set's
+    // (negative where not measured)
+    std::vector<double> update_cpu_ms, draw_cpu_ms, minimal_update_cpu_ms, minimal_draw_cpu_ms;
     // The frames the streams were read back at
     std::vector<int> read_back_frames;
     ComponentSeries streams[STREAM_COUNT][4];
@@ -56,6 +59,8 @@ struct FrameSeries {
 void AddFrameToSeries(FrameSeries* series, int frame, int frames, double update_ms, double draw_ms,
                       long long lit_pixels, const std::vector<unsigned char>& picture);
 void AddMinimalFrameToSeries(FrameSeries* series, int frame, double update_ms, double draw_ms);
+// The processor times of the frame, or of the minimal set's frame, just added
+void AddCpuTimesToSeries(FrameSeries* series, bool minimal, double update_cpu_ms, double draw_cpu_ms);
 // The read-backs the watch has made since the last call; the first to see a
 // non-finite value keeps the frame's picture as the finding's
 void AddReadBacksToSeries(FrameSeries* series, const StreamWatch& watch, const std::vector<unsigned char>& picture);

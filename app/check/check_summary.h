@@ -6,6 +6,7 @@
 
 #include "app/check/check_series.h"
 #include "sets/draw_counts.h"
+#include "sets/pass_costs.h"
 #include "sets/set_contract.h"
 
 struct NonFiniteStream {
@@ -47,16 +48,14 @@ struct CheckSummary {
     // The set's, and the minimal set's measured in the same run
     PassTimes times;
     PassTimes minimal_times;
-    // The set's median over the minimal set's, as printed; negative when not measured
-    // or on fewer than three of the minimal set's frames
+    // What the minimal set's last draw ran
+    DrawCounts minimal_draw;
+    // Each pass weighed against the minimal set's: the least frames of each on the
+    // clock the machine's load moves least
+    CostVerdict costs;
+    // The ratios judged, the set's least over the minimal set's; negative when not measured
     double update_over_minimal = -1;
     double draw_over_minimal = -1;
-    // Whether the minimal set ran beside enough frames for the costs to be judged
-    bool costs_judged = false;
-    // Each frame's time over the minimal frame's run right after it: the least of
-    // three quarters of them
-    double update_pairs_most_least = -1;
-    double draw_pairs_most_least = -1;
     // Set when the run was cut short: by the watchdog, by a signal
     std::string ended_early;
     // Every frame's figures, where --json or --report asks for them

@@ -2,7 +2,9 @@
 
 #include <stdio.h>
 
+#include "app/cpu_clock.h"
 #include "app/frame_watchdog.h"
+#include "app/live/live_costs.h"
 #include "app/live/live_diagnoses.h"
 #include "app/live/live_history.h"
 #include "app/live/live_passes.h"
@@ -28,6 +30,13 @@ void EndFrameTiming(FrameTiming* timing)
     glDeleteQueries(QUERY_RING, timing->update_queries);
     glDeleteQueries(QUERY_RING, timing->draw_queries);
     glDeleteQueries(1, &timing->primitives_query);
+}
+
+// The process's processor time since cpu_started (ms); negative where not measured
+static double CpuMsSince(double cpu_started)
+{
+    double now = ProcessCpuMs();
+    return cpu_started >= 0 && now >= cpu_started ? now - cpu_started : -1;
 }
 
 // A pass that ran from started to now, less the time the process was stopped
@@ -105,12 +114,16 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     timing->update_wall_seconds = 0;
     // Only what the good build's programs draw of its own updates tells of it
     bool pictured = update && DiagnosisPictured(*session) && HistoryShownBuild(session) == &session->builds.good;
+    LiveFrameCost cost;
     if (update) {
         WatchdogDoing(UpdateDoing());
         double started = GlClockSeconds();
+        double cpu_started = ProcessCpuMs();
         if (timing->gpu_timing)
             glBeginQuery(GL_TIME_ELAPSED, timing->update_queries[slot]);
         RunSimulationPass(session->builds.good.programs.update, sets);
+        // The pass's own work: the history's copy of the state after it is none of the set's
+        cost.update_cpu_ms = CpuMsSince(cpu_started);
         if (timing->gpu_timing) {
             glEndQuery(GL_TIME_ELAPSED);
             timing->update_pending[slot] = true;
@@ -122,6 +135,7 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
         session->frames_run++;
         HistoryFrameMade(session);
         AddWallTime(timing, true, started);
+        cost.update_wall_ms = timing->update_wall_seconds * 1e3;
     }
 
     // Drawn by the build of the frame shown, as the cross is placed; the cross's
@@ -132,6 +146,7 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     SayGlFrame(session->frames_run, GL_WORK_DRAW_PASS, drawn_build);
     WatchdogDoing(DrawDoing());
     double started = GlClockSeconds();
+    double cpu_started = ProcessCpuMs();
     if (timing->gpu_timing)
         glBeginQuery(GL_TIME_ELAPSED, timing->draw_queries[slot]);
     // A pictured frame's counts give the summary its primitives too
@@ -162,9 +177,14 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     if (!timing->gpu_timing)
         AddTime(timing, false, (GlClockSeconds() - started) * 1e3);
     AddWallTime(timing, false, started);
+    cost.draw_wall_ms = timing->draw_wall_seconds * 1e3;
+    cost.draw_cpu_ms = CpuMsSince(cpu_started);
     WatchdogDoing(NULL);
     if (update)
         DiagnoseFrame(session, drawn_set, pictured, count_primitives, found);
+    // Only the good build's programs on their own updates tell of its cost
+    if (update && shown == &session->builds.good)
+        WeighLiveFrame(session, cost, found);
     if (own_count) {
         // Read after the swap, which has waited for the draw
         GLuint count = 0;

@@ -12,6 +12,7 @@
 #include "app/command_line.h"
 #include "app/frame_watchdog.h"
 #include "app/live/live_build.h"
+#include "app/live/live_costs.h"
 #include "app/live/live_diagnoses.h"
 #include "app/live/live_files.h"
 #include "app/live/live_finding_line.h"
@@ -345,6 +346,7 @@ int main(int argc, char** argv)
     EndTrace(&session.trace);
     EndFrameTiming(&session.timing);
     EndDrawQueries(session.diagnoses.queries);
+    EndLiveCosts(&session.costs);
     DeleteLiveBuilds(&session);
     ShutDown(&gl_window);
     return status;

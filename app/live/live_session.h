@@ -12,6 +12,7 @@
 #include "gl/gl_entry_points.h"
 #include "sets/draw_counts.h"
 #include "sets/frame_causes.h"
+#include "sets/pass_costs.h"
 #include "sets/set_contract.h"
 #include "sets/set_reading.h"
 #include "sets/stream_watch.h"
@@ -124,6 +125,23 @@ struct LiveHistory {
     int shown_build = 0;
 };
 
+// A good build's first frames' passes and a minimal set's run beside the last of
+// them, weighed once a build as zuna-check weighs them
+struct LiveCosts {
+    // The build these frames are of, and its updates drawn by its own programs
+    int build = 0;
+    int updates = 0;
+    SetTimings set, minimal;
+    // The minimal set's programs (built once, with a geometry stage or without),
+    // its queries and its last draw's counts
+    SetPrograms programs;
+    bool built = false;
+    bool with_geometry = false;
+    DrawQueries queries;
+    DrawCounts minimal_draw;
+    bool judged = false;
+};
+
 struct LiveSession {
     // The set's folder as the user named it, for the findings' paths and the title
     std::string shown_dir;
@@ -152,6 +170,7 @@ struct LiveSession {
 
     FrameTiming timing;
     LiveDiagnoses diagnoses;
+    LiveCosts costs;
 
     // The past states and the builds that made them; the frame --at starts at
     LiveHistory history;

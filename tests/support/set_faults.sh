@@ -49,6 +49,11 @@ PutFault()
         # Each position 1.41 times the last, and more
         sed -i 's|^    nextpos = vec4(p, born ? 0.0 : length(p - before) / DT);|    nextpos = vec4(p + pos.xyz * 1.41, 0.0);|' "$dir/tfvs.fx"
         ;;
+    dear-update)
+        # A loop of a thousand passes for every particle: many times a minimal update
+        sed -i 's/^    nextstate = vec4(age, life, brightness, clock);/    float k = brightness;\n    for (int i = 0; i < 1000; i++) k = fract(k * 1.7 + 0.3);\n    nextstate = vec4(age, life, brightness + k * 1e-3, clock);/' \
+            "$dir/tfvs.fx"
+        ;;
     *)
         echo "FAIL: no fault $1"
         return 1

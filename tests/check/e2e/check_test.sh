@@ -185,7 +185,7 @@ Case()
         # A thousand passes of a loop for every particle
         sed -i 's/^    nextstate = vec4(age, life, brightness, clock);/    float k = brightness;\n    for (int i = 0; i < 1000; i++) k = fract(k * 1.7 + 0.3);\n    nextstate = vec4(age, life, brightness + k * 1e-3, clock);/' \
             "$DIR/tfvs.fx"
-        EXPECT=("warning|tfvs.fx|-|-|times a minimal update's (nextpos = pos, ...) run beside it on this driver")
+        EXPECT=("warning|tfvs.fx|-|-|times the least of a minimal update's (nextpos = pos, ...) run beside it on this driver")
         FRAMES=4
         CODE=0
         ;;

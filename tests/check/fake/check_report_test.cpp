@@ -53,6 +53,10 @@ CheckSummary Ran()
     summary.last_draw = {20, 5000, true, 20, 18, 6000};
     summary.times = {12.5, 30.25, 10, 28};
     summary.minimal_times = {10, 20, 8, 18};
+    summary.costs.clock = COST_CPU;
+    summary.costs.update = {12.5, 14.0, 10.0, 12.0, 2, 2, 1.25, false, false};
+    summary.costs.draw = {30.0, 31.0, 20.0, 21.0, 2, 2, 1.5, false, false};
+    summary.minimal_draw = {1048576, 900000, true, 1048576, 1048576, 16777216};
     summary.update_over_minimal = 1.25;
     summary.draw_over_minimal = 1.5;
     return summary;
@@ -102,7 +106,11 @@ TEST(CheckReport, TextGivesEveryFigureOfARunThatRanItsFrames)
               "  the draw at frame 3: 20 primitives, 18 of them on screen, 6,000 fragments\n"
               "  the geometry stage emits 0.00 primitives a point (max_vertices 4)\n"
               "  time a frame (median): update 12.5 ms, draw 30.2 ms; a minimal set's beside it: update 10.0 ms, "
-              "draw 20.0 ms (the set's: update 1.2 times, draw 1.5 times)\n"
+              "draw 20.0 ms\n"
+              "  costs weighed on processor time, the least frame: update 12.5 ms (to 14.0 ms over 2 frames), draw "
+              "30.0 ms (to 31.0 ms over 2 frames); the minimal set's: update 10.0 ms (to 12.0 ms over 2 frames), draw "
+              "20.0 ms (to 21.0 ms over 2 frames) (the set's: update 1.2 times, draw 1.5 times; too few frames to "
+              "judge)\n"
               "  GPU time a frame (median, timer queries): update 10.0 ms, draw 28.0 ms; the minimal set's: update "
               "8.0 ms, draw 18.0 ms\n"
               "  picture at frame 3: 50.00 % lit, 12.50 % changed since frame 2\n");
@@ -133,7 +141,14 @@ TEST(CheckReport, JsonIsOneObjectWithTheSameFactsEscaped)
               "\"ms\":{\"update\":12.500000,\"draw\":30.250000},\"gpu_ms\":{\"update\":10.000000,\"draw\":28.000000},"
               "\"over_minimal_set\":{\"update\":1.250000,\"draw\":1.500000},"
               "\"minimal_set_ms\":{\"update\":10.000000,\"draw\":20.000000},"
-              "\"minimal_set_gpu_ms\":{\"update\":8.000000,\"draw\":18.000000},\"lit_pixels\":460800,"
+              "\"minimal_set_gpu_ms\":{\"update\":8.000000,\"draw\":18.000000},"
+              "\"costs\":{\"clock\":\"cpu\",\"update\":{\"least_ms\":12.500000,\"most_ms\":14.000000,\"frames\":2,"
+              "\"minimal_least_ms\":10.000000,\"minimal_most_ms\":12.000000,\"minimal_frames\":2,"
+              "\"over_minimal\":1.250000,\"judged\":false,\"dearer\":false},"
+              "\"draw\":{\"least_ms\":30.000000,\"most_ms\":31.000000,\"frames\":2,\"minimal_least_ms\":20.000000,"
+              "\"minimal_most_ms\":21.000000,\"minimal_frames\":2,\"over_minimal\":1.500000,\"judged\":false,"
+              "\"dearer\":false}},\"minimal_set_draw\":{\"primitives\":1048576,\"fragments\":16777216},"
+              "\"lit_pixels\":460800,"
               "\"picture_frame\":3,\"lit_share\":0.500000,\"changed_share\":0.125000}}\n");
 }
 

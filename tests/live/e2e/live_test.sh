@@ -10,7 +10,7 @@ set -uo pipefail
 ROWS=(saved-change half-save typo pause-step restart picture f5-focus watchdog memory bad-arguments bad-files
     busy-file non-ascii editors nan save-patterns lost-stage same-size folder-life slow-frame long-first-draw non-ascii-dir
     finds-infinity finds-no-primitive finds-clipped finds-discard finds-black finds-few-pixels finds-off-screen
-    finds-frozen finds-growth finds-convergence)
+    finds-frozen finds-growth finds-convergence finds-dear-update)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -50,6 +50,7 @@ FindingOf()
     frozen) echo "${AT}tfvs\.fx: warning: no particle moved in 10 frames: every nextpos\.xyz is as seeded, and the update changed nothing in any stream$" ;;
     growth) echo "${AT}tfvs\.fx: warning: nextpos grows without bound: its largest magnitude is .* a frame; at that rate it passes the float range at frame [0-9]+" ;;
     convergence) echo "${AT}tfvs\.fx: warning: every particle converges to one position: nextpos spreads over " ;;
+    dear-update) echo "${AT}tfvs\.fx: warning: the update's least frame takes [0-9.]+ ms \(to [0-9.]+ ms over 9 frames\) of (processor time|GPU time \(timer queries\)|time), [0-9.]+ times the least of a minimal update's \(nextpos = pos, \.\.\.\) run beside it on this driver, [0-9.]+ ms \(to [0-9.]+ ms over 3 frames\): both run once a particle, so the cost is in tfvs\.fx's own work$" ;;
     esac
 }
 
