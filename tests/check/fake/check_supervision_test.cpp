@@ -13,7 +13,6 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -116,6 +115,37 @@ std::string Read(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// The lines of a text that ends with a line break; a last line without one is dropped
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (start != text.size())
+        lines.push_back("(no line break after) " + text.substr(start));
+    return lines;
+}
+
+// "PREFIX N error(s), M warning(s)SUFFIX"
+bool IsCountLine(const std::string& line, const std::string& prefix, const std::string& suffix)
+{
+    if (line.rfind(prefix, 0) != 0 || line.size() < prefix.size() + suffix.size() ||
+        line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    std::string counts = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+    unsigned errors = 0, warnings = 0;
+    char error_word[16] = {}, warning_word[16] = {};
+    int used = 0;
+    if (sscanf(counts.c_str(), "%u %15[a-z], %u %15[a-z]%n", &errors, error_word, &warnings, warning_word, &used) != 4 ||
+        used != (int)counts.size())
+        return false;
+    return std::string(error_word) == (errors == 1 ? "error" : "errors") &&
+           std::string(warning_word) == (warnings == 1 ? "warning" : "warnings");
+}
+
 TEST_F(CheckSupervisionTest, ACrashEndsTheCheckWithTheFindingsSoFarTheErrorAndTheSummaryOrTheJson)
 {
     const std::string crash = "the driver crashed (access violation) while running frame 2's update pass, ctrl_prog (tfvs.fx)";
@@ -136,18 +166,29 @@ TEST_F(CheckSupervisionTest, ACrashEndsTheCheckWithTheFindingsSoFarTheErrorAndTh
             testing::ExitedWithCode(1), "");
         std::string printed = Read(out);
         fs::remove(out);
+        std::vector<std::string> lines = LinesOf(printed);
         if (option == nullptr) {
-            // The set's findings so far (none for this set) come first, the crash last of them
-            EXPECT_TRUE(std::regex_match(printed, std::regex("(set/[^\n]*\n)*" + Literally("set: error: " + crash) +
-                                                       "\nzuna-check: set: [0-9]+ errors?, [0-9]+ warnings?, 1 of 3 "
-                                                       "frames run\n(  [^\n]*\n)*" +
-                                                       Literally("  frames: ended after 1 of 3: " + crash) + "\n")))
-                << printed;
+            // The set's findings so far (none for this set) come first, the crash last of
+            // them, then the summary, ended by the frames' line
+            size_t at = 0;
+            while (at < lines.size() && lines[at].rfind("set/", 0) == 0)
+                at++;
+            // No ASSERT here: the death tests' child runs this body too, and must go on to the next
+            EXPECT_LT(at + 2, lines.size()) << printed;
+            if (at + 2 < lines.size()) {
+                EXPECT_EQ(lines[at], "set: error: " + crash) << printed;
+                EXPECT_TRUE(IsCountLine(lines[at + 1], "zuna-check: set: ", ", 1 of 3 frames run")) << printed;
+                for (size_t line = at + 2; line < lines.size(); line++)
+                    EXPECT_EQ(lines[line].rfind("  ", 0), 0u) << printed;
+                EXPECT_EQ(lines.back(), "  frames: ended after 1 of 3: " + crash) << printed;
+            }
         } else {
-            EXPECT_TRUE(std::regex_match(printed, std::regex("\\{\"dir\":\"set\",[^\n]*" +
-                                                       Literally("\"dynamics\":{\"ended_early\":\"" + crash + "\"}") +
-                                                       "[^\n]*\\}\n")))
-                << printed;
+            // One JSON object on one line, saying how the run ended
+            EXPECT_EQ(lines.size(), 1u) << printed;
+            std::string json = lines.empty() ? "" : lines[0];
+            EXPECT_EQ(json.rfind("{\"dir\":\"set\",", 0), 0u) << printed;
+            EXPECT_EQ(json.empty() ? ' ' : json.back(), '}') << printed;
+            EXPECT_NE(json.find("\"dynamics\":{\"ended_early\":\"" + crash + "\"}"), std::string::npos) << printed;
         }
     }
 }
