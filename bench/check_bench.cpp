@@ -9,26 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_clock.h"
+#include "bench/bench_process.h"
 
 static const int MIN_ROUNDS = 5;
 static const int MAX_ROUNDS = 15;
 static const int FRAMES = 120;
 static const double CHECK_GOAL = 1.25;
-
-// The command's time in ms, its output dropped; negative when it failed
-static double RunMs(const std::string& command)
-{
-    double start = NowMs();
-    int status = system((command + " > /dev/null 2>&1").c_str());
-    double ms = NowMs() - start;
-    return status == 0 ? ms : -1;
-}
-
-static std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
 
 int main(int argc, char** argv)
 {
@@ -46,16 +32,8 @@ int main(int argc, char** argv)
     for (int round = 0; round < MAX_ROUNDS; round++) {
         if (round >= MIN_ROUNDS && Settled(ratios, CHECK_GOAL))
             break;
-        // A B, then B A: neither side always runs on a warmer machine
-        bool forward = round % 2 == 0;
         double checked = 0, snapped = 0;
-        if (forward) {
-            checked = RunMs(check);
-            snapped = RunMs(snapshot);
-        } else {
-            snapped = RunMs(snapshot);
-            checked = RunMs(check);
-        }
+        RunPairMs(round, check, snapshot, &checked, &snapped);
         if (checked < 0 || snapped < 0) {
             fprintf(stderr, "check_bench: a run failed (zuna-check %s, zuna-snapshot %s)\n",
                     checked < 0 ? "failed" : "ran", snapped < 0 ? "failed" : "ran");
@@ -64,7 +42,7 @@ int main(int argc, char** argv)
         check_ms.push_back(checked);
         snapshot_ms.push_back(snapped);
         ratios.push_back(checked / snapped);
-        printf("%5d  %-5s  %13.0f  %16.0f  %5.3f\n", round + 1, forward ? "A B" : "B A", checked, snapped,
+        printf("%5d  %-5s  %13.0f  %16.0f  %5.3f\n", round + 1, PairOrder(round), checked, snapped,
                checked / snapped);
         fflush(stdout);
     }

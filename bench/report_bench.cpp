@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_clock.h"
+#include "bench/bench_process.h"
 
 static const int MIN_ROUNDS = 3;
 static const int MAX_ROUNDS = 9;
@@ -20,20 +20,6 @@ static const int LONG_FRAMES = 600;
 static const double REPORT_GOAL = 1.10;
 static const double SIZE_GOAL_MB = 3.0;
 static const double OPEN_GOAL_MS = 1000.0;
-
-// The command's time in ms, its output dropped; negative when it failed
-static double RunMs(const std::string& command)
-{
-    double start = NowMs();
-    int status = system((command + " > /dev/null 2>&1").c_str());
-    double ms = NowMs() - start;
-    return status == 0 ? ms : -1;
-}
-
-static std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
 
 // Chromium's flags as the tests give them, a profile of its own and, as root, no sandbox
 static std::string Chromium(const std::string& chromium, const std::string& profile)
@@ -62,16 +48,8 @@ int main(int argc, char** argv)
     for (int round = 0; round < MAX_ROUNDS; round++) {
         if (round >= MIN_ROUNDS && Settled(ratios, REPORT_GOAL))
             break;
-        // A B, then B A: neither side always runs on a warmer machine
-        bool forward = round % 2 == 0;
         double plain = 0, with_report = 0;
-        if (forward) {
-            plain = RunMs(check);
-            with_report = RunMs(reported);
-        } else {
-            with_report = RunMs(reported);
-            plain = RunMs(check);
-        }
+        RunPairMs(round, check, reported, &plain, &with_report);
         if (plain < 0 || with_report < 0) {
             fprintf(stderr, "report_bench: a run failed\n");
             return 1;
@@ -79,7 +57,7 @@ int main(int argc, char** argv)
         plain_ms.push_back(plain);
         report_ms.push_back(with_report);
         ratios.push_back(with_report / plain);
-        printf("%5d  %-5s  %8.0f  %17.0f  %5.3f\n", round + 1, forward ? "A B" : "B A", plain, with_report,
+        printf("%5d  %-5s  %8.0f  %17.0f  %5.3f\n", round + 1, PairOrder(round), plain, with_report,
                with_report / plain);
         fflush(stdout);
     }
