@@ -42,6 +42,9 @@ struct CheckSummary {
     double changed_share = -1;
     long long lit_pixels = 0;
     DrawCounts last_draw;
+    // The pixels the last frame's draw writes, whatever their colour
+    bool written_measured = false;
+    PixelSpread written;
     // The set's, and the minimal set's measured in the same run
     PassTimes times;
     PassTimes minimal_times;

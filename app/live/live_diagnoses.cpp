@@ -44,6 +44,7 @@ void StartDiagnoses(LiveSession* session, bool keep_reported)
     diagnoses->rounds = 0;
     diagnoses->before_frame = -1;
     diagnoses->picture_frame = -1;
+    diagnoses->written_frame = -1;
     diagnoses->counts_pending = false;
     diagnoses->counted_frames = 0;
     diagnoses->any_primitive = false;
@@ -72,6 +73,16 @@ void ReadDiagnosisPicture(LiveSession* session)
     diagnoses->picture.resize(BACK_BUFFER_RGB_BYTES);
     ReadBackBufferRgb(diagnoses->picture.data());
     diagnoses->picture_frame = session->frames_run;
+}
+
+void DrawDiagnosisWritten(LiveSession* session, int drawn_set)
+{
+    LiveDiagnoses* diagnoses = &session->diagnoses;
+    if (diagnoses->picture_frame != session->frames_run || diagnoses->before_frame != diagnoses->picture_frame - 1)
+        return;
+    DrawWrittenPixels(session->programs.draw, drawn_set, &diagnoses->written_picture);
+    diagnoses->written = WrittenPixels(diagnoses->written_picture);
+    diagnoses->written_frame = session->frames_run;
 }
 
 // The set's folder, the build's geometry stage and the updates watched
@@ -165,10 +176,10 @@ void DiagnoseFrame(LiveSession* session, int written_set, bool pictured, bool co
     if (ReadSlice(session, written_set)) {
         FillSeen(*session, seen);
         Findings state, frames;
-        ReportNonFinite(*seen, diagnoses->watch, &state);
-        ReportTrends(*seen, diagnoses->watch, &state);
+        ReportNonFinite(*seen, session->good_set, diagnoses->watch, &state);
+        ReportTrends(*seen, session->good_set, diagnoses->watch, &state);
         if (diagnoses->rounds >= 2)
-            ReportNeverMoved(*seen, diagnoses->watch, &frames);
+            ReportNeverMoved(*seen, session->good_set, diagnoses->watch, &frames);
         AddNew(diagnoses, state, &found->state);
         AddNew(diagnoses, frames, &found->frames);
     }
@@ -187,8 +198,10 @@ void DiagnoseFrame(LiveSession* session, int written_set, bool pictured, bool co
     seen->lit_pixels = lit;
     seen->lit_share = (double)lit / PIXELS;
     seen->changed_share = (double)ChangedPixels(diagnoses->picture, diagnoses->before) / PIXELS;
+    seen->written_measured = diagnoses->written_frame == diagnoses->picture_frame;
+    seen->written = diagnoses->written;
     Findings frames;
-    ReportNoPrimitive(*seen, &frames);
+    ReportNoPrimitive(*seen, session->good_set, &frames);
     ReportPicture(*seen, session->good_set, diagnoses->watch, &frames);
     AddNew(diagnoses, frames, &found->frames);
 }

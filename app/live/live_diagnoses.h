@@ -21,6 +21,9 @@ void StartDiagnoses(LiveSession* session, bool keep_reported);
 bool DiagnosisPictured(const LiveSession& session);
 // Before the picture is presented, on a pictured frame
 void ReadDiagnosisPicture(LiveSession* session);
+// After the later of two pictured frames is presented, its draw made again
+// into the back buffer, which the next frame clears: the pixels it writes
+void DrawDiagnosisWritten(LiveSession* session, int drawn_set);
 // Findings of a frame: those on the state itself, which the particles carry
 // into later frames and builds, and the rest
 struct FrameFindings {

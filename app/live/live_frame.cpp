@@ -193,6 +193,8 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     if (!timing->gpu_timing)
         AddTime(timing, false, (NowSeconds() - started) * 1e3);
     AddWallTime(timing, false, started);
+    if (pictured)
+        DrawDiagnosisWritten(session, drawn_set);
     WatchdogDoing(NULL);
     if (update)
         DiagnoseFrame(session, drawn_set, pictured, count_primitives, found);

@@ -78,6 +78,10 @@ struct LiveDiagnoses {
     int picture_frame = 0;
     int before_frame = 0;
     DrawQueries queries;
+    // The pixels the later's draw writes, whatever their colour, and its frame
+    std::vector<unsigned char> written_picture;
+    PixelSpread written;
+    int written_frame = -1;
     bool counts_pending = false;
     int counted_frames = 0;
     bool any_primitive = false;
