@@ -50,6 +50,11 @@ static const double LINE_LENGTH = 20.0;
 // The positions read back lie on a line when their spread across their main
 // axis is under this share of their spread along it
 static const double COLLINEAR_SHARE = 1e-3;
+// A geometry stage emits for only a share of its points when it emits at most
+// this share of the primitives a point an earlier build's did on the same
+// particles: the gallery's change by under a sixth in 30 frames, a drop by design
+// (fireworks' unlaunched sparks, 55 %) being the same in every build
+static const double GEOMETRY_SHARE = 0.75;
 // Growth without bound: a largest magnitude that grows by at least this factor a
 // frame over this many read-backs running, and to this many times its first
 static const double GROWTH_A_FRAME = 1.05;
@@ -518,6 +523,24 @@ void ReportNoPrimitive(const FramesSeen& seen, const ShaderSetTexts& set, Findin
                        " frames, so nothing is drawn");
 }
 
+// Fewer primitives a point than an earlier build's geometry stage emitted, by far
+static void ReportGeometryShare(const FramesSeen& seen, const ShaderSetTexts& set, Findings* findings)
+{
+    if (!seen.has_geometry || seen.earlier_primitives_a_point <= 0 || seen.last_draw.primitives == 0)
+        return;
+    double now = (double)seen.last_draw.primitives / PARTICLE_COUNT;
+    double share = now / seen.earlier_primitives_a_point;
+    if (share > GEOMETRY_SHARE)
+        return;
+    char figures[160];
+    snprintf(figures, sizeof(figures), "%.2f primitives a point at frame %d, %s of the %.2f build %d's emitted",
+             now, seen.picture_frame, Percent(share).c_str(), seen.earlier_primitives_a_point, seen.earlier_build);
+    Declaration emit = LineWith(set.Text(FILE_RENDER_GEOMETRY), "EmitVertex");
+    AddFinding(findings, PathInSet(seen.dir, FILE_RENDER_GEOMETRY), emit.line, emit.column, "warning",
+               std::string("the geometry stage emits for only a share of its points: ") + figures +
+                   " on the same particles; look at what decides whether it reaches its EmitVertex");
+}
+
 void ReportPicture(const FramesSeen& seen, const ShaderSetTexts& set, const StreamWatch& watch, Findings* findings)
 {
     int frame = seen.picture_frame;
@@ -533,6 +556,7 @@ void ReportPicture(const FramesSeen& seen, const ShaderSetTexts& set, const Stre
                        std::to_string(frame - 1) + " pixel for pixel");
     if (!black)
         ReportSparsePicture(seen, set, watch, findings);
+    ReportGeometryShare(seen, set, findings);
 }
 
 void ReportFrameCauses(const FramesSeen& seen, const ShaderSetTexts& set, const StreamWatch& watch,

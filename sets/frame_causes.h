@@ -34,6 +34,10 @@ struct FramesSeen {
     // measured false: not drawn again)
     bool written_measured = false;
     PixelSpread written;
+    // The primitives a point an earlier build's geometry stage emitted a few
+    // frames before this one came, on the same particles (negative: none)
+    int earlier_build = 0;
+    double earlier_primitives_a_point = -1;
     // The share of particles that never moved over the frames their reads span
     double never_moved_share = 0;
     int frames_watched = 0;
@@ -55,7 +59,8 @@ void ReportNeverMoved(const FramesSeen& seen, const ShaderSetTexts& set, const S
 // No primitive in any frame counted
 void ReportNoPrimitive(const FramesSeen& seen, const ShaderSetTexts& set, Findings* findings);
 // The last picture: black and why, standing still; points collapsed onto a line
-// or a point, mostly or partly clipped, nearly empty, mostly black
+// or a point, mostly or partly clipped, nearly empty, mostly black; a geometry
+// stage that emits for a share of the points an earlier build's emitted for
 void ReportPicture(const FramesSeen& seen, const ShaderSetTexts& set, const StreamWatch& watch, Findings* findings);
 // All of them, in that order
 void ReportFrameCauses(const FramesSeen& seen, const ShaderSetTexts& set, const StreamWatch& watch,

@@ -169,6 +169,46 @@ TEST(FrameCauses, EachPictureGivesTheFindingOfItsCauseOnItsLine)
     }
 }
 
+// A geometry stage that emits far fewer primitives a point than the build before
+// it did on the same particles; a drop by design, the same in both, is no finding
+TEST(FrameCauses, AGeometryStageEmittingForAShareOfItsPointsIsWarnedOnItsEmitVertex)
+{
+    struct {
+        const char* name;
+        double earlier;
+        unsigned primitives;
+        bool has_geometry;
+        const char* finding;
+    } cases[] = {
+        {"half of the earlier build's", 0.98, 515315, true,
+         "d/rendergs.fx:3:51: warning: the geometry stage emits for only a share of its points: 0.49 primitives a "
+         "point at frame 7, 50 % of the 0.98 build 4's emitted on the same particles; look at what decides whether "
+         "it reaches its EmitVertex"},
+        {"a drop by design, as before", 0.45, 430000, true, ""},
+        {"no earlier build", -1, 515315, true, ""},
+        {"no geometry stage", 0.98, 515315, false, ""},
+    };
+    for (const auto& c : cases) {
+        FramesSeen seen;
+        seen.dir = "d";
+        seen.has_geometry = c.has_geometry;
+        seen.picture_frame = 7;
+        seen.lit_pixels = 300000;
+        seen.lit_share = 300000.0 / PIXELS;
+        seen.changed_share = 0.5;
+        seen.last_draw = {c.primitives, c.primitives * 4, true, c.primitives, c.primitives, c.primitives * 16};
+        seen.earlier_build = 4;
+        seen.earlier_primitives_a_point = c.earlier;
+        StreamWatch watch;
+        Findings findings;
+        ReportPicture(seen, Set(), watch, &findings);
+        std::string lines;
+        for (const Finding& finding : findings)
+            lines += FindingLine(finding);
+        EXPECT_EQ(lines, c.finding) << c.name;
+    }
+}
+
 // The state's findings stand on the line that writes the stream last, a part of
 // it or the whole; a comparison or a longer name is no write
 TEST(FrameCauses, StateFindingsStandOnTheStreamsLastWrite)

@@ -10,7 +10,8 @@ set -uo pipefail
 ROWS=(saved-change half-save typo pause-step restart picture f5-focus watchdog memory bad-arguments bad-files
     busy-file non-ascii editors nan save-patterns lost-stage same-size folder-life slow-frame long-first-draw non-ascii-dir
     finds-infinity finds-no-primitive finds-clipped finds-discard finds-black finds-few-pixels finds-off-screen
-    finds-frozen finds-growth finds-convergence finds-mostly-black finds-behind finds-on-a-line finds-w-zero)
+    finds-frozen finds-growth finds-convergence finds-mostly-black finds-behind finds-on-a-line finds-w-zero
+    finds-geometry-share)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -53,6 +54,7 @@ FindingOf()
     mostly-black) echo "${AT}renderfs\.fx:9:5: warning: the picture at frame [0-9]+ is mostly black: [0-9]+ % of the [0-9,]+ pixels the draw writes are black \([0-9,]+ lit\)" ;;
     behind) echo "${AT}rendervs\.fx:36:5: warning: the picture at frame [0-9]+ loses [45][0-9] % of its primitives to the clipper: " ;;
     on-a-line) echo "${AT}rendervs\.fx:36:5: warning: the picture at frame [0-9]+ puts every point on one line: .* so the gl_Position rendervs\.fx writes puts them there" ;;
+    geometry-share) echo "${AT}rendergs\.fx:16:9: warning: the geometry stage emits for only a share of its points: 0\.[45][0-9] primitives a point at frame [0-9]+, [45][0-9] % of the 0\.9[0-9] build 1's emitted on the same particles" ;;
     w-zero) echo "${AT}rendergs\.fx:14:9: error: the picture at frame [0-9]+ is black: .* cover no pixel, so renderfs\.fx never runs; rendergs\.fx writes gl_Position" ;;
     esac
 }
@@ -70,6 +72,7 @@ FaultOf()
     mostly-black) echo black-bands ;;
     behind) echo half-behind ;;
     w-zero) echo geometry-w-zero ;;
+    geometry-share) echo geometry-drops-half ;;
     *) echo "$1" ;;
     esac
 }
