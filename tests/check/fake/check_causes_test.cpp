@@ -20,8 +20,9 @@ void SetText(ShaderSetTexts* set, int file, const char* text)
 
 ShaderSetTexts Set()
 {
+    // NOTE: built, not assigned from a literal, which GCC 12 misreads as an overlapping copy (-Wrestrict)
     ShaderSetTexts set;
-    set.dir = "d";
+    set.dir = std::string(1, 'd');
     SetText(&set, FILE_UPDATE_VERTEX, "#version 330\nout vec4 nextpos;\nvoid main() { nextpos = vec4(0.0); }\n");
     SetText(&set, FILE_RENDER_VERTEX, "#version 330\nvoid main()\n{\n    gl_Position = vec4(0.0, 0.0, 0.0, 1.0);\n}\n");
     SetText(&set, FILE_RENDER_GEOMETRY,
