@@ -32,6 +32,9 @@ typedef double GLdouble;
 #define GL_RGBA 0x1908
 #define GL_PACK_ALIGNMENT 0x0D05
 #define GL_UNSIGNED_BYTE 0x1401
+#define GL_BLEND 0x0BE2
+#define GL_ZERO 0
+#define GL_ONE 1
 
 #ifdef __cplusplus
 extern "C" {
@@ -50,8 +53,9 @@ GLenum APIENTRY glGetError(void);
 const GLubyte* APIENTRY glGetString(GLenum name);
 void APIENTRY glPixelStorei(GLenum pname, GLint param);
 void APIENTRY glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels);
-// Only the programs beside zuna call it
+// Only the programs beside zuna call these
 void APIENTRY glGetIntegerv(GLenum pname, GLint* data);
+void APIENTRY glBlendFunc(GLenum sfactor, GLenum dfactor);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,10 @@
 #include "sets/draw_counts.h"
 
+#include <math.h>
+
+#include "gl/back_buffer.h"
+#include "particles/particle_passes.h"
+
 void StartDrawQueries(DrawQueries* queries)
 {
     queries->statistics = HasGlExtension("GL_ARB_pipeline_statistics_query");
@@ -69,4 +74,46 @@ DrawCounts ReadDrawCounts(const DrawQueries& queries)
         glGetQueryObjectuiv(queries.fragments, GL_QUERY_RESULT, &counts.fragments);
     }
     return counts;
+}
+
+void DrawWrittenPixels(GLuint program, int set, std::vector<unsigned char>* picture)
+{
+    glViewport(0, 0, window_width, window_height);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Blending with both factors zero writes black wherever a fragment is written
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ZERO, GL_ZERO);
+    RunDrawPass(program, set);
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    picture->resize(BACK_BUFFER_RGB_BYTES);
+    ReadBackBufferRgb(picture->data());
+    ClearFrame();
+}
+
+PixelSpread WrittenPixels(const std::vector<unsigned char>& written_picture)
+{
+    PixelSpread spread;
+    double sum_x = 0, sum_y = 0, xx = 0, yy = 0, xy = 0;
+    for (size_t at = 0; at + 3 <= written_picture.size(); at += 3) {
+        const unsigned char* pixel = &written_picture[at];
+        if (pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255)
+            continue;
+        double x = (double)((at / 3) % window_width), y = (double)((at / 3) / window_width);
+        spread.pixels++;
+        sum_x += x;
+        sum_y += y;
+        xx += x * x;
+        yy += y * y;
+        xy += x * y;
+    }
+    if (spread.pixels == 0)
+        return spread;
+    double n = (double)spread.pixels;
+    double a = xx / n - sum_x / n * sum_x / n, c = yy / n - sum_y / n * sum_y / n, b = xy / n - sum_x / n * sum_y / n;
+    double middle = (a + c) / 2, half = sqrt((a - c) * (a - c) / 4 + b * b);
+    spread.major = sqrt(middle + half > 0 ? middle + half : 0);
+    spread.minor = sqrt(middle - half > 0 ? middle - half : 0);
+    return spread;
 }

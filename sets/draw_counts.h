@@ -1,6 +1,8 @@
 // What the stages of the draw passed on, counted by queries around it.
 #pragma once
 
+#include <vector>
+
 #include "gl/companion_gl.h"
 
 // What the stages of the draw passed on at a frame
@@ -12,6 +14,14 @@ struct DrawCounts {
     unsigned clipping_in = 0;
     unsigned clipping_out = 0;
     unsigned fragments = 0;
+};
+
+// Where a picture's pixels of one kind lie: how many, and their spread along
+// their two principal axes (standard deviations, in pixels)
+struct PixelSpread {
+    long long pixels = 0;
+    double major = 0;
+    double minor = 0;
 };
 
 // The draw's counting queries: the primitives, the samples and, where the driver
@@ -36,3 +46,10 @@ void EndDrawCounts(const DrawQueries& queries);
 bool DrawCountsReady(const DrawQueries& queries);
 // The counts, once the GL has them
 DrawCounts ReadDrawCounts(const DrawQueries& queries);
+
+// program's draw of set made again on a white frame, every fragment it writes
+// turning its pixel black whatever its colour, read into picture: the pixels it
+// writes. The frame is left cleared as any other starts.
+void DrawWrittenPixels(GLuint program, int set, std::vector<unsigned char>* picture);
+// The pixels a draw wrote, from its picture made by DrawWrittenPixels
+PixelSpread WrittenPixels(const std::vector<unsigned char>& written_picture);

@@ -30,8 +30,31 @@ static const double ON_SCREEN_SHARE = 0.1;
 // The particles sit in a few pixels when their positions spread over less than
 // this in every axis: a thousandth of the shipped set's galaxy
 static const float FEW_PIXELS_SPREAD = 0.003f;
-// and when the fragments written are this many a lit pixel and more
+// and when the fragments written are this many a lit pixel and more (a written
+// pixel, for points collapsed onto a line)
 static const unsigned FRAGMENTS_A_LIT_PIXEL = 100;
+// Partly clipped from this share of the primitives clipped, short of mostly
+// off-screen: the gallery's sets clip none, culling what they do not show, and
+// half the points behind the camera clip half
+static const double CLIPPED_SHARE = 0.25;
+// Mostly black from this share of the pixels the draw writes left black (below
+// LIT_LEVEL): the gallery's faded stars leave at most 5 % so
+static const double MOSTLY_BLACK_SHARE = 0.5;
+// Collapsed when the pixels written spread over less than this across their
+// main axis (on a line) or along it (on a point), and on a line only when long:
+// a rasterized line is under a pixel wide (0.35 across it), the gallery's least
+// spread over 100 across its main axis
+static const double LINE_WIDTH = 1.0;
+static const double POINT_WIDTH = 2.0;
+static const double LINE_LENGTH = 20.0;
+// The positions read back lie on a line when their spread across their main
+// axis is under this share of their spread along it
+static const double COLLINEAR_SHARE = 1e-3;
+// A geometry stage emits for only a share of its points when it emits at most
+// this share of the primitives a point an earlier build's did on the same
+// particles: the gallery's change by under a sixth in 30 frames, a drop by design
+// (fireworks' unlaunched sparks, 55 %) being the same in every build
+static const double GEOMETRY_SHARE = 0.75;
 // Growth without bound: a largest magnitude that grows by at least this factor a
 // frame over this many read-backs running, and to this many times its first
 static const double GROWTH_A_FRAME = 1.05;
@@ -63,21 +86,62 @@ static Declaration LineWith(const char* text, const std::string& word)
     return found;
 }
 
-// The stage whose gl_Position the clipper gets: the geometry stage's, unless it
-// passes on the vertex stage's (gl_in[...].gl_Position)
+// The last line of the text that writes name (an assignment to it or to a part
+// of it: "name =", "name.w +=", "name[0] ="), as a finding's line and column
+static Declaration LastWrite(const char* text, const std::string& name)
+{
+    static const std::regex WRITTEN(R"(^\s*(\.\s*\w+|\[[^\]]*\])?\s*([-+*/]?=)(?!=))");
+    Declaration found;
+    std::vector<std::string> lines = CodeLines(text);
+    for (size_t i = 0; i < lines.size(); i++) {
+        for (size_t at = FindWord(lines[i], name); at != std::string::npos;
+             at = FindWord(lines[i], name, at + name.size())) {
+            std::string after = lines[i].substr(at + name.size());
+            if (std::regex_search(after, WRITTEN)) {
+                found.line = (int)i + 1;
+                found.column = (int)at + 1;
+            }
+        }
+    }
+    return found;
+}
+
+// Where the update writes a stream last, the line its state's findings stand on
+static Declaration StreamWritten(const ShaderSetTexts& set, int stream)
+{
+    return LastWrite(set.Text(FILE_UPDATE_VERTEX), CAPTURE_NAMES[stream]);
+}
+
+// The stage whose gl_Position the clipper gets, and the line that writes it last:
+// the geometry stage's, unless all it does is pass on the vertex stage's
+// (gl_Position = gl_in[...].gl_Position)
 static void PositionWriter(const ShaderSetTexts& set, bool has_geometry, int* file, Declaration* where)
 {
+    static const std::regex PASSED_ON(R"(gl_Position\s*=\s*gl_in\s*\[[^\]]*\]\s*\.\s*gl_Position\s*;)");
     *file = FILE_RENDER_VERTEX;
     if (has_geometry) {
-        Declaration line = LineWith(set.Text(FILE_RENDER_GEOMETRY), "gl_Position");
+        Declaration line = LastWrite(set.Text(FILE_RENDER_GEOMETRY), "gl_Position");
         std::string source = SourceLine(set.Text(FILE_RENDER_GEOMETRY), line.line);
-        if (line.line != NO_LINE && FindWord(source, "gl_in") == std::string::npos) {
+        if (line.line != NO_LINE && !std::regex_search(source.substr(line.column - 1), PASSED_ON)) {
             *file = FILE_RENDER_GEOMETRY;
             *where = line;
             return;
         }
     }
-    *where = LineWith(set.Text(FILE_RENDER_VERTEX), "gl_Position");
+    *where = LastWrite(set.Text(FILE_RENDER_VERTEX), "gl_Position");
+    if (where->line == NO_LINE)
+        *where = LineWith(set.Text(FILE_RENDER_VERTEX), "gl_Position");
+}
+
+// A finding on the line that writes the gl_Position the clipper gets
+static void AddOnPosition(const FramesSeen& seen, const ShaderSetTexts& set, Findings* findings,
+                          const char* severity, const std::string& text_before_file, const std::string& text_after)
+{
+    int file = FILE_RENDER_VERTEX;
+    Declaration where;
+    PositionWriter(set, seen.has_geometry, &file, &where);
+    AddFinding(findings, PathInSet(seen.dir, file), where.line, where.column, severity,
+               text_before_file + SET_FILE_NAMES[file] + text_after);
 }
 
 // Where the fragment stage writes its colour: the first assignment to its vec4
@@ -124,6 +188,88 @@ static float LargestSpread(const StreamFigures& figures)
     return largest;
 }
 
+// Where the geometry stage emits, else the draw's own file
+static void AddOnEmit(const FramesSeen& seen, const ShaderSetTexts& set, Findings* findings, const std::string& text)
+{
+    if (!seen.has_geometry) {
+        AddFinding(findings, seen.dir, NO_LINE, NO_LINE, "error", text);
+        return;
+    }
+    Declaration emit = LineWith(set.Text(FILE_RENDER_GEOMETRY), "EmitVertex");
+    AddFinding(findings, PathInSet(seen.dir, FILE_RENDER_GEOMETRY), emit.line, emit.column, "error", text);
+}
+
+static std::string Percent(double share)
+{
+    char text[16];
+    snprintf(text, sizeof(text), share >= 0.1 ? "%.0f %%" : "%.1f %%", share * 100);
+    return text;
+}
+
+// Whether the positions the update wrote last lie on one line (or at one point):
+// their spread across the main axis of the finite ones a tiny share of theirs along it
+static bool PositionsCollinear(const StreamWatch& watch)
+{
+    const std::vector<uint32_t>& words = watch.previous[STREAM_POS];
+    if (words.size() < (size_t)PARTICLE_COUNT * FLOATS_A_PARTICLE)
+        return false;
+    double sum[3] = {}, product[3][3] = {};
+    long long count = 0;
+    for (size_t at = 0; at < words.size(); at += FLOATS_A_PARTICLE) {
+        float p[3];
+        memcpy(p, &words[at], sizeof(p));
+        if (!isfinite(p[0]) || !isfinite(p[1]) || !isfinite(p[2]))
+            continue;
+        count++;
+        for (int i = 0; i < 3; i++) {
+            sum[i] += p[i];
+            for (int j = 0; j < 3; j++)
+                product[i][j] += (double)p[i] * p[j];
+        }
+    }
+    if (count < 2)
+        return false;
+    // The covariance's eigenvalues by Jacobi rotations: a 3 x 3 needs a few sweeps
+    double c[3][3];
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            c[i][j] = product[i][j] / count - sum[i] / count * sum[j] / count;
+    for (int sweep = 0; sweep < 12; sweep++) {
+        for (int p = 0; p < 2; p++) {
+            for (int q = p + 1; q < 3; q++) {
+                if (fabs(c[p][q]) < 1e-300)
+                    continue;
+                double theta = (c[q][q] - c[p][p]) / (2 * c[p][q]);
+                double t = (theta >= 0 ? 1 : -1) / (fabs(theta) + sqrt(theta * theta + 1));
+                double cs = 1 / sqrt(t * t + 1), sn = t * cs;
+                for (int k = 0; k < 3; k++) {
+                    double kp = c[k][p], kq = c[k][q];
+                    c[k][p] = cs * kp - sn * kq;
+                    c[k][q] = sn * kp + cs * kq;
+                }
+                for (int k = 0; k < 3; k++) {
+                    double pk = c[p][k], qk = c[q][k];
+                    c[p][k] = cs * pk - sn * qk;
+                    c[q][k] = sn * pk + cs * qk;
+                }
+            }
+        }
+    }
+    double values[3] = {c[0][0], c[1][1], c[2][2]};
+    double largest = values[0], second = -1;
+    for (double value : values)
+        largest = value > largest ? value : largest;
+    bool skipped = false;
+    for (double value : values) {
+        if (value == largest && !skipped) {
+            skipped = true;
+            continue;
+        }
+        second = value > second ? value : second;
+    }
+    return largest <= 0 || sqrt(second > 0 ? second : 0) < COLLINEAR_SHARE * sqrt(largest);
+}
+
 // Why the picture is black, by what the draw's stages passed on
 static void ReportBlackPicture(const FramesSeen& seen, const ShaderSetTexts& set, const StreamWatch& watch,
                                Findings* findings)
@@ -134,19 +280,25 @@ static void ReportBlackPicture(const FramesSeen& seen, const ShaderSetTexts& set
                         " of " + Grouped(PIXELS) + " pixels lit";
     std::string drawn = Grouped(counts.primitives) + " primitives drawn";
     if (counts.primitives == 0) {
-        AddFinding(findings, seen.dir, NO_LINE, NO_LINE, "error", black + ": the draw emitted no primitive");
+        AddOnEmit(seen, set, findings, black + ": the draw emitted no primitive");
         return;
     }
     std::string fragment_path = PathInSet(seen.dir, FILE_RENDER_FRAGMENT);
     if (counts.statistics && counts.clipping_in > 0 && counts.clipping_out == 0) {
-        int file = FILE_RENDER_VERTEX;
-        Declaration where;
-        PositionWriter(set, seen.has_geometry, &file, &where);
-        AddFinding(findings, PathInSet(seen.dir, file), where.line, where.column, "error",
-                   black + ": every one of the " + Grouped(counts.clipping_in) +
-                       " primitives is clipped, so none reaches the rasterizer; " + SET_FILE_NAMES[file] +
-                       " writes gl_Position: look at its w (above 0) and its z range (within -w to w), and x and y " +
-                       "within -w to w");
+        AddOnPosition(seen, set, findings, "error",
+                      black + ": every one of the " + Grouped(counts.clipping_in) +
+                          " primitives is clipped, so none reaches the rasterizer; ",
+                      " writes gl_Position: look at its w (above 0) and its z range (within -w to w), and x and y "
+                      "within -w to w");
+        return;
+    }
+    // Primitives through the clipper that cover no pixel (w = 0): the fragment stage never ran
+    if (counts.statistics && counts.samples_passed == 0 && counts.fragments == 0) {
+        AddOnPosition(seen, set, findings, "error",
+                      black + ": " + Grouped(counts.clipping_out) + " primitives reach the rasterizer, but they " +
+                          "cover no pixel, so renderfs.fx never runs; ",
+                      " writes gl_Position: look at its w (above 0: with w = 0 a point passes the clipper and " +
+                          std::string("lands nowhere)"));
         return;
     }
     if (counts.samples_passed == 0) {
@@ -169,17 +321,16 @@ static void ReportBlackPicture(const FramesSeen& seen, const ShaderSetTexts& set
         std::string few = black + ", with " + Grouped(counts.samples_passed) + " fragments written: the particles sit in " +
                           "a few pixels; ";
         if (positions != nullptr && positions->any_finite && LargestSpread(*positions) < FEW_PIXELS_SPREAD) {
-            AddFinding(findings, PathInSet(seen.dir, FILE_UPDATE_VERTEX), NO_LINE, NO_LINE, "error",
+            Declaration written = StreamWritten(set, STREAM_POS);
+            AddFinding(findings, PathInSet(seen.dir, FILE_UPDATE_VERTEX), written.line, written.column, "error",
                        few + "nextpos spreads over " + Spread(*positions) + " across the " + Grouped(PARTICLE_COUNT) +
                            " particles at frame " + std::to_string(positions->frame));
         } else {
-            int file = FILE_RENDER_VERTEX;
-            Declaration where;
-            PositionWriter(set, seen.has_geometry, &file, &where);
-            AddFinding(findings, PathInSet(seen.dir, file), where.line, where.column, "error",
-                       few + "nextpos spreads over " +
-                           (positions != nullptr && positions->any_finite ? Spread(*positions) : std::string("?")) +
-                           ", and the gl_Position " + SET_FILE_NAMES[file] + " writes puts them together");
+            AddOnPosition(seen, set, findings, "error",
+                          few + "nextpos spreads over " +
+                              (positions != nullptr && positions->any_finite ? Spread(*positions) : std::string("?")) +
+                              ", and the gl_Position ",
+                          " writes puts them together");
         }
         return;
     }
@@ -189,23 +340,80 @@ static void ReportBlackPicture(const FramesSeen& seen, const ShaderSetTexts& set
                    "look at the colour it writes" + (colour.before.empty() ? "" : " (" + colour.before + ")"));
 }
 
-// A lit picture with little on it
-static void ReportSparsePicture(const FramesSeen& seen, Findings* findings)
+// Every pixel written on one line or at one point: on the update's nextpos when the
+// positions themselves lie so, else on the gl_Position that puts them there
+static bool ReportCollapsed(const FramesSeen& seen, const ShaderSetTexts& set, const StreamWatch& watch,
+                            Findings* findings)
 {
+    const PixelSpread& written = seen.written;
+    // Collapsed only when many fragments share each pixel: a draw of a few points is not
+    if (!seen.written_measured || written.pixels == 0 ||
+        seen.last_draw.samples_passed < FRAGMENTS_A_LIT_PIXEL * written.pixels)
+        return false;
+    bool point = written.major < POINT_WIDTH;
+    if (!point && !(written.minor < LINE_WIDTH && written.major >= LINE_LENGTH))
+        return false;
+    char spread[96];
+    snprintf(spread, sizeof(spread), "%.1f pixels along %s and %.1f across it", written.major * 2,
+             point ? "it" : "the line", written.minor * 2);
+    std::string text = "the picture at frame " + std::to_string(seen.picture_frame) + " puts every point " +
+                       (point ? "at one point" : "on one line") + ": the " + Grouped(written.pixels) +
+                       " pixels the draw writes spread over " + spread + " (twice their standard deviation); ";
+    if (PositionsCollinear(watch)) {
+        Declaration where = StreamWritten(set, STREAM_POS);
+        AddFinding(findings, PathInSet(seen.dir, FILE_UPDATE_VERTEX), where.line, where.column, "warning",
+                   text + "the positions tfvs.fx writes lie so: look at the nextpos it writes");
+    } else {
+        AddOnPosition(seen, set, findings, "warning",
+                      text + "the positions tfvs.fx writes do not, so the gl_Position ",
+                      " writes puts them there: look at its x and y (a swizzle, a lost component)");
+    }
+    return true;
+}
+
+// A lit picture with little on it, or with much of the draw lost: clipped, or black
+static void ReportSparsePicture(const FramesSeen& seen, const ShaderSetTexts& set, const StreamWatch& watch,
+                                Findings* findings)
+{
+    if (ReportCollapsed(seen, set, watch, findings))
+        return;
     const DrawCounts& counts = seen.last_draw;
     std::string figures = Grouped(seen.lit_pixels) + " of " + Grouped(PIXELS) + " pixels lit, from " +
                           Grouped(counts.primitives) + " primitives drawn";
     if (counts.statistics)
         figures += ", " + Grouped(counts.clipping_out) + " of " + Grouped(counts.clipping_in) + " on screen";
     std::string at = "the picture at frame " + std::to_string(seen.picture_frame);
-    if (counts.statistics && counts.clipping_in > 0 && counts.clipping_out < ON_SCREEN_SHARE * counts.clipping_in)
-        AddFinding(findings, seen.dir, NO_LINE, NO_LINE, "warning", at + " is mostly off-screen: " + figures);
-    else if (seen.lit_share < NEARLY_EMPTY_SHARE)
+    unsigned on_screen = counts.clipping_out < counts.clipping_in ? counts.clipping_out : counts.clipping_in;
+    double clipped = counts.clipping_in > 0 ? 1.0 - (double)on_screen / counts.clipping_in : 0;
+    if (counts.statistics && counts.clipping_in > 0 && counts.clipping_out < ON_SCREEN_SHARE * counts.clipping_in) {
+        AddOnPosition(seen, set, findings, "warning", at + " is mostly off-screen: " + figures + "; ",
+                      " writes gl_Position: look at its x and y (within -w to w), its w (above 0) and its z " +
+                          std::string("(within -w to w)"));
+        return;
+    }
+    if (counts.statistics && clipped >= CLIPPED_SHARE)
+        AddOnPosition(seen, set, findings, "warning",
+                      at + " loses " + Percent(clipped) + " of its primitives to the clipper: " +
+                          Grouped(counts.clipping_in - on_screen) + " of " + Grouped(counts.clipping_in) +
+                          " behind the camera (w at or below 0), past the near or far plane, or off the sides; ",
+                      " writes gl_Position: look at its w (above 0) and its z (within -w to w)");
+    if (seen.lit_share < NEARLY_EMPTY_SHARE)
         AddFinding(findings, seen.dir, NO_LINE, NO_LINE, "warning", at + " is nearly empty: " + figures);
+    if (seen.written_measured && seen.written.pixels > 0) {
+        double black = 1.0 - (double)seen.lit_pixels / seen.written.pixels;
+        if (black >= MOSTLY_BLACK_SHARE) {
+            Declaration colour = ColourWritten(set.Text(FILE_RENDER_FRAGMENT));
+            AddFinding(findings, PathInSet(seen.dir, FILE_RENDER_FRAGMENT), colour.line, colour.column, "warning",
+                       at + " is mostly black: " + Percent(black) + " of the " + Grouped(seen.written.pixels) +
+                           " pixels the draw writes are black (" + Grouped(seen.lit_pixels) +
+                           " lit); renderfs.fx writes them: look at the colour it writes" +
+                           (colour.before.empty() ? "" : " (" + colour.before + ")"));
+        }
+    }
 }
 
 // Growth without bound, and convergence to one value, over the read-backs
-void ReportTrends(const FramesSeen& seen, const StreamWatch& watch, Findings* findings)
+void ReportTrends(const FramesSeen& seen, const ShaderSetTexts& set, const StreamWatch& watch, Findings* findings)
 {
     std::string update = PathInSet(seen.dir, FILE_UPDATE_VERTEX);
     for (int stream = 0; stream < STREAM_COUNT; stream++) {
@@ -221,7 +429,8 @@ void ReportTrends(const FramesSeen& seen, const StreamWatch& watch, Findings* fi
             running = factor >= GROWTH_A_FRAME ? running + 1 : 0;
             if (running >= GROWTH_READ_BACKS && now.largest >= GROWTH_OVERALL * history[0].largest) {
                 double overflow = now.frame + log(FLOAT_MAX / now.largest) / log(factor);
-                AddFinding(findings, update, NO_LINE, NO_LINE, "warning",
+                Declaration written = StreamWritten(set, stream);
+                AddFinding(findings, update, written.line, written.column, "warning",
                            std::string(CAPTURE_NAMES[stream]) + " grows without bound: its largest magnitude is " +
                                Figure(history[0].largest) + " at frame " + std::to_string(history[0].frame) + " and " +
                                Figure(now.largest) + " at frame " + std::to_string(now.frame) + ", \u00D7" +
@@ -236,8 +445,9 @@ void ReportTrends(const FramesSeen& seen, const StreamWatch& watch, Findings* fi
     const std::vector<StreamFigures>& positions = watch.history[STREAM_POS];
     if (positions.size() >= 2 && positions.back().any_finite && positions[0].any_finite) {
         float first = LargestSpread(positions[0]), last = LargestSpread(positions.back());
+        Declaration written = StreamWritten(set, STREAM_POS);
         if (first > 0 && last <= CONVERGED_SHARE * first)
-            AddFinding(findings, update, NO_LINE, NO_LINE, "warning",
+            AddFinding(findings, update, written.line, written.column, "warning",
                        "every particle converges to one position: nextpos spreads over " + Spread(positions[0]) +
                            " at frame " + std::to_string(positions[0].frame) + " and " + Spread(positions.back()) +
                            " at frame " + std::to_string(positions.back().frame));
@@ -271,13 +481,14 @@ std::string GoThereText(const std::string& dir, int particle, const char* stream
            ": zuna-live " + dir + " --at " + std::to_string(frame_before) + " --trace " + std::to_string(particle);
 }
 
-void ReportNonFinite(const FramesSeen& seen, const StreamWatch& watch, Findings* findings)
+void ReportNonFinite(const FramesSeen& seen, const ShaderSetTexts& set, const StreamWatch& watch, Findings* findings)
 {
     std::string update = PathInSet(seen.dir, FILE_UPDATE_VERTEX);
     for (int stream = 0; stream < STREAM_COUNT; stream++) {
         if (watch.first_bad_frame[stream] == 0)
             continue;
-        AddFinding(findings, update, NO_LINE, NO_LINE, "error",
+        Declaration written = StreamWritten(set, stream);
+        AddFinding(findings, update, written.line, written.column, "error",
                    std::string(CAPTURE_NAMES[stream]) + " holds NaN or infinity: first seen at frame " +
                        std::to_string(watch.first_bad_frame[stream]) + " in " + Grouped(watch.bad_then[stream]) +
                        " particles, " + Grouped(watch.bad_now[stream]) + " at frame " +
@@ -288,44 +499,72 @@ void ReportNonFinite(const FramesSeen& seen, const StreamWatch& watch, Findings*
     }
 }
 
-void ReportNeverMoved(const FramesSeen& seen, const StreamWatch& watch, Findings* findings)
+void ReportNeverMoved(const FramesSeen& seen, const ShaderSetTexts& set, const StreamWatch& watch,
+                      Findings* findings)
 {
+    Declaration written = StreamWritten(set, STREAM_POS);
     if (seen.never_moved_share >= 1.0)
-        AddFinding(findings, PathInSet(seen.dir, FILE_UPDATE_VERTEX), NO_LINE, NO_LINE, "warning",
+        AddFinding(findings, PathInSet(seen.dir, FILE_UPDATE_VERTEX), written.line, written.column, "warning",
                    "no particle moved in " + std::to_string(seen.frames_watched) +
                        " frames: every nextpos.xyz is as seeded" +
                        (watch.changed ? "" : ", and the update changed nothing in any stream"));
 }
 
-void ReportNoPrimitive(const FramesSeen& seen, Findings* findings)
+void ReportNoPrimitive(const FramesSeen& seen, const ShaderSetTexts& set, Findings* findings)
 {
+    Declaration emit;
+    if (seen.has_geometry)
+        emit = LineWith(set.Text(FILE_RENDER_GEOMETRY), "EmitVertex");
     if (!seen.any_primitive)
         AddFinding(findings, PathInSet(seen.dir, seen.has_geometry ? FILE_RENDER_GEOMETRY : FILE_RENDER_VERTEX),
-                   NO_LINE, NO_LINE, "error",
+                   emit.line, emit.column, "error",
                    std::string(seen.has_geometry ? "the geometry stage" : "the draw") +
                        " emitted no primitive in any of the " + std::to_string(seen.counted_frames) +
                        " frames, so nothing is drawn");
 }
 
+// Fewer primitives a point than an earlier build's geometry stage emitted, by far
+static void ReportGeometryShare(const FramesSeen& seen, const ShaderSetTexts& set, Findings* findings)
+{
+    if (!seen.has_geometry || seen.earlier_primitives_a_point <= 0 || seen.last_draw.primitives == 0)
+        return;
+    double now = (double)seen.last_draw.primitives / PARTICLE_COUNT;
+    double share = now / seen.earlier_primitives_a_point;
+    if (share > GEOMETRY_SHARE)
+        return;
+    char figures[160];
+    snprintf(figures, sizeof(figures), "%.2f primitives a point at frame %d, %s of the %.2f build %d's emitted",
+             now, seen.picture_frame, Percent(share).c_str(), seen.earlier_primitives_a_point, seen.earlier_build);
+    Declaration emit = LineWith(set.Text(FILE_RENDER_GEOMETRY), "EmitVertex");
+    AddFinding(findings, PathInSet(seen.dir, FILE_RENDER_GEOMETRY), emit.line, emit.column, "warning",
+               std::string("the geometry stage emits for only a share of its points: ") + figures +
+                   " on the same particles; look at what decides whether it reaches its EmitVertex");
+}
+
 void ReportPicture(const FramesSeen& seen, const ShaderSetTexts& set, const StreamWatch& watch, Findings* findings)
 {
     int frame = seen.picture_frame;
-    if (seen.lit_share < BLACK_SHARE)
+    // Black only where most of what is written is black: one white pixel of one fragment is lit
+    const DrawCounts& counts = seen.last_draw;
+    bool black = seen.lit_share < BLACK_SHARE &&
+                 !(counts.samples_passed > 0 && seen.lit_pixels * 2 >= (long long)counts.samples_passed);
+    if (black)
         ReportBlackPicture(seen, set, watch, findings);
     else if (seen.changed_share >= 0 && seen.changed_share <= STILL_SHARE)
         AddFinding(findings, seen.dir, NO_LINE, NO_LINE, "warning",
                    "the picture does not change: frame " + std::to_string(frame) + " is frame " +
                        std::to_string(frame - 1) + " pixel for pixel");
-    if (seen.lit_share >= BLACK_SHARE)
-        ReportSparsePicture(seen, findings);
+    if (!black)
+        ReportSparsePicture(seen, set, watch, findings);
+    ReportGeometryShare(seen, set, findings);
 }
 
 void ReportFrameCauses(const FramesSeen& seen, const ShaderSetTexts& set, const StreamWatch& watch,
                        Findings* findings)
 {
-    ReportNonFinite(seen, watch, findings);
-    ReportTrends(seen, watch, findings);
-    ReportNeverMoved(seen, watch, findings);
-    ReportNoPrimitive(seen, findings);
+    ReportNonFinite(seen, set, watch, findings);
+    ReportTrends(seen, set, watch, findings);
+    ReportNeverMoved(seen, set, watch, findings);
+    ReportNoPrimitive(seen, set, findings);
     ReportPicture(seen, set, watch, findings);
 }

@@ -30,6 +30,14 @@ struct FramesSeen {
     double lit_share = 0;
     double changed_share = -1;
     DrawCounts last_draw;
+    // The pixels the same draw writes, whatever their colour (pixels 0 and
+    // measured false: not drawn again)
+    bool written_measured = false;
+    PixelSpread written;
+    // The primitives a point an earlier build's geometry stage emitted a few
+    // frames before this one came, on the same particles (negative: none)
+    int earlier_build = 0;
+    double earlier_primitives_a_point = -1;
     // The share of particles that never moved over the frames their reads span
     double never_moved_share = 0;
     int frames_watched = 0;
@@ -39,15 +47,20 @@ struct FramesSeen {
 long long LitPixels(const std::vector<unsigned char>& picture);
 long long ChangedPixels(const std::vector<unsigned char>& picture, const std::vector<unsigned char>& before);
 
+// The state's findings stand on the line of tfvs.fx that writes the stream last;
+// the picture's on the line that writes what caused it.
 // NaN or infinity in a stream, from the first read-back that met it
-void ReportNonFinite(const FramesSeen& seen, const StreamWatch& watch, Findings* findings);
+void ReportNonFinite(const FramesSeen& seen, const ShaderSetTexts& set, const StreamWatch& watch, Findings* findings);
 // Growth without bound, and convergence to one value, over the read-backs
-void ReportTrends(const FramesSeen& seen, const StreamWatch& watch, Findings* findings);
+void ReportTrends(const FramesSeen& seen, const ShaderSetTexts& set, const StreamWatch& watch, Findings* findings);
 // No particle moved in any read-back
-void ReportNeverMoved(const FramesSeen& seen, const StreamWatch& watch, Findings* findings);
+void ReportNeverMoved(const FramesSeen& seen, const ShaderSetTexts& set, const StreamWatch& watch,
+                      Findings* findings);
 // No primitive in any frame counted
-void ReportNoPrimitive(const FramesSeen& seen, Findings* findings);
-// The last picture: black and why, standing still, nearly empty or off-screen
+void ReportNoPrimitive(const FramesSeen& seen, const ShaderSetTexts& set, Findings* findings);
+// The last picture: black and why, standing still; points collapsed onto a line
+// or a point, mostly or partly clipped, nearly empty, mostly black; a geometry
+// stage that emits for a share of the points an earlier build's emitted for
 void ReportPicture(const FramesSeen& seen, const ShaderSetTexts& set, const StreamWatch& watch, Findings* findings);
 // All of them, in that order
 void ReportFrameCauses(const FramesSeen& seen, const ShaderSetTexts& set, const StreamWatch& watch,

@@ -18,6 +18,8 @@ void ReportFrameFindings(const CheckSummary& summary, const ShaderSetTexts& set,
     seen.lit_share = summary.lit_share;
     seen.changed_share = summary.changed_share;
     seen.last_draw = summary.last_draw;
+    seen.written_measured = summary.written_measured;
+    seen.written = summary.written;
     seen.never_moved_share = summary.never_moved_share;
     seen.frames_watched = summary.frames_run;
     ReportFrameCauses(seen, set, watch, findings);

@@ -11,6 +11,7 @@
 #include "app/check/check_costs.h"
 #include "app/check/check_guard.h"
 #include "app/check/check_queries.h"
+#include "app/frame_watchdog.h"
 #include "app/main_window.h"
 #include "gl/back_buffer.h"
 #include "gl/gl_work.h"
@@ -33,7 +34,7 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
     for (int stream = 0; stream < STREAM_COUNT; stream++)
         ReadStream(0, stream, &watch.previous[stream]);
     WriteTraceRows(&run->trace, 0, 0);
-    std::vector<unsigned char> picture(BACK_BUFFER_RGB_BYTES), before(BACK_BUFFER_RGB_BYTES);
+    std::vector<unsigned char> picture(BACK_BUFFER_RGB_BYTES), before(BACK_BUFFER_RGB_BYTES), written_picture;
     FrameQueries queries;
     StartQueries(&queries);
     FrameTimes times;
@@ -59,6 +60,12 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
         if (frame >= frames - 1) {
             picture.swap(before);
             ReadBackBufferRgb(picture.data());
+        }
+        // The last frame's draw again, for the pixels it writes whatever their colour
+        if (frame == frames) {
+            WatchdogDoing(draw_doing);
+            DrawWrittenPixels(run->programs.draw, written_set, &written_picture);
+            WatchdogDoing(nullptr);
         }
         gl_window->Present();
         DrainMessageQueue();
@@ -116,5 +123,7 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
     summary->lit_pixels = lit;
     summary->lit_share = (double)lit / PIXELS;
     summary->changed_share = frames >= 2 ? (double)changed / PIXELS : -1;
+    summary->written_measured = !written_picture.empty();
+    summary->written = WrittenPixels(written_picture);
     ReportFrameFindings(*summary, run->set, watch, &run->findings);
 }

@@ -45,6 +45,9 @@ struct CheckSummary {
     DrawCounts last_draw;
     // Whether the GL can time the passes (GlCanTimePasses)
     bool timer_queries = false;
+    // The pixels the last frame's draw writes, whatever their colour
+    bool written_measured = false;
+    PixelSpread written;
     // The set's, and the minimal set's measured in the same run
     PassTimes times;
     PassTimes minimal_times;

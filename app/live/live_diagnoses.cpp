@@ -1,6 +1,7 @@
 #include "app/live/live_diagnoses.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "app/live/live_finding_line.h"
 #include "gl/back_buffer.h"
@@ -11,6 +12,16 @@
 // two read-backs of the back buffer in 30 frames
 static const int PICTURE_EVERY = 30;
 static const int PICTURED_AT = READ_BACK_EVERY;
+// An earlier build's figures stand for the particles a new build takes over when
+// counted this many frames before it at most: its last picture, every 30
+static const int EMITTED_JUST_BEFORE = PICTURE_EVERY + PICTURED_AT;
+
+static bool SameText(const ShaderSetTexts& one, const ShaderSetTexts& other, int file)
+{
+    const char* text = one.Text(file);
+    const char* other_text = other.Text(file);
+    return text != NULL && other_text != NULL && strcmp(text, other_text) == 0;
+}
 
 void StartDiagnoses(LiveSession* session, bool keep_reported)
 {
@@ -27,6 +38,19 @@ void StartDiagnoses(LiveSession* session, bool keep_reported)
     diagnoses->rounds = 0;
     diagnoses->before_frame = -1;
     diagnoses->picture_frame = -1;
+    diagnoses->written_frame = -1;
+    // A build that comes on the particles an earlier one just drew, with the same
+    // update, is held to its geometry stage's primitives a point (a new update
+    // moves the particles, which the draw may cull); R and a jump in time start afresh
+    bool just_drawn = new_build && diagnoses->emitted_frame >= 0 &&
+                      diagnoses->emitted_build == session->previous_build &&
+                      SameText(session->previous_set, session->good_set, FILE_UPDATE_VERTEX) &&
+                      session->frames_run - diagnoses->emitted_frame >= 0 &&
+                      session->frames_run - diagnoses->emitted_frame <= EMITTED_JUST_BEFORE;
+    diagnoses->seen.earlier_build = just_drawn ? diagnoses->emitted_build : 0;
+    diagnoses->seen.earlier_primitives_a_point = just_drawn ? diagnoses->emitted_a_point : -1;
+    if (!new_build)
+        diagnoses->emitted_frame = -1;
     diagnoses->counts_pending = false;
     diagnoses->counted_frames = 0;
     diagnoses->any_primitive = false;
@@ -55,6 +79,16 @@ void ReadDiagnosisPicture(LiveSession* session)
     diagnoses->picture.resize(BACK_BUFFER_RGB_BYTES);
     ReadBackBufferRgb(diagnoses->picture.data());
     diagnoses->picture_frame = session->frames_run;
+}
+
+void DrawDiagnosisWritten(LiveSession* session, int drawn_set)
+{
+    LiveDiagnoses* diagnoses = &session->diagnoses;
+    if (diagnoses->picture_frame != session->frames_run || diagnoses->before_frame != diagnoses->picture_frame - 1)
+        return;
+    DrawWrittenPixels(session->programs.draw, drawn_set, &diagnoses->written_picture);
+    diagnoses->written = WrittenPixels(diagnoses->written_picture);
+    diagnoses->written_frame = session->frames_run;
 }
 
 // The set's folder, the build's geometry stage and the updates watched
@@ -145,10 +179,10 @@ void DiagnoseFrame(LiveSession* session, int written_set, bool pictured, bool co
     if (ReadSlice(session, written_set)) {
         FillSeen(*session, seen);
         Findings state, frames;
-        ReportNonFinite(*seen, diagnoses->watch, &state);
-        ReportTrends(*seen, diagnoses->watch, &state);
+        ReportNonFinite(*seen, session->good_set, diagnoses->watch, &state);
+        ReportTrends(*seen, session->good_set, diagnoses->watch, &state);
         if (diagnoses->rounds >= 2)
-            ReportNeverMoved(*seen, diagnoses->watch, &frames);
+            ReportNeverMoved(*seen, session->good_set, diagnoses->watch, &frames);
         AddNew(diagnoses, state, &found->state);
         AddNew(diagnoses, frames, &found->frames);
     }
@@ -167,8 +201,13 @@ void DiagnoseFrame(LiveSession* session, int written_set, bool pictured, bool co
     seen->lit_pixels = lit;
     seen->lit_share = (double)lit / PIXELS;
     seen->changed_share = (double)ChangedPixels(diagnoses->picture, diagnoses->before) / PIXELS;
+    seen->written_measured = diagnoses->written_frame == diagnoses->picture_frame;
+    seen->written = diagnoses->written;
     Findings frames;
-    ReportNoPrimitive(*seen, &frames);
+    diagnoses->emitted_a_point = (double)seen->last_draw.primitives / PARTICLE_COUNT;
+    diagnoses->emitted_build = diagnoses->build;
+    diagnoses->emitted_frame = diagnoses->picture_frame;
+    ReportNoPrimitive(*seen, session->builds.good.texts, &frames);
     ReportPicture(*seen, session->builds.good.texts, diagnoses->watch, &frames);
     AddNew(diagnoses, frames, &found->frames);
 }

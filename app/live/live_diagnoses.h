@@ -1,7 +1,8 @@
 // What zuna-check finds in the frames, found in zuna-live's frames as they run,
 // from the checker's own code: NaN and infinity, growth and convergence,
 // particles that never move, a draw that emits nothing, a black, frozen, nearly
-// empty or off-screen picture. Each kind is reported once a build, on the line
+// empty, off-screen or partly wrong picture, and a geometry stage that emits for
+// a share of the points the build before it emitted for. Each kind is reported once a build, on the line
 // of its cause, and counted into the build's errors and warnings.
 #pragma once
 
@@ -18,6 +19,9 @@ void StartDiagnoses(LiveSession* session, bool keep_reported);
 bool DiagnosisPictured(const LiveSession& session);
 // Before the picture is presented, on a pictured frame
 void ReadDiagnosisPicture(LiveSession* session);
+// After the later of two pictured frames is presented, its draw made again
+// into the back buffer, which the next frame clears: the pixels it writes
+void DrawDiagnosisWritten(LiveSession* session, int drawn_set);
 // Findings of a frame: those on the state itself, which the particles carry
 // into later frames and builds, and the rest
 struct FrameFindings {

@@ -179,6 +179,8 @@ void RunLiveFrame(GlWindow* gl_window, LiveSession* session, bool update, std::v
     AddWallTime(timing, false, started);
     cost.draw_wall_ms = timing->draw_wall_seconds * 1e3;
     cost.draw_cpu_ms = CpuMsSince(cpu_started);
+    if (pictured)
+        DrawDiagnosisWritten(session, drawn_set);
     WatchdogDoing(NULL);
     if (update)
         DiagnoseFrame(session, drawn_set, pictured, count_primitives, found);

@@ -79,6 +79,14 @@ struct LiveDiagnoses {
     int picture_frame = 0;
     int before_frame = 0;
     DrawQueries queries;
+    // The pixels the later's draw writes, whatever their colour, and its frame
+    std::vector<unsigned char> written_picture;
+    PixelSpread written;
+    int written_frame = -1;
+    // The last primitives a point counted, of which build and at which frame
+    double emitted_a_point = -1;
+    int emitted_build = 0;
+    int emitted_frame = -1;
     bool counts_pending = false;
     int counted_frames = 0;
     bool any_primitive = false;

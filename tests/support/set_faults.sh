@@ -54,6 +54,35 @@ PutFault()
         sed -i 's/^    nextstate = vec4(age, life, brightness, clock);/    float k = brightness;\n    for (int i = 0; i < 1000; i++) k = fract(k * 1.7 + 0.3);\n    nextstate = vec4(age, life, brightness + k * 1e-3, clock);/' \
             "$dir/tfvs.fx"
         ;;
+    black-bands)
+        # Integer division: of six bands across the screen, the first five multiply the colour by 0
+        sed -i 's|vec4(g_colour, 1.0)|vec4(g_colour * float(int(gl_FragCoord.x) * 6 / 1280 / 5), 1.0)|' "$dir/renderfs.fx"
+        ;;
+    half-behind)
+        # w below 0 for every other point: behind the camera, though the vertex stage judges it visible
+        sed -i 's/q.y \* ZOOM + LIFT \* depth, 0.0, depth);/q.y * ZOOM + LIFT * depth, 0.0, gl_VertexID % 2 == 0 ? depth : -depth);/' "$dir/rendervs.fx"
+        ;;
+    on-a-line)
+        # A swizzle: y from the position's x, so every point lands on one line
+        sed -i 's/q.y \* ZOOM + LIFT \* depth, 0.0, depth);/q.x * ZOOM + LIFT * depth, 0.0, depth);/' "$dir/rendervs.fx"
+        ;;
+    geometry-drops-half)
+        sed -i 's/if (v_visible\[0\] > 0.5)/if (v_visible[0] > 0.5 \&\& gl_PrimitiveIDIn % 2 == 0)/' "$dir/rendergs.fx"
+        ;;
+    geometry-clips)
+        # The geometry stage's own w: 0 beside x, y and z that are not, so the clipper takes every point
+        sed -i 's|^        gl_Position = gl_in\[0\].gl_Position;|&\n        gl_Position.w = 0.0;|' "$dir/rendergs.fx"
+        ;;
+    geometry-w-zero)
+        # Every component 0: the points pass the clipper and cover no pixel
+        sed -i 's|^        gl_Position = gl_in\[0\].gl_Position;|        gl_Position = gl_in[0].gl_Position * 0.0;|' "$dir/rendergs.fx"
+        ;;
+    one-white-pixel)
+        # One point of all, white, in the middle of the screen
+        sed -i -e 's/if (v_visible\[0\] > 0.5) {/if (gl_PrimitiveIDIn == 0) {/' \
+            -e 's|^        gl_Position = gl_in\[0\].gl_Position;|        gl_Position = vec4(0.0, 0.0, 0.0, 1.0);|' \
+            -e 's|^        g_colour = v_colour\[0\];|        g_colour = vec3(1.0);|' "$dir/rendergs.fx"
+        ;;
     *)
         echo "FAIL: no fault $1"
         return 1

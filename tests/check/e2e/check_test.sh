@@ -81,11 +81,13 @@ Case()
     geometry-never-emits)
         PutFault "$CASE" "$DIR"
         EXPECT=("error|rendergs.fx|-|-|the geometry stage emitted no primitive in any of the 3 frames"
-            "error||-|-|the picture at frame 3 is black")
+            "error|rendergs.fx|-|-|the picture at frame 3 is black")
         ;;
     geometry-condition-never-true)
         sed -i 's/if (v_visible\[0\] > 0.5)/if (v_visible[0] > 1.5)/' "$DIR/rendergs.fx"
-        EXPECT=("error|rendergs.fx|-|-|the geometry stage emitted no primitive in any of the 3 frames")
+        # On the EmitVertex that the condition never reaches
+        EXPECT=("error|rendergs.fx|16|9|the geometry stage emitted no primitive in any of the 3 frames"
+            "error|rendergs.fx|16|9|the picture at frame 3 is black: 0 of 921,600 pixels lit: the draw emitted no primitive")
         ;;
     geometry-triangles-in)
         sed -i 's/^layout(points) in;/layout(triangles) in;/' "$DIR/rendergs.fx"
@@ -96,7 +98,7 @@ Case()
         sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    if (clock > 2.0 + 25.5 * DT / PERIOD) nextpos.x = sqrt(-1.0 - brightness);|' \
             "$DIR/tfvs.fx"
         FRAMES=40
-        EXPECT=("error|tfvs.fx|-|-|nextpos holds NaN or infinity: first seen at frame 30 in 1,048,576 particles")
+        EXPECT=("error|tfvs.fx|105|43|nextpos holds NaN or infinity: first seen at frame 30 in 1,048,576 particles")
         ;;
     nan-one-particle)
         # Particle 777 alone: NaN in nextpos.y from frame 5 on; particles 5 and 777 traced
@@ -104,18 +106,18 @@ Case()
             "$DIR/tfvs.fx"
         FRAMES=20
         EXTRA_ARGS=(--trace 5,777 --csv "$WORK/trace.csv")
-        EXPECT=("error|tfvs.fx|-|-|nextpos holds NaN or infinity: first seen at frame 10 in 1 particles"
-            "error|tfvs.fx|-|-|; first met at particle 777, nextpos.y: zuna-live $DIR_ARG --at 0 --trace 777")
+        EXPECT=("error|tfvs.fx|105|64|nextpos holds NaN or infinity: first seen at frame 10 in 1 particles"
+            "error|tfvs.fx|105|64|; first met at particle 777, nextpos.y: zuna-live $DIR_ARG --at 0 --trace 777")
         ;;
     infinity)
         PutFault "$CASE" "$DIR"
         FRAMES=10
-        EXPECT=("error|tfvs.fx|-|-|nextstate holds NaN or infinity: first seen at frame 10 in 1,048,576 particles")
+        EXPECT=("error|tfvs.fx|104|5|nextstate holds NaN or infinity: first seen at frame 10 in 1,048,576 particles")
         ;;
     nothing-moves)
         # The update writes back what it read, and the draw shows every particle as seeded
         PutFault "$CASE" "$DIR"
-        EXPECT=("warning|tfvs.fx|-|-|no particle moved in 3 frames: every nextpos.xyz is as seeded, and the update changed nothing"
+        EXPECT=("warning|tfvs.fx|104|5|no particle moved in 3 frames: every nextpos.xyz is as seeded, and the update changed nothing"
             "warning||-|-|the picture does not change: frame 3 is frame 2 pixel for pixel")
         CODE=0
         ;;
@@ -147,21 +149,53 @@ Case()
         ;;
     collapsed-to-a-point)
         PutFault "$CASE" "$DIR"
-        EXPECT=("error|tfvs.fx|-|-|fragments written: the particles sit in a few pixels; nextpos spreads over 0 in x, 0 in y, 0 in z")
+        EXPECT=("error|tfvs.fx|102|5|fragments written: the particles sit in a few pixels; nextpos spreads over 0 in x, 0 in y, 0 in z")
+        ;;
+    black-bands)
+        # Five of six bands black: the picture is lit, and most of the pixels written are black
+        PutFault "$CASE" "$DIR"
+        EXPECT=("warning|renderfs.fx|9|5|the picture at frame 3 is mostly black: 9")
+        CODE=0
+        ;;
+    half-behind)
+        PutFault "$CASE" "$DIR"
+        EXPECT=("warning|rendervs.fx|36|5|the picture at frame 3 loses 50 % of its primitives to the clipper: 515,")
+        CODE=0
+        ;;
+    on-a-line)
+        PutFault "$CASE" "$DIR"
+        EXPECT=("warning|rendervs.fx|36|5|the picture at frame 3 puts every point on one line: the "
+            "warning|rendervs.fx|36|5|the positions tfvs.fx writes do not, so the gl_Position rendervs.fx writes puts them there")
+        CODE=0
+        ;;
+    geometry-clips)
+        # The geometry stage writes the w the clipper gets, after passing the vertex stage's on
+        PutFault "$CASE" "$DIR"
+        EXPECT=("error|rendergs.fx|15|9|primitives is clipped, so none reaches the rasterizer; rendergs.fx writes gl_Position: look at its w")
+        ;;
+    geometry-w-zero)
+        PutFault "$CASE" "$DIR"
+        EXPECT=("error|rendergs.fx|14|9|primitives reach the rasterizer, but they cover no pixel, so renderfs.fx never runs; rendergs.fx writes gl_Position")
+        ;;
+    one-white-pixel)
+        # One lit fragment is a nearly empty picture, not a black one: no error
+        PutFault "$CASE" "$DIR"
+        EXPECT=("warning||-|-|the picture at frame 3 is nearly empty: 1 of 921,600 pixels lit")
+        CODE=0
         ;;
     growth)
         # Each position 1.41 times the last, and more: the read-backs of frames 10 to 40 see it
         PutFault "$CASE" "$DIR"
         FRAMES=40
-        EXPECT=("warning|tfvs.fx|-|-|nextpos grows without bound: its largest magnitude is"
-            "warning|tfvs.fx|-|-|at frame 40, ×1.41 a frame; at that rate it passes the float range at frame")
+        EXPECT=("warning|tfvs.fx|102|5|nextpos grows without bound: its largest magnitude is"
+            "warning|tfvs.fx|102|5|at frame 40, ×1.41 a frame; at that rate it passes the float range at frame")
         CODE=-
         ;;
     nan-in-w)
         # NaN in nextpos.w alone, the speed, which nothing else reads back
         sed -i 's|^    nextpos = vec4(p, born ? 0.0 : length(p - before) / DT);|    nextpos = vec4(p, sqrt(-1.0 - brightness));|' "$DIR/tfvs.fx"
         FRAMES=10
-        EXPECT=("error|tfvs.fx|-|-|nextpos holds NaN or infinity: first seen at frame 10 in 1,048,576 particles")
+        EXPECT=("error|tfvs.fx|102|5|nextpos holds NaN or infinity: first seen at frame 10 in 1,048,576 particles")
         CODE=-
         ;;
     uniform)

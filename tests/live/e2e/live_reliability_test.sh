@@ -107,10 +107,13 @@ Row()
         sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    nextpos.x = sqrt(-1.0 - brightness);\n    nextacc.y = sqrt(-1.0 - brightness);|' \
             "$WORK/set/tfvs.fx"
         # Every particle of both looked at within a round of the state's slices
-        local stream
-        for stream in nextpos nextacc; do
-            Check "$stream is named, in every particle" \
-                WaitLine 300 "^set[/\\\\]tfvs\\.fx: error: $stream holds NaN or infinity: first seen at frame [0-9]+ in 1,048,576 particles, 1,048,576 at frame "
+        # Each on the line that writes its stream last
+        local stream line
+        for stream in nextpos:105 nextacc:106; do
+            line="${stream#*:}"
+            stream="${stream%:*}"
+            Check "$stream is named, in every particle, on line $line" \
+                WaitLine 300 "^set[/\\\\]tfvs\\.fx:$line:5: error: $stream holds NaN or infinity: first seen at frame [0-9]+ in 1,048,576 particles, 1,048,576 at frame "
         done
         Check "each with the particles' hint" [ "$(LineCount '^the particles carry it, maybe from before build 2; R restarts from the seed$')" = 2 ]
         Check "and the build not said to be ok" WaitLine 120 '^build 2: drawn with [0-9]+ errors'

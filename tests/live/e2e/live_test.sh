@@ -10,7 +10,8 @@ set -uo pipefail
 ROWS=(saved-change half-save typo pause-step restart picture f5-focus watchdog memory bad-arguments bad-files
     busy-file non-ascii editors nan save-patterns lost-stage same-size folder-life slow-frame long-first-draw non-ascii-dir
     finds-infinity finds-no-primitive finds-clipped finds-discard finds-black finds-few-pixels finds-off-screen
-    finds-frozen finds-growth finds-convergence finds-dear-update)
+    finds-frozen finds-growth finds-convergence finds-mostly-black finds-behind finds-on-a-line finds-w-zero
+    finds-geometry-share finds-dear-update)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -40,16 +41,21 @@ AT="^set[/\\\\]"
 FindingOf()
 {
     case "$1" in
-    infinity) echo "${AT}tfvs\.fx: error: nextstate holds NaN or infinity: first seen at frame [0-9]+ in 1,048,576 particles" ;;
+    infinity) echo "${AT}tfvs\.fx:104:5: error: nextstate holds NaN or infinity: first seen at frame [0-9]+ in 1,048,576 particles" ;;
     no-primitive) echo "${AT}rendergs\.fx: error: the geometry stage emitted no primitive in any of the 2 frames, so nothing is drawn$" ;;
     clipped) echo "${AT}rendervs\.fx:36:5: error: the picture at frame [0-9]+ is black: 0 of 921,600 pixels lit: every one of the [0-9,]+ primitives is clipped, so none reaches the rasterizer" ;;
     discard) echo "${AT}renderfs\.fx:9:5: error: the picture at frame [0-9]+ is black: .* fragments run, but renderfs\.fx writes none: its discard takes every fragment$" ;;
     black) echo "${AT}renderfs\.fx:9:5: error: the picture at frame [0-9]+ is black: .* fragments, and they are black: look at the colour it writes \(frag_colour\)$" ;;
-    few-pixels) echo "${AT}tfvs\.fx: error: the picture at frame [0-9]+ is black: .* the particles sit in a few pixels; nextpos spreads over 0 in x, 0 in y, 0 in z" ;;
-    off-screen) echo "^set: warning: the picture at frame [0-9]+ is mostly off-screen: " ;;
-    frozen) echo "${AT}tfvs\.fx: warning: no particle moved in 10 frames: every nextpos\.xyz is as seeded, and the update changed nothing in any stream$" ;;
-    growth) echo "${AT}tfvs\.fx: warning: nextpos grows without bound: its largest magnitude is .* a frame; at that rate it passes the float range at frame [0-9]+" ;;
-    convergence) echo "${AT}tfvs\.fx: warning: every particle converges to one position: nextpos spreads over " ;;
+    few-pixels) echo "${AT}tfvs\.fx:102:5: error: the picture at frame [0-9]+ is black: .* the particles sit in a few pixels; nextpos spreads over 0 in x, 0 in y, 0 in z" ;;
+    off-screen) echo "${AT}rendervs\.fx:51:5: warning: the picture at frame [0-9]+ is mostly off-screen: .*; rendervs\.fx writes gl_Position" ;;
+    frozen) echo "${AT}tfvs\.fx:104:5: warning: no particle moved in 10 frames: every nextpos\.xyz is as seeded, and the update changed nothing in any stream$" ;;
+    growth) echo "${AT}tfvs\.fx:102:5: warning: nextpos grows without bound: its largest magnitude is .* a frame; at that rate it passes the float range at frame [0-9]+" ;;
+    convergence) echo "${AT}tfvs\.fx:102:5: warning: every particle converges to one position: nextpos spreads over " ;;
+    mostly-black) echo "${AT}renderfs\.fx:9:5: warning: the picture at frame [0-9]+ is mostly black: [0-9]+ % of the [0-9,]+ pixels the draw writes are black \([0-9,]+ lit\)" ;;
+    behind) echo "${AT}rendervs\.fx:36:5: warning: the picture at frame [0-9]+ loses [45][0-9] % of its primitives to the clipper: " ;;
+    on-a-line) echo "${AT}rendervs\.fx:36:5: warning: the picture at frame [0-9]+ puts every point on one line: .* so the gl_Position rendervs\.fx writes puts them there" ;;
+    geometry-share) echo "${AT}rendergs\.fx:16:9: warning: the geometry stage emits for only a share of its points: 0\.[45][0-9] primitives a point at frame [0-9]+, [45][0-9] % of the 0\.9[0-9] build 1's emitted on the same particles" ;;
+    w-zero) echo "${AT}rendergs\.fx:14:9: error: the picture at frame [0-9]+ is black: .* cover no pixel, so renderfs\.fx never runs; rendergs\.fx writes gl_Position" ;;
     dear-update) echo "${AT}tfvs\.fx: warning: the update's least frame takes [0-9.]+ ms \(to [0-9.]+ ms over 9 frames\) of (processor time|GPU time \(timer queries\)|time), [0-9.]+ times the least of a minimal update's \(nextpos = pos, \.\.\.\) run beside it on this driver, [0-9.]+ ms \(to [0-9.]+ ms over 3 frames\): both run once a particle, so the cost is in tfvs\.fx's own work$" ;;
     esac
 }
@@ -64,6 +70,10 @@ FaultOf()
     black) echo black-colour ;;
     few-pixels) echo collapsed-to-a-point ;;
     frozen) echo nothing-moves ;;
+    mostly-black) echo black-bands ;;
+    behind) echo half-behind ;;
+    w-zero) echo geometry-w-zero ;;
+    geometry-share) echo geometry-drops-half ;;
     *) echo "$1" ;;
     esac
 }
@@ -404,7 +414,7 @@ EOF
         StartOnSet
         cp "$WORK/set/tfvs.fx" "$WORK/tfvs.good"
         PutFault nan-carried "$WORK/set"
-        local nan="${AT}tfvs\\.fx: error: nextacc holds NaN or infinity: first seen at frame [0-9]+ in 1,048,576 particles, 1,048,576 at frame [0-9]+ \\(the streams are read every 10 frames\\); first met at particle 0, nextacc\\.y: zuna-live set --at [0-9]+ --trace 0$"
+        local nan="${AT}tfvs\\.fx:105:5: error: nextacc holds NaN or infinity: first seen at frame [0-9]+ in 1,048,576 particles, 1,048,576 at frame [0-9]+ \\(the streams are read every 10 frames\\); first met at particle 0, nextacc\\.y: zuna-live set --at [0-9]+ --trace 0$"
         Check "a NaN in every particle is reported as zuna-check reports it" WaitLine 300 "$nan"
         Check "with the hint that the particles carry it" \
             HasLine '^the particles carry it, maybe from before build 2; R restarts from the seed$'

@@ -84,6 +84,11 @@ void APIENTRY glDisable(GLenum cap)
         fake.gl.rasterizer_discard = false;
 }
 
+void APIENTRY glBlendFunc(GLenum sfactor, GLenum dfactor)
+{
+    Record("glBlendFunc(0x%X, 0x%X)", sfactor, dfactor);
+}
+
 void APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count)
 {
     Record("glDrawArrays(0x%X, %d, %d)", mode, first, count);
