@@ -63,7 +63,8 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
         }
         // The last frame's draw again, for the pixels it writes whatever their colour
         if (frame == frames) {
-            WatchdogDoing(draw_doing);
+            SayGlWork(GL_WORK_DRAW_PASS, 0);
+            WatchdogDoing(DRAW_STEP);
             DrawWrittenPixels(run->programs.draw, written_set, &written_picture);
             WatchdogDoing(nullptr);
         }

@@ -43,8 +43,8 @@ void StartDiagnoses(LiveSession* session, bool keep_reported)
     // update, is held to its geometry stage's primitives a point (a new update
     // moves the particles, which the draw may cull); R and a jump in time start afresh
     bool just_drawn = new_build && diagnoses->emitted_frame >= 0 &&
-                      diagnoses->emitted_build == session->previous_build &&
-                      SameText(session->previous_set, session->good_set, FILE_UPDATE_VERTEX) &&
+                      diagnoses->emitted_build == session->builds.previous.number &&
+                      SameText(session->builds.previous.texts, session->builds.good.texts, FILE_UPDATE_VERTEX) &&
                       session->frames_run - diagnoses->emitted_frame >= 0 &&
                       session->frames_run - diagnoses->emitted_frame <= EMITTED_JUST_BEFORE;
     diagnoses->seen.earlier_build = just_drawn ? diagnoses->emitted_build : 0;
@@ -86,7 +86,7 @@ void DrawDiagnosisWritten(LiveSession* session, int drawn_set)
     LiveDiagnoses* diagnoses = &session->diagnoses;
     if (diagnoses->picture_frame != session->frames_run || diagnoses->before_frame != diagnoses->picture_frame - 1)
         return;
-    DrawWrittenPixels(session->programs.draw, drawn_set, &diagnoses->written_picture);
+    DrawWrittenPixels(session->builds.good.programs.draw, drawn_set, &diagnoses->written_picture);
     diagnoses->written = WrittenPixels(diagnoses->written_picture);
     diagnoses->written_frame = session->frames_run;
 }
@@ -179,10 +179,10 @@ void DiagnoseFrame(LiveSession* session, int written_set, bool pictured, bool co
     if (ReadSlice(session, written_set)) {
         FillSeen(*session, seen);
         Findings state, frames;
-        ReportNonFinite(*seen, session->good_set, diagnoses->watch, &state);
-        ReportTrends(*seen, session->good_set, diagnoses->watch, &state);
+        ReportNonFinite(*seen, session->builds.good.texts, diagnoses->watch, &state);
+        ReportTrends(*seen, session->builds.good.texts, diagnoses->watch, &state);
         if (diagnoses->rounds >= 2)
-            ReportNeverMoved(*seen, session->good_set, diagnoses->watch, &frames);
+            ReportNeverMoved(*seen, session->builds.good.texts, diagnoses->watch, &frames);
         AddNew(diagnoses, state, &found->state);
         AddNew(diagnoses, frames, &found->frames);
     }
