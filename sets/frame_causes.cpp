@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/shell_words.h"
 #include "sets/glsl_text.h"
 #include "shaders/shader_set.h"
 
@@ -132,7 +133,7 @@ static void ReportBlackPicture(const FramesSeen& seen, const ShaderSetTexts& set
     int frames = seen.picture_frame;
     std::string black = "the picture at frame " + std::to_string(frames) + " is black: " + Grouped(seen.lit_pixels) +
                         " of " + Grouped(PIXELS) + " pixels lit";
-    std::string drawn = Grouped(counts.primitives) + " primitives drawn";
+    std::string drawn = CountOf(counts.primitives, "primitive", "primitives") + " drawn";
     if (counts.primitives == 0) {
         AddFinding(findings, seen.dir, NO_LINE, NO_LINE, "error", black + ": the draw emitted no primitive");
         return;
@@ -166,7 +167,8 @@ static void ReportBlackPicture(const FramesSeen& seen, const ShaderSetTexts& set
     const StreamFigures* positions =
         watch.history[STREAM_POS].empty() ? nullptr : &watch.history[STREAM_POS].back();
     if (seen.lit_pixels > 0 && counts.samples_passed > FRAGMENTS_A_LIT_PIXEL * seen.lit_pixels) {
-        std::string few = black + ", with " + Grouped(counts.samples_passed) + " fragments written: the particles sit in " +
+        std::string few = black + ", with " + CountOf(counts.samples_passed, "fragment", "fragments") +
+                          " written: the particles sit in " +
                           "a few pixels; ";
         if (positions != nullptr && positions->any_finite && LargestSpread(*positions) < FEW_PIXELS_SPREAD) {
             AddFinding(findings, PathInSet(seen.dir, FILE_UPDATE_VERTEX), NO_LINE, NO_LINE, "error",
@@ -185,7 +187,8 @@ static void ReportBlackPicture(const FramesSeen& seen, const ShaderSetTexts& set
     }
     Declaration colour = ColourWritten(set.Text(FILE_RENDER_FRAGMENT));
     AddFinding(findings, fragment_path, colour.line, colour.column, "error",
-               black + ": renderfs.fx writes " + Grouped(counts.samples_passed) + " fragments, and they are black: " +
+               black + ": renderfs.fx writes " + CountOf(counts.samples_passed, "fragment", "fragments") +
+                   ", and they are black: " +
                    "look at the colour it writes" + (colour.before.empty() ? "" : " (" + colour.before + ")"));
 }
 
@@ -194,9 +197,10 @@ static void ReportSparsePicture(const FramesSeen& seen, Findings* findings)
 {
     const DrawCounts& counts = seen.last_draw;
     std::string figures = Grouped(seen.lit_pixels) + " of " + Grouped(PIXELS) + " pixels lit, from " +
-                          Grouped(counts.primitives) + " primitives drawn";
+                          CountOf(counts.primitives, "primitive", "primitives") + " drawn";
     if (counts.statistics)
-        figures += ", " + Grouped(counts.clipping_out) + " of " + Grouped(counts.clipping_in) + " on screen";
+        figures += ", " + Grouped(counts.clipping_out) + " out of the clipper for " + Grouped(counts.clipping_in) +
+                   " into it";
     std::string at = "the picture at frame " + std::to_string(seen.picture_frame);
     if (counts.statistics && counts.clipping_in > 0 && counts.clipping_out < ON_SCREEN_SHARE * counts.clipping_in)
         AddFinding(findings, seen.dir, NO_LINE, NO_LINE, "warning", at + " is mostly off-screen: " + figures);
@@ -268,7 +272,8 @@ long long ChangedPixels(const std::vector<unsigned char>& picture, const std::ve
 std::string GoThereText(const std::string& dir, int particle, const char* stream, int component, int frame_before)
 {
     return "; first met at particle " + std::to_string(particle) + ", " + stream + "." + COMPONENTS[component] +
-           ": zuna-live " + dir + " --at " + std::to_string(frame_before) + " --trace " + std::to_string(particle);
+           ": zuna-live " + ShellWord(dir) + " --at " + std::to_string(frame_before) + " --trace " +
+           std::to_string(particle);
 }
 
 void ReportNonFinite(const FramesSeen& seen, const StreamWatch& watch, Findings* findings)
@@ -277,12 +282,19 @@ void ReportNonFinite(const FramesSeen& seen, const StreamWatch& watch, Findings*
     for (int stream = 0; stream < STREAM_COUNT; stream++) {
         if (watch.first_bad_frame[stream] == 0)
             continue;
+        std::string frame = std::to_string(watch.first_bad_frame[stream]);
+        // Made again from a clean state, the frame is the one it was made in; carried,
+        // it was there in the first frame watched
+        std::string when = !watch.made_found[stream] ? "first seen at frame " + frame
+                           : watch.bad_carried[stream] ? "held from the first frame watched, " + frame + ","
+                                                       : "made at frame " + frame;
         AddFinding(findings, update, NO_LINE, NO_LINE, "error",
-                   std::string(CAPTURE_NAMES[stream]) + " holds NaN or infinity: first seen at frame " +
-                       std::to_string(watch.first_bad_frame[stream]) + " in " + Grouped(watch.bad_then[stream]) +
-                       " particles, " + Grouped(watch.bad_now[stream]) + " at frame " +
-                       std::to_string(seen.frames_run) + " (the streams are read every " +
-                       std::to_string(READ_BACK_EVERY) + " frames)" +
+                   std::string(CAPTURE_NAMES[stream]) + " holds NaN or infinity: " + when + " in " +
+                       CountOf(watch.bad_then[stream], "particle", "particles") + ", " +
+                       Grouped(watch.bad_now[stream]) + " at frame " + std::to_string(watch.bad_now_frame[stream]) +
+                       (watch.made_found[stream] ? ""
+                                                 : " (the streams are read every " + std::to_string(READ_BACK_EVERY) +
+                                                       " frames)") +
                        GoThereText(seen.dir, watch.first_bad_particle[stream], CAPTURE_NAMES[stream],
                                    watch.first_bad_component[stream], watch.frame_before_bad[stream]));
     }
@@ -292,8 +304,8 @@ void ReportNeverMoved(const FramesSeen& seen, const StreamWatch& watch, Findings
 {
     if (seen.never_moved_share >= 1.0)
         AddFinding(findings, PathInSet(seen.dir, FILE_UPDATE_VERTEX), NO_LINE, NO_LINE, "warning",
-                   "no particle moved in " + std::to_string(seen.frames_watched) +
-                       " frames: every nextpos.xyz is as seeded" +
+                   "no particle moved in " + CountOf(seen.frames_watched, "frame", "frames") +
+                       ": every nextpos.xyz is as seeded" +
                        (watch.changed ? "" : ", and the update changed nothing in any stream"));
 }
 

@@ -41,8 +41,10 @@ struct FrameSeries {
     // The frames a minimal set's frame ran beside, and its times
     std::vector<int> minimal_frames;
     std::vector<double> minimal_update_ms, minimal_draw_ms;
-    // The frames the streams were read back at
+    // The frames the streams were read back at, with the frame each stream's first
+    // non-finite value was made in, made again; and the watch's read-backs taken
     std::vector<int> read_back_frames;
+    size_t read_backs_taken = 0;
     ComponentSeries streams[STREAM_COUNT][4];
     // The positions' extent in x, y and z
     std::vector<double> spread[3];
@@ -56,9 +58,12 @@ struct FrameSeries {
 void AddFrameToSeries(FrameSeries* series, int frame, int frames, double update_ms, double draw_ms,
                       long long lit_pixels, const std::vector<unsigned char>& picture);
 void AddMinimalFrameToSeries(FrameSeries* series, int frame, double update_ms, double draw_ms);
-// The read-backs the watch has made since the last call; the first to see a
-// non-finite value keeps the frame's picture as the finding's
+// The read-backs the watch has made since the last call
 void AddReadBacksToSeries(FrameSeries* series, const StreamWatch& watch, const std::vector<unsigned char>& picture);
+// The streams at the frame a non-finite value was first made in, found by making
+// the frames again, among the read-backs; the first keeps its picture as the finding's
+void AddMadeFrameToSeries(FrameSeries* series, int frame, const StreamFigures figures[STREAM_COUNT],
+                          const std::vector<unsigned char>& picture);
 // The traced particles' streams in `set`, the state of the frame just run
 void AddTracedToSeries(FrameSeries* series, const std::vector<int>& particles, int set);
 // The series as the members of one JSON object, each an array

@@ -195,8 +195,8 @@ static void StartAt(LiveSession* session)
         return;
     }
     HistoryRunOn(session, session->start_frame);
-    printf("--at %d: frame %d made by build %d, paused; reached in %d updates without drawing\n", session->start_frame,
-           session->frames_run, session->good_build, session->start_frame);
+    printf("--at %d: frame %d made by build %d, paused; reached in %s without drawing\n", session->start_frame,
+           session->frames_run, session->good_build, CountOf(session->start_frame, "update", "updates").c_str());
 }
 
 // The time keys' jump: back to a frame held, or on with the build drawn now
@@ -213,8 +213,8 @@ static void GoInTime(LiveSession* session, const KeyRequests& requests)
     }
     int from = session->frames_run;
     HistoryRunOn(session, requests.run_on);
-    printf("%s: frame %d made by build %d, paused; %d updates on from frame %d\n", requests.time_key,
-           session->frames_run, session->good_build, requests.run_on, from);
+    printf("%s: frame %d made by build %d, paused; %s on from frame %d\n", requests.time_key, session->frames_run,
+           session->good_build, CountOf(requests.run_on, "update", "updates").c_str(), from);
 }
 
 int main(int argc, char** argv)

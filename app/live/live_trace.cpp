@@ -7,6 +7,7 @@
 
 #include "gl/gl_window.h"
 #include "particles/particle_buffers.h"
+#include "sets/findings.h"
 #include "shaders/shader_source.h"
 
 // The draw's names for the three streams
@@ -29,13 +30,16 @@ void PrintTrace(const LiveTrace& trace, int frame, int set, bool again)
     ReadParticle(trace.particle, set, bits);
     std::string line = "trace: frame " + std::to_string(frame) + ", particle " + std::to_string(trace.particle) + ":";
     for (int stream = 0; stream < STREAM_COUNT; stream++) {
-        char text[200];
-        float values[4];
-        memcpy(values, bits[stream], sizeof(values));
+        char text[64];
         // Nine significant digits give any float back exactly; the bits say NaNs apart
-        snprintf(text, sizeof(text), "%s %s %.9g %.9g %.9g %.9g [%08x %08x %08x %08x]", stream == 0 ? "" : ",",
-                 STREAM_LABELS[stream], values[0], values[1], values[2], values[3], bits[stream][0], bits[stream][1],
-                 bits[stream][2], bits[stream][3]);
+        line += stream == 0 ? " " : ", ";
+        line += STREAM_LABELS[stream];
+        for (int component = 0; component < 4; component++) {
+            line += ' ';
+            line += FloatText(bits[stream][component]);
+        }
+        snprintf(text, sizeof(text), " [%08x %08x %08x %08x]", bits[stream][0], bits[stream][1], bits[stream][2],
+                 bits[stream][3]);
         line += text;
     }
     printf("%s%s\n", line.c_str(), again ? " (again)" : "");

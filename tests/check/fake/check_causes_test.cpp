@@ -59,10 +59,10 @@ TEST(FrameCauses, EachPictureGivesTheFindingOfItsCauseOnItsLine)
          "d: warning: the picture does not change: frame 7 is frame 6 pixel for pixel"},
         {"mostly off-screen", 300000, 0.5, {500, 2000, true, 500, 20, 2000}, 1,
          "d: warning: the picture at frame 7 is mostly off-screen: 300,000 of 921,600 pixels lit, from 500 "
-         "primitives drawn, 20 of 500 on screen"},
+         "primitives drawn, 20 out of the clipper for 500 into it"},
         {"nearly empty", 1000, 0.5, {500, 2000, true, 500, 500, 2000}, 1,
          "d: warning: the picture at frame 7 is nearly empty: 1,000 of 921,600 pixels lit, from 500 primitives "
-         "drawn, 500 of 500 on screen"},
+         "drawn, 500 out of the clipper for 500 into it"},
         {"a picture that shows", 300000, 0.5, {500, 2000, true, 500, 500, 2000}, 1, ""},
     };
     for (const auto& c : cases) {
@@ -86,6 +86,52 @@ TEST(FrameCauses, EachPictureGivesTheFindingOfItsCauseOnItsLine)
         for (const Finding& finding : findings)
             lines += FindingLine(finding);
         EXPECT_EQ(lines, c.finding) << c.name;
+    }
+}
+
+// The frame a value went bad in, as the frames made again found it, or where a
+// read-back first met it when they were not; the go-there command quoted for
+// the build's shell, which a native build's sh reads back
+TEST(FrameCauses, ANonFiniteValueIsToldAtTheFrameItWasMadeIn)
+{
+    struct {
+        const char* name;
+        bool made_found;
+        bool carried;
+        int frame;
+        int then;
+        const char* finding;
+    } cases[] = {
+        {"made between reads", true, false, 13, 1,
+         "my nan's set/tfvs.fx: error: nextpos holds NaN or infinity: made at frame 13 in 1 particle, 5 at frame "
+         "20; first met at particle 777, nextpos.y: zuna-live 'my nan'\\''s set' --at 12 --trace 777"},
+        {"already in the state the frames were made from", true, true, 23, 1048576,
+         "my nan's set/tfvs.fx: error: nextpos holds NaN or infinity: held from the first frame watched, 23, in "
+         "1,048,576 particles, 5 at frame 20; first met at particle 777, nextpos.y: zuna-live 'my nan'\\''s set' "
+         "--at 23 --trace 777"},
+        {"not made again", false, false, 20, 2,
+         "my nan's set/tfvs.fx: error: nextpos holds NaN or infinity: first seen at frame 20 in 2 particles, 5 at "
+         "frame 20 (the streams are read every 10 frames); first met at particle 777, nextpos.y: zuna-live "
+         "'my nan'\\''s set' --at 19 --trace 777"},
+    };
+    for (const auto& c : cases) {
+        FramesSeen seen;
+        seen.dir = "my nan's set";
+        seen.frames_run = 20;
+        StreamWatch watch;
+        watch.first_bad_frame[STREAM_POS] = c.frame;
+        watch.made_found[STREAM_POS] = c.made_found;
+        watch.bad_carried[STREAM_POS] = c.carried;
+        watch.bad_then[STREAM_POS] = c.then;
+        watch.bad_now[STREAM_POS] = 5;
+        watch.bad_now_frame[STREAM_POS] = 20;
+        watch.first_bad_particle[STREAM_POS] = 777;
+        watch.first_bad_component[STREAM_POS] = 1;
+        watch.frame_before_bad[STREAM_POS] = c.carried ? c.frame : c.frame - 1;
+        Findings findings;
+        ReportNonFinite(seen, watch, &findings);
+        ASSERT_EQ(findings.size(), 1u) << c.name;
+        EXPECT_EQ(FindingLine(findings[0]), c.finding) << c.name;
     }
 }
 
