@@ -286,7 +286,7 @@ void ReportNonFinite(const FramesSeen& seen, const StreamWatch& watch, Findings*
         // Made again from a clean state, the frame is the one it was made in; carried,
         // it was there in the first frame watched
         std::string when = !watch.made_found[stream] ? "first seen at frame " + frame
-                           : watch.bad_carried[stream] ? "held from the first frame watched, " + frame + ","
+                           : watch.bad_carried[stream] ? "held already at frame " + frame + ", the first watched,"
                                                        : "made at frame " + frame;
         AddFinding(findings, update, NO_LINE, NO_LINE, "error",
                    std::string(CAPTURE_NAMES[stream]) + " holds NaN or infinity: " + when + " in " +

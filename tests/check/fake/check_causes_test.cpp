@@ -106,7 +106,7 @@ TEST(FrameCauses, ANonFiniteValueIsToldAtTheFrameItWasMadeIn)
          "my nan's set/tfvs.fx: error: nextpos holds NaN or infinity: made at frame 13 in 1 particle, 5 at frame "
          "20; first met at particle 777, nextpos.y: zuna-live 'my nan'\\''s set' --at 12 --trace 777"},
         {"already in the state the frames were made from", true, true, 23, 1048576,
-         "my nan's set/tfvs.fx: error: nextpos holds NaN or infinity: held from the first frame watched, 23, in "
+         "my nan's set/tfvs.fx: error: nextpos holds NaN or infinity: held already at frame 23, the first watched, in "
          "1,048,576 particles, 5 at frame 20; first met at particle 777, nextpos.y: zuna-live 'my nan'\\''s set' "
          "--at 23 --trace 777"},
         {"not made again", false, false, 20, 2,
