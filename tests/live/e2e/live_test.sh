@@ -416,7 +416,10 @@ EOF
         StartOnSet
         cp "$WORK/set/tfvs.fx" "$WORK/tfvs.good"
         PutFault nan-carried "$WORK/set"
-        local nan="${AT}tfvs\\.fx: error: nextacc holds NaN or infinity: made at frame [0-9]+ in 1,048,576 particles, 1,048,576 at frame [0-9]+; first met at particle 0, nextacc\\.y: zuna-live set --at [0-9]+ --trace 0$"
+        # The folder as the go-there command names it: quoted for cmd under Wine
+        local GO_SET=set
+        [ "$KIND" = wine ] && GO_SET='"set"'
+        local nan="${AT}tfvs\\.fx: error: nextacc holds NaN or infinity: made at frame [0-9]+ in 1,048,576 particles, 1,048,576 at frame [0-9]+; first met at particle 0, nextacc\\.y: zuna-live $GO_SET --at [0-9]+ --trace 0$"
         Check "a NaN in every particle is reported as zuna-check reports it" WaitLine 300 "$nan"
         # Made in build 2's first frame, from build 1's clean state: build 2's own
         local made start
