@@ -144,8 +144,10 @@ static void ReportBlackPicture(const FramesSeen& seen, const ShaderSetTexts& set
         Declaration where;
         PositionWriter(set, seen.has_geometry, &file, &where);
         AddFinding(findings, PathInSet(seen.dir, file), where.line, where.column, "error",
-                   black + ": every one of the " + Grouped(counts.clipping_in) +
-                       " primitives is clipped, so none reaches the rasterizer; " + SET_FILE_NAMES[file] +
+                   black + ": " +
+                       (counts.clipping_in == 1 ? std::string("its one primitive")
+                                                : "every one of the " + Grouped(counts.clipping_in) + " primitives") +
+                       " is clipped, so none reaches the rasterizer; " + SET_FILE_NAMES[file] +
                        " writes gl_Position: look at its w (above 0) and its z range (within -w to w), and x and y " +
                        "within -w to w");
         return;
@@ -154,8 +156,9 @@ static void ReportBlackPicture(const FramesSeen& seen, const ShaderSetTexts& set
         Declaration discard = LineWith(set.Text(FILE_RENDER_FRAGMENT), "discard");
         if (counts.statistics)
             AddFinding(findings, fragment_path, discard.line, discard.column, "error",
-                       black + ": " + Grouped(counts.clipping_out) + " primitives reach the rasterizer and " +
-                           Grouped(counts.fragments) + " fragments run, but renderfs.fx writes none" +
+                       black + ": " + CountOf(counts.clipping_out, "primitive reaches", "primitives reach") +
+                           " the rasterizer and " + CountOf(counts.fragments, "fragment runs", "fragments run") +
+                           ", but renderfs.fx writes none" +
                            (discard.line != NO_LINE ? ": its discard takes every fragment" : ""));
         else
             AddFinding(findings, fragment_path, discard.line, discard.column, "error",
@@ -315,8 +318,10 @@ void ReportNoPrimitive(const FramesSeen& seen, Findings* findings)
         AddFinding(findings, PathInSet(seen.dir, seen.has_geometry ? FILE_RENDER_GEOMETRY : FILE_RENDER_VERTEX),
                    NO_LINE, NO_LINE, "error",
                    std::string(seen.has_geometry ? "the geometry stage" : "the draw") +
-                       " emitted no primitive in any of the " + std::to_string(seen.counted_frames) +
-                       " frames, so nothing is drawn");
+                       " emitted no primitive in " +
+                       (seen.counted_frames == 1 ? std::string("the one frame counted")
+                                                 : "any of the " + std::to_string(seen.counted_frames) + " frames") +
+                       ", so nothing is drawn");
 }
 
 void ReportPicture(const FramesSeen& seen, const ShaderSetTexts& set, const StreamWatch& watch, Findings* findings)

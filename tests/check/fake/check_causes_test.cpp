@@ -63,6 +63,13 @@ TEST(FrameCauses, EachPictureGivesTheFindingOfItsCauseOnItsLine)
         {"nearly empty", 1000, 0.5, {500, 2000, true, 500, 500, 2000}, 1,
          "d: warning: the picture at frame 7 is nearly empty: 1,000 of 921,600 pixels lit, from 500 primitives "
          "drawn, 500 out of the clipper for 500 into it"},
+        {"one primitive, clipped", 0, 0.5, {1, 0, true, 1, 0, 0}, 1,
+         "d/rendervs.fx:4:5: error: the picture at frame 7 is black: 0 of 921,600 pixels lit: its one primitive is "
+         "clipped, so none reaches the rasterizer; rendervs.fx writes gl_Position: look at its w (above 0) and its z "
+         "range (within -w to w), and x and y within -w to w"},
+        {"one primitive and one fragment discarded", 0, 0.5, {1, 0, true, 1, 1, 1}, 1,
+         "d/renderfs.fx:5:15: error: the picture at frame 7 is black: 0 of 921,600 pixels lit: 1 primitive reaches "
+         "the rasterizer and 1 fragment runs, but renderfs.fx writes none: its discard takes every fragment"},
         {"a picture that shows", 300000, 0.5, {500, 2000, true, 500, 500, 2000}, 1, ""},
     };
     for (const auto& c : cases) {
@@ -133,6 +140,29 @@ TEST(FrameCauses, ANonFiniteValueIsToldAtTheFrameItWasMadeIn)
         ASSERT_EQ(findings.size(), 1u) << c.name;
         EXPECT_EQ(FindingLine(findings[0]), c.finding) << c.name;
     }
+}
+
+// A count of one reads in the singular
+TEST(FrameCauses, OneFrameOrOneParticleIsCountedInTheSingular)
+{
+    FramesSeen seen;
+    seen.dir = "d";
+    seen.has_geometry = true;
+    seen.counted_frames = 1;
+    Findings findings;
+    ReportNoPrimitive(seen, &findings);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(FindingLine(findings[0]),
+              "d/rendergs.fx: error: the geometry stage emitted no primitive in the one frame counted, so nothing is "
+              "drawn");
+    seen.never_moved_share = 1.0;
+    seen.frames_watched = 1;
+    StreamWatch watch;
+    watch.changed = true;
+    findings.clear();
+    ReportNeverMoved(seen, watch, &findings);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(FindingLine(findings[0]), "d/tfvs.fx: warning: no particle moved in 1 frame: every nextpos.xyz is as seeded");
 }
 
 } // namespace
