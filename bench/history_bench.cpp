@@ -234,6 +234,7 @@ int main(int argc, char** argv)
     HistoryClose(&session.history);
     EndFrameTiming(&session.timing);
     EndDrawQueries(session.diagnoses.queries);
+    EndDiagnoses(&session.diagnoses);
     DeleteLiveBuilds(&session);
     EndRealRun();
     return 0;

@@ -193,6 +193,7 @@ int main()
 
     EndFrameTiming(&session.timing);
     EndDrawQueries(session.diagnoses.queries);
+    EndDiagnoses(&session.diagnoses);
     DeleteLiveBuilds(&session);
     EndRealRun();
     return 0;

@@ -1,6 +1,7 @@
 #include "sets/findings.h"
 
 #include <stdio.h>
+#include <string.h>
 
 void AddFinding(Findings* findings, const std::string& file, int line, int column, const char* severity,
                 const std::string& text)
@@ -56,6 +57,24 @@ std::string Grouped(long long count)
         grouped += digits[i];
     }
     return grouped;
+}
+
+std::string CountOf(long long count, const char* one, const char* many)
+{
+    return Grouped(count) + " " + (count == 1 ? one : many);
+}
+
+std::string FloatText(uint32_t bits)
+{
+    const char* sign = (bits & 0x80000000u) != 0 ? "-" : "";
+    // The C libraries differ on NaN ("-nan", "nan", "-nan(ind)"), so neither prints it
+    if ((bits & 0x7F800000u) == 0x7F800000u)
+        return std::string(sign) + ((bits & 0x007FFFFFu) != 0 ? "nan" : "inf");
+    float value;
+    memcpy(&value, &bits, sizeof(value));
+    char text[32];
+    snprintf(text, sizeof(text), "%.9g", value);
+    return text;
 }
 
 // The length of the UTF-8 sequence at text[at], 0 when the bytes there are not one

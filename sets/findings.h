@@ -2,6 +2,8 @@
 // FILE:LINE:COL: SEVERITY: text.
 #pragma once
 
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,11 @@ int WarningCount(const Findings& findings);
 
 // 1234567 as "1,234,567"
 std::string Grouped(long long count);
+// "1 particle", "1,048,576 particles"
+std::string CountOf(long long count, const char* one, const char* many);
+// A float by its bits, alike on every build: nine digits give it back, a NaN is
+// "nan" or "-nan" by its sign bit, an infinity "inf" or "-inf"
+std::string FloatText(uint32_t bits);
 // One finding as a line, without its line break
 std::string FindingLine(const Finding& finding);
 

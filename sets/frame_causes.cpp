@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/shell_words.h"
 #include "sets/glsl_text.h"
 #include "shaders/shader_set.h"
 
@@ -278,7 +279,7 @@ static void ReportBlackPicture(const FramesSeen& seen, const ShaderSetTexts& set
     int frames = seen.picture_frame;
     std::string black = "the picture at frame " + std::to_string(frames) + " is black: " + Grouped(seen.lit_pixels) +
                         " of " + Grouped(PIXELS) + " pixels lit";
-    std::string drawn = Grouped(counts.primitives) + " primitives drawn";
+    std::string drawn = CountOf(counts.primitives, "primitive", "primitives") + " drawn";
     if (counts.primitives == 0) {
         AddOnEmit(seen, set, findings, black + ": the draw emitted no primitive");
         return;
@@ -286,8 +287,11 @@ static void ReportBlackPicture(const FramesSeen& seen, const ShaderSetTexts& set
     std::string fragment_path = PathInSet(seen.dir, FILE_RENDER_FRAGMENT);
     if (counts.statistics && counts.clipping_in > 0 && counts.clipping_out == 0) {
         AddOnPosition(seen, set, findings, "error",
-                      black + ": every one of the " + Grouped(counts.clipping_in) +
-                          " primitives is clipped, so none reaches the rasterizer; ",
+                      black + ": " +
+                          (counts.clipping_in == 1 ? std::string("its one primitive")
+                                                   : "every one of the " + Grouped(counts.clipping_in) +
+                                                         " primitives") +
+                          " is clipped, so none reaches the rasterizer; ",
                       " writes gl_Position: look at its w (above 0) and its z range (within -w to w), and x and y "
                       "within -w to w");
         return;
@@ -305,8 +309,9 @@ static void ReportBlackPicture(const FramesSeen& seen, const ShaderSetTexts& set
         Declaration discard = LineWith(set.Text(FILE_RENDER_FRAGMENT), "discard");
         if (counts.statistics)
             AddFinding(findings, fragment_path, discard.line, discard.column, "error",
-                       black + ": " + Grouped(counts.clipping_out) + " primitives reach the rasterizer and " +
-                           Grouped(counts.fragments) + " fragments run, but renderfs.fx writes none" +
+                       black + ": " + CountOf(counts.clipping_out, "primitive reaches", "primitives reach") +
+                           " the rasterizer and " + CountOf(counts.fragments, "fragment runs", "fragments run") +
+                           ", but renderfs.fx writes none" +
                            (discard.line != NO_LINE ? ": its discard takes every fragment" : ""));
         else
             AddFinding(findings, fragment_path, discard.line, discard.column, "error",
@@ -318,7 +323,8 @@ static void ReportBlackPicture(const FramesSeen& seen, const ShaderSetTexts& set
     const StreamFigures* positions =
         watch.history[STREAM_POS].empty() ? nullptr : &watch.history[STREAM_POS].back();
     if (seen.lit_pixels > 0 && counts.samples_passed > FRAGMENTS_A_LIT_PIXEL * seen.lit_pixels) {
-        std::string few = black + ", with " + Grouped(counts.samples_passed) + " fragments written: the particles sit in " +
+        std::string few = black + ", with " + CountOf(counts.samples_passed, "fragment", "fragments") +
+                          " written: the particles sit in " +
                           "a few pixels; ";
         if (positions != nullptr && positions->any_finite && LargestSpread(*positions) < FEW_PIXELS_SPREAD) {
             Declaration written = StreamWritten(set, STREAM_POS);
@@ -336,7 +342,8 @@ static void ReportBlackPicture(const FramesSeen& seen, const ShaderSetTexts& set
     }
     Declaration colour = ColourWritten(set.Text(FILE_RENDER_FRAGMENT));
     AddFinding(findings, fragment_path, colour.line, colour.column, "error",
-               black + ": renderfs.fx writes " + Grouped(counts.samples_passed) + " fragments, and they are black: " +
+               black + ": renderfs.fx writes " + CountOf(counts.samples_passed, "fragment", "fragments") +
+                   ", and they are black: " +
                    "look at the colour it writes" + (colour.before.empty() ? "" : " (" + colour.before + ")"));
 }
 
@@ -379,9 +386,10 @@ static void ReportSparsePicture(const FramesSeen& seen, const ShaderSetTexts& se
         return;
     const DrawCounts& counts = seen.last_draw;
     std::string figures = Grouped(seen.lit_pixels) + " of " + Grouped(PIXELS) + " pixels lit, from " +
-                          Grouped(counts.primitives) + " primitives drawn";
+                          CountOf(counts.primitives, "primitive", "primitives") + " drawn";
     if (counts.statistics)
-        figures += ", " + Grouped(counts.clipping_out) + " of " + Grouped(counts.clipping_in) + " on screen";
+        figures += ", " + Grouped(counts.clipping_out) + " out of the clipper for " + Grouped(counts.clipping_in) +
+                   " into it";
     std::string at = "the picture at frame " + std::to_string(seen.picture_frame);
     unsigned on_screen = counts.clipping_out < counts.clipping_in ? counts.clipping_out : counts.clipping_in;
     double clipped = counts.clipping_in > 0 ? 1.0 - (double)on_screen / counts.clipping_in : 0;
@@ -478,7 +486,8 @@ long long ChangedPixels(const std::vector<unsigned char>& picture, const std::ve
 std::string GoThereText(const std::string& dir, int particle, const char* stream, int component, int frame_before)
 {
     return "; first met at particle " + std::to_string(particle) + ", " + stream + "." + COMPONENTS[component] +
-           ": zuna-live " + dir + " --at " + std::to_string(frame_before) + " --trace " + std::to_string(particle);
+           ": zuna-live " + ShellWord(dir) + " --at " + std::to_string(frame_before) + " --trace " +
+           std::to_string(particle);
 }
 
 void ReportNonFinite(const FramesSeen& seen, const ShaderSetTexts& set, const StreamWatch& watch, Findings* findings)
@@ -488,12 +497,19 @@ void ReportNonFinite(const FramesSeen& seen, const ShaderSetTexts& set, const St
         if (watch.first_bad_frame[stream] == 0)
             continue;
         Declaration written = StreamWritten(set, stream);
+        std::string frame = std::to_string(watch.first_bad_frame[stream]);
+        // Made again from a clean state, the frame is the one it was made in; carried,
+        // it was there in the first frame watched
+        std::string when = !watch.made_found[stream] ? "first seen at frame " + frame
+                           : watch.bad_carried[stream] ? "held already at frame " + frame + ", the first watched,"
+                                                       : "made at frame " + frame;
         AddFinding(findings, update, written.line, written.column, "error",
-                   std::string(CAPTURE_NAMES[stream]) + " holds NaN or infinity: first seen at frame " +
-                       std::to_string(watch.first_bad_frame[stream]) + " in " + Grouped(watch.bad_then[stream]) +
-                       " particles, " + Grouped(watch.bad_now[stream]) + " at frame " +
-                       std::to_string(seen.frames_run) + " (the streams are read every " +
-                       std::to_string(READ_BACK_EVERY) + " frames)" +
+                   std::string(CAPTURE_NAMES[stream]) + " holds NaN or infinity: " + when + " in " +
+                       CountOf(watch.bad_then[stream], "particle", "particles") + ", " +
+                       Grouped(watch.bad_now[stream]) + " at frame " + std::to_string(watch.bad_now_frame[stream]) +
+                       (watch.made_found[stream] ? ""
+                                                 : " (the streams are read every " + std::to_string(READ_BACK_EVERY) +
+                                                       " frames)") +
                        GoThereText(seen.dir, watch.first_bad_particle[stream], CAPTURE_NAMES[stream],
                                    watch.first_bad_component[stream], watch.frame_before_bad[stream]));
     }
@@ -505,8 +521,8 @@ void ReportNeverMoved(const FramesSeen& seen, const ShaderSetTexts& set, const S
     Declaration written = StreamWritten(set, STREAM_POS);
     if (seen.never_moved_share >= 1.0)
         AddFinding(findings, PathInSet(seen.dir, FILE_UPDATE_VERTEX), written.line, written.column, "warning",
-                   "no particle moved in " + std::to_string(seen.frames_watched) +
-                       " frames: every nextpos.xyz is as seeded" +
+                   "no particle moved in " + CountOf(seen.frames_watched, "frame", "frames") +
+                       ": every nextpos.xyz is as seeded" +
                        (watch.changed ? "" : ", and the update changed nothing in any stream"));
 }
 
@@ -519,8 +535,10 @@ void ReportNoPrimitive(const FramesSeen& seen, const ShaderSetTexts& set, Findin
         AddFinding(findings, PathInSet(seen.dir, seen.has_geometry ? FILE_RENDER_GEOMETRY : FILE_RENDER_VERTEX),
                    emit.line, emit.column, "error",
                    std::string(seen.has_geometry ? "the geometry stage" : "the draw") +
-                       " emitted no primitive in any of the " + std::to_string(seen.counted_frames) +
-                       " frames, so nothing is drawn");
+                       " emitted no primitive in " +
+                       (seen.counted_frames == 1 ? std::string("the one frame counted")
+                                                 : "any of the " + std::to_string(seen.counted_frames) + " frames") +
+                       ", so nothing is drawn");
 }
 
 // Fewer primitives a point than an earlier build's geometry stage emitted, by far

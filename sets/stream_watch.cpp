@@ -20,6 +20,10 @@ void StartStreamWatch(StreamWatch* watch)
         watch->first_bad_frame[stream] = 0;
         watch->bad_then[stream] = 0;
         watch->bad_now[stream] = 0;
+        watch->bad_now_frame[stream] = 0;
+        watch->made_found[stream] = false;
+        watch->made_sought[stream] = false;
+        watch->bad_carried[stream] = false;
         watch->first_bad_particle[stream] = 0;
         watch->first_bad_component[stream] = 0;
         watch->frame_before_bad[stream] = 0;
@@ -58,7 +62,7 @@ void ReadParticles(StreamRead* read, int stream, const uint32_t* now, int first,
                    bool against_previous, StreamWatch* watch)
 {
     StreamFigures& figures = read->figures;
-    uint32_t* before = watch->previous[stream].data() + (size_t)first * FLOATS_A_PARTICLE;
+    uint32_t* before = watch == nullptr ? nullptr : watch->previous[stream].data() + (size_t)first * FLOATS_A_PARTICLE;
     // A particle's four components side by side in one register: zuna-live reads
     // a slice of every stream each frame, and a component at a time cost it a
     // few per cent of the frame
@@ -122,6 +126,8 @@ void ReadParticles(StreamRead* read, int stream, const uint32_t* now, int first,
             sum_zw = _mm_loadu_pd(sums + 2);
             largest_four = _mm_set1_ps(largest);
         }
+        if (before == nullptr)
+            continue;
         __m128i* was = (__m128i*)(before + (size_t)at * FLOATS_A_PARTICLE);
         if (against_previous) {
             // Bits compared, so that a NaN that stays is no change; a position
@@ -139,20 +145,29 @@ void ReadParticles(StreamRead* read, int stream, const uint32_t* now, int first,
     _mm_storeu_pd(read->sum + 2, sum_zw);
     figures.largest = largest;
     read->bad += bad;
-    watch->changed = watch->changed || changed;
+    if (watch != nullptr)
+        watch->changed = watch->changed || changed;
 }
 
-void EndStreamRead(StreamRead* read, int stream, StreamWatch* watch)
+StreamFigures FinishedFigures(const StreamRead& read)
 {
-    StreamFigures& figures = read->figures;
+    StreamFigures figures = read.figures;
     for (int component = 0; component < FLOATS_A_PARTICLE; component++) {
         if (figures.least[component] > figures.most[component])
             continue;
         figures.any_finite = true;
-        figures.mean[component] = read->sum[component] / (PARTICLE_COUNT - figures.non_finite[component]);
+        figures.mean[component] = read.sum[component] / (PARTICLE_COUNT - figures.non_finite[component]);
     }
+    return figures;
+}
+
+void EndStreamRead(StreamRead* read, int stream, StreamWatch* watch)
+{
+    read->figures = FinishedFigures(*read);
+    const StreamFigures& figures = read->figures;
     watch->history[stream].push_back(figures);
     watch->bad_now[stream] = read->bad;
+    watch->bad_now_frame[stream] = figures.frame;
     if (read->bad > 0 && watch->first_bad_frame[stream] == 0) {
         watch->first_bad_frame[stream] = figures.frame;
         watch->bad_then[stream] = read->bad;

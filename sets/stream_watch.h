@@ -38,10 +38,20 @@ struct StreamWatch {
     std::vector<uint32_t> current;
     std::vector<bool> moved;
     bool changed = false;
+    // The first frame a stream held NaN or infinity in (0: none met), the particles
+    // holding it then, and at bad_now_frame, the last frame counted whole
     int first_bad_frame[STREAM_COUNT] = {};
     int bad_then[STREAM_COUNT] = {};
     int bad_now[STREAM_COUNT] = {};
-    // The first particle met with NaN or infinity, its component, and the frame read before (0: the seed)
+    int bad_now_frame[STREAM_COUNT] = {};
+    // Whether first_bad_frame is where it was made (the frames since a clean state
+    // made again), whether that state held it already, so it was made then or
+    // before, and whether the frames were made again for it at all
+    bool made_found[STREAM_COUNT] = {};
+    bool made_sought[STREAM_COUNT] = {};
+    bool bad_carried[STREAM_COUNT] = {};
+    // The first particle met with NaN or infinity, its component, and the frame
+    // before, which the go-there command starts at (0: the seed)
     int first_bad_particle[STREAM_COUNT] = {};
     int first_bad_component[STREAM_COUNT] = {};
     int frame_before_bad[STREAM_COUNT] = {};
@@ -64,11 +74,13 @@ void StartStreamRead(StreamRead* read, int frame);
 // Particles first to first + count - 1 of stream, their words in now, against the
 // words last read of them in watch->previous (unless they were never read:
 // against_previous false), which then take their place; frame_before is the
-// frame those were read at (0: the seed)
+// frame those were read at (0: the seed). Without a watch, only the figures.
 void ReadParticles(StreamRead* read, int stream, const uint32_t* now, int first, int count, int frame_before,
                    bool against_previous, StreamWatch* watch);
 // The read-back done: its figures in the stream's history
 void EndStreamRead(StreamRead* read, int stream, StreamWatch* watch);
+// The read-back's figures, its means worked out, kept nowhere
+StreamFigures FinishedFigures(const StreamRead& read);
 
 // Reads one stream of a buffer set into words
 void ReadStream(int set, int stream, std::vector<uint32_t>* words);

@@ -18,11 +18,39 @@
 #include "particles/particle_buffers.h"
 #include "particles/particle_passes.h"
 #include "sets/frame_causes.h"
+#include "sets/made_frames.h"
 #include "sets/stream_watch.h"
 
 // The steps the watchdog names, with the frame and the files the guard adds
 static const char UPDATE_STEP[] = "the update pass";
 static const char DRAW_STEP[] = "the draw pass";
+
+// The read-back of `frame` found a stream non-finite that the one before did not:
+// the frames since that one, kept in `clean`, made again to find the frame it was made in
+static void FindWhereMade(const CheckRun& run, const StateCopy& clean, int frame, StreamWatch* watch,
+                          MadeFrame made[STREAM_COUNT], bool wanted[STREAM_COUNT])
+{
+    bool any = false;
+    for (int stream = 0; stream < STREAM_COUNT; stream++) {
+        wanted[stream] = watch->first_bad_frame[stream] == frame && !watch->made_found[stream];
+        any = any || wanted[stream];
+    }
+    if (!any)
+        return;
+    // What the watchdog names while a frame is made again; kept for as long as it may look
+    static char again_doing[1024];
+    std::string update_files = ProgramFiles(run.summary.dir, PROGRAM_UPDATE);
+    FindMadeFrames(clean, frame, wanted, [&](int again) {
+        snprintf(again_doing, sizeof(again_doing),
+                 "frame %d of %d made again to find where a value went non-finite, the update pass (%s)", again,
+                 run.summary.frames_asked, update_files.c_str());
+        SayGlFrame(again);
+        WatchdogDoing(again_doing);
+        RunSimulationPass(run.programs.update, SetsOfFrame(again));
+        WatchdogDoing(nullptr);
+    }, made);
+    NoteMadeFrames(made, wanted, frame, watch);
+}
 
 void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
 {
@@ -34,6 +62,11 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
     for (int stream = 0; stream < STREAM_COUNT; stream++)
         ReadStream(0, stream, &watch.previous[stream]);
     WriteTraceRows(&run->trace, 0, 0);
+    // The state of the last read-back, from which the frames after it can be made again
+    StateCopy clean;
+    KeepState(&clean, 0);
+    // The series' pictures of the frames since the last read-back
+    std::vector<std::vector<unsigned char>> since_read;
     std::vector<unsigned char> picture(BACK_BUFFER_RGB_BYTES), before(BACK_BUFFER_RGB_BYTES), written_picture;
     FrameQueries queries;
     StartQueries(&queries);
@@ -71,8 +104,17 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
         gl_window->Present();
         DrainMessageQueue();
         WriteTraceRows(&run->trace, frame, written_set);
-        if (frame % READ_BACK_EVERY == 0 || frame == frames)
+        if (summary->series.wanted)
+            since_read.push_back(frame_picture);
+        bool read_back = frame % READ_BACK_EVERY == 0 || frame == frames;
+        MadeFrame made[STREAM_COUNT];
+        bool made_wanted[STREAM_COUNT] = {};
+        int read_before = clean.frame;
+        if (read_back) {
             WatchStreams(written_set, frame, &watch);
+            FindWhereMade(*run, clean, frame, &watch, made, made_wanted);
+            KeepState(&clean, frame);
+        }
         size_t minimal_measured = minimal.times.update_ms.size();
         if (MinimalBeside(frame, frames))
             RunMinimalBeside(&minimal, frame_index);
@@ -89,6 +131,10 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
                                         minimal.times.draw_cpu_ms.back());
                 }
                 AddReadBacksToSeries(&summary->series, watch, frame_picture);
+                for (int stream = 0; stream < STREAM_COUNT; stream++)
+                    if (made_wanted[stream] && made[stream].frame > read_before)
+                        AddMadeFrameToSeries(&summary->series, made[stream].frame, made[stream].figures,
+                                             since_read[made[stream].frame - read_before - 1]);
                 AddTracedToSeries(&summary->series, run->trace.particles, written_set);
             }
             summary->primitives.push_back(measured.counts.primitives);
@@ -98,11 +144,14 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
             summary->timer_queries = queries.timer;
             summary->frames_run = frame;
         }
+        if (read_back)
+            since_read.clear();
         PrintCheckProgress(run, frame, frames);
         if (frame == 1)
             CheckGuardFirstFrameDone(run);
     }
     EndQueries(&queries);
+    DeleteStateCopy(&clean);
 
     int never_moved = 0;
     for (bool moved : watch.moved)

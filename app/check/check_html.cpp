@@ -167,7 +167,7 @@ static std::string PicturesHtml(const FrameSeries& series)
         html += PictureTag(series.first, "picture", "frame 1");
     if (!series.finding.rgb.empty())
         html += PictureTag(series.finding, "picture",
-                           "frame " + std::to_string(series.finding.frame) + ", where a value first went non-finite");
+                           "frame " + std::to_string(series.finding.frame) + ", the first to hold NaN or infinity");
     if (!series.last.rgb.empty() && series.last.frame != 1)
         html += PictureTag(series.last, "picture", "frame " + std::to_string(series.last.frame) + ", the last");
     html += "</div>";

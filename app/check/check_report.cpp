@@ -110,8 +110,9 @@ void PrintText(const CheckSummary& summary, const Findings& findings)
     if (summary.non_finite.empty())
         printf("  non-finite values: none\n");
     for (const NonFiniteStream& stream : summary.non_finite)
-        printf("  non-finite values: %s from frame %d (%s particles then, %s at the end)\n", stream.stream.c_str(),
-               stream.first_frame, Grouped(stream.particles_then).c_str(), Grouped(stream.particles_at_end).c_str());
+        printf("  non-finite values: %s from frame %d (%s then, %s at the end)\n", stream.stream.c_str(),
+               stream.first_frame, CountOf(stream.particles_then, "particle", "particles").c_str(),
+               Grouped(stream.particles_at_end).c_str());
     if (!summary.primitives.empty()) {
         unsigned least = 0, most = 0;
         PrimitiveRange(summary.primitives, &least, &most);
@@ -122,12 +123,13 @@ void PrintText(const CheckSummary& summary, const Findings& findings)
     const DrawCounts& counts = summary.last_draw;
     if (!summary.primitives.empty()) {
         if (counts.statistics)
-            printf("  the draw at frame %d: %s primitives, %s of them on screen, %s fragments\n", summary.picture_frame,
-                   Grouped(counts.primitives).c_str(), Grouped(counts.clipping_out).c_str(),
-                   Grouped(counts.fragments).c_str());
+            // The clipper's count, which may pass a primitive on in pieces, so may exceed those drawn
+            printf("  the draw at frame %d: %s, %s out of the clipper, %s\n", summary.picture_frame,
+                   CountOf(counts.primitives, "primitive", "primitives").c_str(), Grouped(counts.clipping_out).c_str(),
+                   CountOf(counts.fragments, "fragment", "fragments").c_str());
         else
-            printf("  the draw at frame %d: %s primitives\n", summary.picture_frame,
-                   Grouped(counts.primitives).c_str());
+            printf("  the draw at frame %d: %s\n", summary.picture_frame,
+                   CountOf(counts.primitives, "primitive", "primitives").c_str());
         if (summary.build.has_geometry)
             printf("  the geometry stage emits %s primitives a point (max_vertices %d)\n",
                    Fixed(PrimitivesAPoint(summary)).c_str(), summary.build.max_vertices);

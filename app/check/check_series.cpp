@@ -84,35 +84,61 @@ void AddCpuTimesToSeries(FrameSeries* series, bool minimal, double update_cpu_ms
     (minimal ? series->minimal_draw_cpu_ms : series->draw_cpu_ms).push_back(draw_cpu_ms);
 }
 
+// A read-back's figures of every stream put in at `at`, the series kept in frame order
+static void InsertReadBack(FrameSeries* series, size_t at, int frame, const StreamFigures figures[STREAM_COUNT])
+{
+    series->read_back_frames.insert(series->read_back_frames.begin() + at, frame);
+    for (int stream = 0; stream < STREAM_COUNT; stream++) {
+        const StreamFigures& read = figures[stream];
+        for (int component = 0; component < 4; component++) {
+            ComponentSeries* kept = &series->streams[stream][component];
+            bool any = read.least[component] <= read.most[component];
+            kept->least.insert(kept->least.begin() + at, read.least[component]);
+            kept->most.insert(kept->most.begin() + at, read.most[component]);
+            kept->mean.insert(kept->mean.begin() + at, read.mean[component]);
+            kept->any_finite.insert(kept->any_finite.begin() + at, any);
+            kept->non_finite.insert(kept->non_finite.begin() + at, read.non_finite[component]);
+        }
+        if (stream == STREAM_POS)
+            for (int axis = 0; axis < 3; axis++)
+                series->spread[axis].insert(series->spread[axis].begin() + at,
+                                            read.least[axis] <= read.most[axis]
+                                                ? (double)read.most[axis] - read.least[axis]
+                                                : -1);
+    }
+}
+
 void AddReadBacksToSeries(FrameSeries* series, const StreamWatch& watch, const std::vector<unsigned char>& picture)
 {
-    for (size_t i = series->read_back_frames.size(); i < watch.history[0].size(); i++) {
+    for (size_t i = series->read_backs_taken; i < watch.history[0].size(); i++) {
         int frame = watch.history[0][i].frame;
-        series->read_back_frames.push_back(frame);
+        StreamFigures figures[STREAM_COUNT];
         bool first_bad = false;
         for (int stream = 0; stream < STREAM_COUNT; stream++) {
-            const StreamFigures& figures = watch.history[stream][i];
-            first_bad = first_bad || watch.first_bad_frame[stream] == frame;
-            for (int component = 0; component < 4; component++) {
-                ComponentSeries* kept = &series->streams[stream][component];
-                bool any = figures.least[component] <= figures.most[component];
-                kept->least.push_back(figures.least[component]);
-                kept->most.push_back(figures.most[component]);
-                kept->mean.push_back(figures.mean[component]);
-                kept->any_finite.push_back(any);
-                kept->non_finite.push_back(figures.non_finite[component]);
-            }
-            if (stream == STREAM_POS)
-                for (int axis = 0; axis < 3; axis++)
-                    series->spread[axis].push_back(figures.least[axis] <= figures.most[axis]
-                                                       ? (double)figures.most[axis] - figures.least[axis]
-                                                       : -1);
+            figures[stream] = watch.history[stream][i];
+            first_bad = first_bad || (watch.first_bad_frame[stream] == frame && !watch.made_found[stream]);
         }
-        // The picture is the frame's only while the read-back is the frame's own
+        InsertReadBack(series, series->read_back_frames.size(), frame, figures);
+        // Where the frame a value was made in is unknown, the read-back that met it; its
+        // picture is the frame's only while the read-back is the frame's own
         if (first_bad && series->finding.rgb.empty() && !series->frames.empty() && series->frames.back() == frame &&
             picture.size() == (size_t)window_width * window_height * 3)
             series->finding = FullPicture(frame, picture);
     }
+    series->read_backs_taken = watch.history[0].size();
+}
+
+void AddMadeFrameToSeries(FrameSeries* series, int frame, const StreamFigures figures[STREAM_COUNT],
+                          const std::vector<unsigned char>& picture)
+{
+    size_t at = 0;
+    while (at < series->read_back_frames.size() && series->read_back_frames[at] < frame)
+        at++;
+    if (at == series->read_back_frames.size() || series->read_back_frames[at] != frame)
+        InsertReadBack(series, at, frame, figures);
+    if ((series->finding.rgb.empty() || series->finding.frame > frame) &&
+        picture.size() == (size_t)window_width * window_height * 3)
+        series->finding = FullPicture(frame, picture);
 }
 
 // Enough digits to give a float back as it was; null for what JSON cannot hold

@@ -44,8 +44,10 @@ struct FrameSeries {
     // The process's processor time over each pass, the set's and the minimal set's
     // (negative where not measured)
     std::vector<double> update_cpu_ms, draw_cpu_ms, minimal_update_cpu_ms, minimal_draw_cpu_ms;
-    // The frames the streams were read back at
+    // The frames the streams were read back at, with the frame each stream's first
+    // non-finite value was made in, made again; and the watch's read-backs taken
     std::vector<int> read_back_frames;
+    size_t read_backs_taken = 0;
     ComponentSeries streams[STREAM_COUNT][4];
     // The positions' extent in x, y and z
     std::vector<double> spread[3];
@@ -61,9 +63,12 @@ void AddFrameToSeries(FrameSeries* series, int frame, int frames, double update_
 void AddMinimalFrameToSeries(FrameSeries* series, int frame, double update_ms, double draw_ms);
 // The processor times of the frame, or of the minimal set's frame, just added
 void AddCpuTimesToSeries(FrameSeries* series, bool minimal, double update_cpu_ms, double draw_cpu_ms);
-// The read-backs the watch has made since the last call; the first to see a
-// non-finite value keeps the frame's picture as the finding's
+// The read-backs the watch has made since the last call
 void AddReadBacksToSeries(FrameSeries* series, const StreamWatch& watch, const std::vector<unsigned char>& picture);
+// The streams at the frame a non-finite value was first made in, found by making
+// the frames again, among the read-backs; the first keeps its picture as the finding's
+void AddMadeFrameToSeries(FrameSeries* series, int frame, const StreamFigures figures[STREAM_COUNT],
+                          const std::vector<unsigned char>& picture);
 // The traced particles' streams in `set`, the state of the frame just run
 void AddTracedToSeries(FrameSeries* series, const std::vector<int>& particles, int set);
 // The series as the members of one JSON object, each an array

@@ -50,11 +50,9 @@ void WriteTraceRows(CheckTrace* trace, int frame, int set)
         ReadParticle(set, particle, streams);
         for (int stream = 0; stream < STREAM_COUNT; stream++) {
             const uint32_t* bits = streams[stream];
-            float values[4];
-            memcpy(values, bits, sizeof(values));
-            fprintf(trace->csv, "%d,%d,%s,%.9g,%.9g,%.9g,%.9g,%08x,%08x,%08x,%08x\n", frame, particle,
-                    CAPTURE_NAMES[stream], values[0], values[1], values[2], values[3], bits[0], bits[1], bits[2],
-                    bits[3]);
+            fprintf(trace->csv, "%d,%d,%s,%s,%s,%s,%s,%08x,%08x,%08x,%08x\n", frame, particle, CAPTURE_NAMES[stream],
+                    FloatText(bits[0]).c_str(), FloatText(bits[1]).c_str(), FloatText(bits[2]).c_str(),
+                    FloatText(bits[3]).c_str(), bits[0], bits[1], bits[2], bits[3]);
         }
     }
     // A run that ends early (a frame that never returns, a signal) keeps the frames written

@@ -132,9 +132,11 @@ static std::string DrawnText(const SetBuild& good_set_build, unsigned primitives
                " out (max_vertices " + std::to_string(good_set_build.max_vertices) + ")";
     else
         text = "points, no geometry stage";
-    if (counted)
-        text +=
-            ", " + Grouped(primitives) + (good_set_build.has_geometry ? " primitives" : " points") + " drawn a frame";
+    if (counted) {
+        std::string drawn = good_set_build.has_geometry ? CountOf(primitives, "primitive", "primitives")
+                                                        : CountOf(primitives, "point", "points");
+        text += ", " + drawn + " drawn a frame";
+    }
     return text;
 }
 

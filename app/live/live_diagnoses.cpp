@@ -3,8 +3,13 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "app/frame_watchdog.h"
 #include "app/live/live_finding_line.h"
+#include "app/live/live_history.h"
+#include "app/live/live_passes.h"
 #include "gl/back_buffer.h"
+#include "gl/gl_work.h"
+#include "particles/particle_passes.h"
 #include "particles/particle_states.h"
 
 // Two updates running are pictured once the first round of slices is in (so a
@@ -23,6 +28,12 @@ static bool SameText(const ShaderSetTexts& one, const ShaderSetTexts& other, int
     return text != NULL && other_text != NULL && strcmp(text, other_text) == 0;
 }
 
+void EndDiagnoses(LiveDiagnoses* diagnoses)
+{
+    for (StateCopy& copy : diagnoses->copies)
+        DeleteStateCopy(&copy);
+}
+
 void StartDiagnoses(LiveSession* session, bool keep_reported)
 {
     LiveDiagnoses* diagnoses = &session->diagnoses;
@@ -33,7 +44,22 @@ void StartDiagnoses(LiveSession* session, bool keep_reported)
     diagnoses->start_frame = session->frames_run;
     // The seed is no build's: what the particles then carry this build made
     diagnoses->from_seed = session->frames_run == 0;
+    const std::vector<int>& makers = session->history.frame_builds;
+    diagnoses->earlier_build = false;
+    diagnoses->only_earlier_builds = false;
+    if ((int)makers.size() > session->frames_run && session->frames_run > 0) {
+        diagnoses->only_earlier_builds = true;
+        for (int frame = 1; frame <= session->frames_run; frame++) {
+            diagnoses->earlier_build = diagnoses->earlier_build || makers[frame] != session->builds.good.number;
+            diagnoses->only_earlier_builds = diagnoses->only_earlier_builds && makers[frame] != session->builds.good.number;
+        }
+    } else if (session->frames_run > 0) {
+        // Without the history, only whether a good build came before this one
+        diagnoses->earlier_build = session->builds.previous.number != 0;
+    }
     StartStreamWatch(&diagnoses->watch);
+    KeepState(&diagnoses->copies[0], session->frames_run);
+    diagnoses->copies[1].frame = -1;
     diagnoses->slice = 0;
     diagnoses->rounds = 0;
     diagnoses->before_frame = -1;
@@ -106,8 +132,35 @@ static void FillSeen(const LiveSession& session, FramesSeen* seen)
     seen->never_moved_share = (double)never_moved / PARTICLE_COUNT;
 }
 
+// A stream gone bad in a slice: the frames since the older copy made again, each read whole
+static bool FindWhereMade(LiveSession* session)
+{
+    LiveDiagnoses* diagnoses = &session->diagnoses;
+    bool wanted[STREAM_COUNT] = {}, any = false;
+    for (int stream = 0; stream < STREAM_COUNT; stream++) {
+        wanted[stream] = diagnoses->reads[stream].bad > 0 && diagnoses->watch.first_bad_frame[stream] == 0 &&
+                         !diagnoses->watch.made_sought[stream];
+        any = any || wanted[stream];
+    }
+    const StateCopy& older = diagnoses->copies[1].frame >= 0 && diagnoses->copies[1].frame < diagnoses->copies[0].frame
+                                 ? diagnoses->copies[1]
+                                 : diagnoses->copies[0];
+    if (!any || older.buffer == 0)
+        return false;
+    MadeFrame made[STREAM_COUNT];
+    FindMadeFrames(older, session->frames_run, wanted, [&](int frame) {
+        SayGlFrame(frame, GL_WORK_UPDATE_PASS, session->builds.good.number, older.frame);
+        WatchdogDoing(UpdateDoing());
+        RunSimulationPass(session->builds.good.programs.update, SetsOfFrame(frame));
+        WatchdogDoing(NULL);
+    }, made);
+    NoteMadeFrames(made, wanted, session->frames_run, &diagnoses->watch);
+    return true;
+}
+
 // The next slice of each stream in the set just written; after the last of a
-// round, the streams' figures for the round
+// round, the streams' figures for the round. True when the figures are new: a
+// round done, or the frame a value went bad in found.
 static bool ReadSlice(LiveSession* session, int written_set)
 {
     LiveDiagnoses* diagnoses = &session->diagnoses;
@@ -117,6 +170,12 @@ static bool ReadSlice(LiveSession* session, int written_set)
     diagnoses->words.resize((size_t)count * FLOATS_A_PARTICLE);
     bool first_round = diagnoses->rounds == 0;
     int frame_before = first_round ? diagnoses->start_frame : diagnoses->slice_frames[slice];
+    if (slice == 0) {
+        // The round's first frame kept in place of the older copy
+        StateCopy* older = diagnoses->copies[1].frame < diagnoses->copies[0].frame ? &diagnoses->copies[1]
+                                                                                 : &diagnoses->copies[0];
+        KeepState(older, session->frames_run);
+    }
     for (int stream = 0; stream < STREAM_COUNT; stream++) {
         if (slice == 0)
             StartStreamRead(&diagnoses->reads[stream], session->frames_run);
@@ -125,10 +184,11 @@ static bool ReadSlice(LiveSession* session, int written_set)
         ReadParticles(&diagnoses->reads[stream], stream, diagnoses->words.data(), first, count, frame_before,
                       !first_round, &diagnoses->watch);
     }
+    bool found = FindWhereMade(session);
     diagnoses->slice_frames[slice] = session->frames_run;
     diagnoses->slice = (slice + 1) % READ_BACK_EVERY;
     if (diagnoses->slice != 0)
-        return false;
+        return found;
     for (int stream = 0; stream < STREAM_COUNT; stream++) {
         // The round's figures are of the frame its last slice was read at
         diagnoses->reads[stream].figures.frame = session->frames_run;
@@ -214,10 +274,23 @@ void DiagnoseFrame(LiveSession* session, int written_set, bool pictured, bool co
 
 std::string StateHint(const LiveDiagnoses& diagnoses)
 {
-    if (diagnoses.from_seed)
-        return "the particles carry it; R restarts from the seed";
-    return "the particles carry it, maybe from before build " + std::to_string(diagnoses.build) +
-           "; R restarts from the seed";
+    const std::string restart = "; R restarts from the seed";
+    bool carried = false, made_here = false;
+    for (int stream = 0; stream < STREAM_COUNT; stream++) {
+        if (!diagnoses.watch.made_found[stream])
+            continue;
+        carried = carried || diagnoses.watch.bad_carried[stream];
+        made_here = made_here || !diagnoses.watch.bad_carried[stream];
+    }
+    // The seed is no build's: what the particles then carry this build made
+    if (diagnoses.from_seed || (made_here && !carried))
+        return "the particles carry it" + restart;
+    if (!diagnoses.earlier_build)
+        return carried ? "the particles carry it from before frame " + std::to_string(diagnoses.start_frame) + restart
+                       : "the particles carry it" + restart;
+    if (carried && diagnoses.only_earlier_builds)
+        return "the particles carry it from before build " + std::to_string(diagnoses.build) + restart;
+    return "the particles carry it, maybe from before build " + std::to_string(diagnoses.build) + restart;
 }
 
 static void Count(LiveDiagnoses* diagnoses, const Finding& finding)

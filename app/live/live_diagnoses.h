@@ -13,6 +13,8 @@
 // time; after R (or with keep_reported false) a kind is reported again if it
 // comes back
 void StartDiagnoses(LiveSession* session, bool keep_reported);
+// The copies of clean states the frames a value went bad in are made again from, deleted
+void EndDiagnoses(LiveDiagnoses* diagnoses);
 // Whether the update about to run is one whose picture is read and whose draw
 // is counted: two updates running, after the first round of the state's slices
 // and every 30 updates from then

@@ -199,8 +199,8 @@ static void StartAt(LiveSession* session)
         return;
     }
     HistoryRunOn(session, session->start_frame);
-    printf("--at %d: frame %d made by build %d, paused; reached in %d updates without drawing\n", session->start_frame,
-           session->frames_run, session->builds.good.number, session->start_frame);
+    printf("--at %d: frame %d made by build %d, paused; reached in %s without drawing\n", session->start_frame,
+           session->frames_run, session->builds.good.number, CountOf(session->start_frame, "update", "updates").c_str());
 }
 
 // The time keys' jump: back to a frame held, or on with the build drawn now
@@ -217,8 +217,8 @@ static void GoInTime(LiveSession* session, const KeyRequests& requests)
     }
     int from = session->frames_run;
     HistoryRunOn(session, requests.run_on);
-    printf("%s: frame %d made by build %d, paused; %d updates on from frame %d\n", requests.time_key,
-           session->frames_run, session->builds.good.number, requests.run_on, from);
+    printf("%s: frame %d made by build %d, paused; %s on from frame %d\n", requests.time_key, session->frames_run,
+           session->builds.good.number, CountOf(requests.run_on, "update", "updates").c_str(), from);
 }
 
 int main(int argc, char** argv)
@@ -346,6 +346,7 @@ int main(int argc, char** argv)
     EndTrace(&session.trace);
     EndFrameTiming(&session.timing);
     EndDrawQueries(session.diagnoses.queries);
+    EndDiagnoses(&session.diagnoses);
     EndLiveCosts(&session.costs);
     DeleteLiveBuilds(&session);
     ShutDown(&gl_window);

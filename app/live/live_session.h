@@ -12,6 +12,7 @@
 #include "gl/gl_entry_points.h"
 #include "sets/draw_counts.h"
 #include "sets/frame_causes.h"
+#include "sets/made_frames.h"
 #include "sets/pass_costs.h"
 #include "sets/set_contract.h"
 #include "sets/set_reading.h"
@@ -64,8 +65,15 @@ struct LiveDiagnoses {
     // The frame the build's updates started from, and whether that is the seed
     int start_frame = 0;
     bool from_seed = false;
+    // Whether an earlier build made any of the frames before start_frame, and all of them
+    bool earlier_build = false;
+    bool only_earlier_builds = false;
     StreamWatch watch;
     StreamRead reads[STREAM_COUNT];
+    // The state at start_frame and at each round's first slice, the two latest: the
+    // older was clean in every slice a value gone bad was last read clean in, so the
+    // frames since are made again from it to find where the value was made
+    StateCopy copies[2];
     // The slice the next update's state is read at, the rounds of slices done,
     // and the frame each slice was last read at
     int slice = 0;

@@ -10,6 +10,7 @@
 #include "particles/particle_passes.h"
 #include "particles/particle_states.h"
 #include "shaders/program_builder.h"
+#include "sets/findings.h"
 
 // The draw's names for the three streams
 static const char* const STREAM_LABELS[STREAM_COUNT] = {"pos", "acc", "state"};
@@ -22,13 +23,16 @@ void PrintTrace(const LiveTrace& trace, int frame, int set, bool again)
     ReadParticle(set, trace.particle, bits);
     std::string line = "trace: frame " + std::to_string(frame) + ", particle " + std::to_string(trace.particle) + ":";
     for (int stream = 0; stream < STREAM_COUNT; stream++) {
-        char text[200];
-        float values[4];
-        memcpy(values, bits[stream], sizeof(values));
+        char text[64];
         // Nine significant digits give any float back exactly; the bits say NaNs apart
-        snprintf(text, sizeof(text), "%s %s %.9g %.9g %.9g %.9g [%08x %08x %08x %08x]", stream == 0 ? "" : ",",
-                 STREAM_LABELS[stream], values[0], values[1], values[2], values[3], bits[stream][0], bits[stream][1],
-                 bits[stream][2], bits[stream][3]);
+        line += stream == 0 ? " " : ", ";
+        line += STREAM_LABELS[stream];
+        for (int component = 0; component < 4; component++) {
+            line += ' ';
+            line += FloatText(bits[stream][component]);
+        }
+        snprintf(text, sizeof(text), " [%08x %08x %08x %08x]", bits[stream][0], bits[stream][1], bits[stream][2],
+                 bits[stream][3]);
         line += text;
     }
     printf("%s%s\n", line.c_str(), again ? " (again)" : "");

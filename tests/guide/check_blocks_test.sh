@@ -17,10 +17,10 @@
 # data/ as shipped). The block's other lines must be all that the command printed
 # on standard output, exactly and in order, and its exit status the case's STATUS
 # (0 unless it says). No placeholder: on one driver every figure is the same each
-# run, but for times, which vary with the machine's load, and the primitives left
-# on screen, which llvmpipe's clipper counts one or two apart from run to run: a
-# figure before " ms", the ratio before " times" and the count before " of them on
-# screen" or " of N on screen" are each compared as "#".
+# run, but for times, which vary with the machine's load, and the primitives out of
+# the clipper, which llvmpipe counts one or two apart from run to run: a figure
+# before " ms", the ratio before " times" and the count before " out of the
+# clipper" are each compared as "#".
 set -uo pipefail
 
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -52,11 +52,11 @@ Changed()
     return 1
 }
 
-# The lines with every time, ratio of times and count on screen as "#"
+# The lines with every time, ratio of times and count out of the clipper as "#"
 TimesHidden()
 {
     sed -E 's/[0-9]+(\.[0-9]+)? ms/# ms/g; s/[0-9]+(\.[0-9]+)? times/# times/g
-            s/[0-9,]+ of them on screen/# of them on screen/g; s/[0-9,]+ of ([0-9,]+) on screen/# of \1 on screen/g' "$1"
+            s/[0-9,]+ out of the clipper/# out of the clipper/g' "$1"
 }
 
 # Differences EXPECTED PRINTED: the first lines that differ, those figures aside, if any

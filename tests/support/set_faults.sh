@@ -12,6 +12,12 @@ PutFault()
         sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    nextacc.y = sqrt(-1.0 - brightness);|' \
             "$dir/tfvs.fx"
         ;;
+    nan-between-reads)
+        # From frame 13 on, a NaN in nextpos.x of one particle in 97 more each frame:
+        # made between the read-backs of frames 10 and 20, in 10,811 particles at frame 13
+        sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    if (gl_VertexID % 97 < int(round((clock - 2.0) * PERIOD / DT)) - 12) nextpos.x = sqrt(-1.0 - brightness);|' \
+            "$dir/tfvs.fx"
+        ;;
     infinity)
         sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|    nextstate = vec4(age, life, exp(100.0 + brightness * 100.0), clock);|' "$dir/tfvs.fx"
         ;;

@@ -94,25 +94,31 @@ Case()
         EXPECT=("error|rendergs.fx|5|-|the geometry stage takes triangles in")
         ;;
     nan-after-frames)
-        # Every clock passes 2 + 25.5 steps in frame 26: first seen at the read-back of frame 30
+        # Every clock passes 2 + 25.5 steps in frame 26: met by the read-back of frame 30, made at 26
         sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    if (clock > 2.0 + 25.5 * DT / PERIOD) nextpos.x = sqrt(-1.0 - brightness);|' \
             "$DIR/tfvs.fx"
         FRAMES=40
-        EXPECT=("error|tfvs.fx|105|43|nextpos holds NaN or infinity: first seen at frame 30 in 1,048,576 particles")
+        EXPECT=("error|tfvs.fx|105|43|nextpos holds NaN or infinity: made at frame 26 in 1,048,576 particles, 1,048,576 at frame 40; first met at particle 0, nextpos.x: zuna-live $GO_DIR --at 25 --trace 0")
         ;;
     nan-one-particle)
         # Particle 777 alone: NaN in nextpos.y from frame 5 on; particles 5 and 777 traced
         sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    if (gl_VertexID == 777 \&\& clock > 2.0 + 4.5 * DT / PERIOD) nextpos.y = sqrt(-1.0 - brightness);|' \
             "$DIR/tfvs.fx"
         FRAMES=20
-        EXTRA_ARGS=(--trace 5,777 --csv "$WORK/trace.csv")
-        EXPECT=("error|tfvs.fx|105|64|nextpos holds NaN or infinity: first seen at frame 10 in 1 particles"
-            "error|tfvs.fx|105|64|; first met at particle 777, nextpos.y: zuna-live $DIR_ARG --at 0 --trace 777")
+        EXTRA_ARGS=(--trace 5,777 --csv "$(ProgramPath "$WORK/trace.csv")")
+        EXPECT=("error|tfvs.fx|105|64|nextpos holds NaN or infinity: made at frame 5 in 1 particle, 1 at frame 20;"
+            "error|tfvs.fx|105|64|; first met at particle 777, nextpos.y: zuna-live $GO_DIR --at 4 --trace 777")
+        ;;
+    nan-between-reads)
+        # Made at frame 13, between the read-backs of 10 and 20, and in more particles each frame
+        PutFault "$CASE" "$DIR"
+        FRAMES=20
+        EXPECT=("error|tfvs.fx|-|-|nextpos holds NaN or infinity: made at frame 13 in 10,811 particles, 86,486 at frame 20; first met at particle 0, nextpos.x: zuna-live $GO_DIR --at 12 --trace 0")
         ;;
     infinity)
         PutFault "$CASE" "$DIR"
         FRAMES=10
-        EXPECT=("error|tfvs.fx|104|5|nextstate holds NaN or infinity: first seen at frame 10 in 1,048,576 particles")
+        EXPECT=("error|tfvs.fx|104|5|nextstate holds NaN or infinity: made at frame 1 in 1,048,576 particles, 1,048,576 at frame 10;")
         ;;
     nothing-moves)
         # The update writes back what it read, and the draw shows every particle as seeded
@@ -195,7 +201,7 @@ Case()
         # NaN in nextpos.w alone, the speed, which nothing else reads back
         sed -i 's|^    nextpos = vec4(p, born ? 0.0 : length(p - before) / DT);|    nextpos = vec4(p, sqrt(-1.0 - brightness));|' "$DIR/tfvs.fx"
         FRAMES=10
-        EXPECT=("error|tfvs.fx|102|5|nextpos holds NaN or infinity: first seen at frame 10 in 1,048,576 particles")
+        EXPECT=("error|tfvs.fx|102|5|nextpos holds NaN or infinity: made at frame 1 in 1,048,576 particles")
         CODE=-
         ;;
     uniform)
@@ -457,6 +463,9 @@ mkdir -p "$DIR"
 cp "$SET_DIR"/*.fx "$DIR/"
 DIR_ARG="$(ProgramPath "$DIR")"
 ABSOLUTE_ARG="$DIR_ARG"
+# The folder as the go-there command names it, quoted for the build's shell
+GO_DIR="$DIR_ARG"
+[ "$KIND" = wine ] && GO_DIR="\"$DIR_ARG\""
 SEP=/
 [ "$KIND" = wine ] && SEP='\'
 if [ "$CASE" = arguments ]; then
@@ -528,7 +537,16 @@ bad = [int(r["frame"]) for r in rows if r["particle"] == "777" and r["stream"] =
 exact = all(struct.unpack("<I", struct.pack("<f", float(r[c])))[0] == int(r[c + "_bits"], 16)
             for r in rows for c in "xyzw" if int(r[c + "_bits"], 16) & 0x7F800000 != 0x7F800000)
 others = [r for r in rows if r["particle"] == "5" and any(int(r[c + "_bits"], 16) & 0x7F800000 == 0x7F800000 for c in "xyzw")]
-print("rows:", len(rows), "first NaN frame of 777:", bad[:1], "exact:", exact, "particle 5 bad:", len(others))
-sys.exit(0 if keys == want and bad[:1] == [5] and bad == list(range(5, frames + 1)) and exact and not others else 1)
+# A NaN or an infinity by its bits, alike on both builds: "nan" or "-nan" by the sign bit
+def Named(bits):
+    sign = "-" if bits & 0x80000000 else ""
+    return sign + ("nan" if bits & 0x007FFFFF else "inf")
+named = all(r[c] == Named(int(r[c + "_bits"], 16)) for r in rows for c in "xyzw"
+            if int(r[c + "_bits"], 16) & 0x7F800000 == 0x7F800000)
+print("rows:", len(rows), "first NaN frame of 777:", bad[:1], "exact:", exact, "particle 5 bad:", len(others),
+      "NaN named by its bits:", named, set(r["y"] for r in rows if r["particle"] == "777" and r["stream"] == "nextpos"
+                                          and int(r["frame"]) >= 5))
+sys.exit(0 if keys == want and bad[:1] == [5] and bad == list(range(5, frames + 1)) and exact and not others and named
+         else 1)
 PY
 fi

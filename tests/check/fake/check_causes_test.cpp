@@ -93,13 +93,13 @@ TEST(FrameCauses, EachPictureGivesTheFindingOfItsCauseOnItsLine)
          "d/renderfs.fx:6:5: error: the picture at frame 7 is black: 0 of 921,600 pixels lit: renderfs.fx writes "
          "2,000 fragments, and they are black: look at the colour it writes (colour)"},
         {"one white pixel of one fragment: not black", 1, 0.5, {1, 1, true, 1, 1, 16}, 1, {1, 0, 0}, PASSES_ON, 0,
-         "d: warning: the picture at frame 7 is nearly empty: 1 of 921,600 pixels lit, from 1 primitives drawn, 1 "
-         "of 1 on screen"},
+         "d: warning: the picture at frame 7 is nearly empty: 1 of 921,600 pixels lit, from 1 primitive drawn, 1 "
+         "out of the clipper for 1 into it"},
         {"standing still", 300000, 0, {500, 2000, true, 500, 500, 2000}, 1, {}, PASSES_ON, 0,
          "d: warning: the picture does not change: frame 7 is frame 6 pixel for pixel"},
         {"mostly off-screen", 300000, 0.5, {500, 2000, true, 500, 20, 2000}, 1, {}, PASSES_ON, 0,
          "d/rendervs.fx:4:5: warning: the picture at frame 7 is mostly off-screen: 300,000 of 921,600 pixels lit, "
-         "from 500 primitives drawn, 20 of 500 on screen; rendervs.fx writes gl_Position: look at its x and y "
+         "from 500 primitives drawn, 20 out of the clipper for 500 into it; rendervs.fx writes gl_Position: look at its x and y "
          "(within -w to w), its w (above 0) and its z (within -w to w)"},
         {"half the primitives clipped", 300000, 0.5, {500, 2000, true, 500, 250, 2000}, 1, {}, OWN_W, 0,
          "d/rendergs.fx:6:5: warning: the picture at frame 7 loses 50 % of its primitives to the clipper: 250 of "
@@ -108,7 +108,7 @@ TEST(FrameCauses, EachPictureGivesTheFindingOfItsCauseOnItsLine)
         {"a fifth clipped: no finding", 300000, 0.5, {500, 2000, true, 500, 400, 2000}, 1, {}, PASSES_ON, 0, ""},
         {"nearly empty", 1000, 0.5, {500, 2000, true, 500, 500, 2000}, 1, {}, PASSES_ON, 0,
          "d: warning: the picture at frame 7 is nearly empty: 1,000 of 921,600 pixels lit, from 500 primitives "
-         "drawn, 500 of 500 on screen"},
+         "drawn, 500 out of the clipper for 500 into it"},
         {"most of the pixels written black", 30000, 0.5, {500, 2000, true, 500, 500, 2000}, 1, {200000, 300, 200},
          PASSES_ON, 0,
          "d/renderfs.fx:6:5: warning: the picture at frame 7 is mostly black: 85 % of the 200,000 pixels the draw "
@@ -135,9 +135,16 @@ TEST(FrameCauses, EachPictureGivesTheFindingOfItsCauseOnItsLine)
         {"a short line of few points: not collapsed", 100, 0.5, {100, 100, true, 100, 100, 1600}, 1, {100, 30, 0.3},
          PASSES_ON, 0,
          "d: warning: the picture at frame 7 is nearly empty: 100 of 921,600 pixels lit, from 100 primitives drawn, "
-         "100 of 100 on screen"},
+         "100 out of the clipper for 100 into it"},
         {"a picture that shows", 300000, 0.5, {500, 2000, true, 500, 500, 2000}, 1, {310000, 300, 200}, PASSES_ON, 0,
          ""},
+        {"one primitive, clipped", 0, 0.5, {1, 0, true, 1, 0, 0}, 1, {}, PASSES_ON, 0,
+         "d/rendervs.fx:4:5: error: the picture at frame 7 is black: 0 of 921,600 pixels lit: its one primitive is "
+         "clipped, so none reaches the rasterizer; rendervs.fx writes gl_Position: look at its w (above 0) and its z "
+         "range (within -w to w), and x and y within -w to w"},
+        {"one primitive and one fragment discarded", 0, 0.5, {1, 0, true, 1, 1, 1}, 1, {}, PASSES_ON, 0,
+         "d/renderfs.fx:5:15: error: the picture at frame 7 is black: 0 of 921,600 pixels lit: 1 primitive reaches "
+         "the rasterizer and 1 fragment runs, but renderfs.fx writes none: its discard takes every fragment"},
     };
     for (const auto& c : cases) {
         FramesSeen seen;
@@ -257,6 +264,76 @@ TEST(FrameCauses, StateFindingsStandOnTheStreamsLastWrite)
         EXPECT_EQ(finding.line, 9) << finding.text;
         EXPECT_EQ(finding.column, 5) << finding.text;
     }
+}
+
+
+// The frame a value went bad in, as the frames made again found it, or where a
+// read-back first met it when they were not; the go-there command quoted for
+// the build's shell, which a native build's sh reads back
+TEST(FrameCauses, ANonFiniteValueIsToldAtTheFrameItWasMadeIn)
+{
+    struct {
+        const char* name;
+        bool made_found;
+        bool carried;
+        int frame;
+        int then;
+        const char* finding;
+    } cases[] = {
+        {"made between reads", true, false, 13, 1,
+         "my nan's set/tfvs.fx: error: nextpos holds NaN or infinity: made at frame 13 in 1 particle, 5 at frame "
+         "20; first met at particle 777, nextpos.y: zuna-live 'my nan'\\''s set' --at 12 --trace 777"},
+        {"already in the state the frames were made from", true, true, 23, 1048576,
+         "my nan's set/tfvs.fx: error: nextpos holds NaN or infinity: held already at frame 23, the first watched, in "
+         "1,048,576 particles, 5 at frame 20; first met at particle 777, nextpos.y: zuna-live 'my nan'\\''s set' "
+         "--at 23 --trace 777"},
+        {"not made again", false, false, 20, 2,
+         "my nan's set/tfvs.fx: error: nextpos holds NaN or infinity: first seen at frame 20 in 2 particles, 5 at "
+         "frame 20 (the streams are read every 10 frames); first met at particle 777, nextpos.y: zuna-live "
+         "'my nan'\\''s set' --at 19 --trace 777"},
+    };
+    for (const auto& c : cases) {
+        FramesSeen seen;
+        seen.dir = "my nan's set";
+        seen.frames_run = 20;
+        StreamWatch watch;
+        watch.first_bad_frame[STREAM_POS] = c.frame;
+        watch.made_found[STREAM_POS] = c.made_found;
+        watch.bad_carried[STREAM_POS] = c.carried;
+        watch.bad_then[STREAM_POS] = c.then;
+        watch.bad_now[STREAM_POS] = 5;
+        watch.bad_now_frame[STREAM_POS] = 20;
+        watch.first_bad_particle[STREAM_POS] = 777;
+        watch.first_bad_component[STREAM_POS] = 1;
+        watch.frame_before_bad[STREAM_POS] = c.carried ? c.frame : c.frame - 1;
+        Findings findings;
+        ReportNonFinite(seen, ShaderSetTexts(), watch, &findings);
+        ASSERT_EQ(findings.size(), 1u) << c.name;
+        EXPECT_EQ(FindingLine(findings[0]), c.finding) << c.name;
+    }
+}
+
+// A count of one reads in the singular
+TEST(FrameCauses, OneFrameOrOneParticleIsCountedInTheSingular)
+{
+    FramesSeen seen;
+    seen.dir = "d";
+    seen.has_geometry = true;
+    seen.counted_frames = 1;
+    Findings findings;
+    ReportNoPrimitive(seen, ShaderSetTexts(), &findings);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(FindingLine(findings[0]),
+              "d/rendergs.fx: error: the geometry stage emitted no primitive in the one frame counted, so nothing is "
+              "drawn");
+    seen.never_moved_share = 1.0;
+    seen.frames_watched = 1;
+    StreamWatch watch;
+    watch.changed = true;
+    findings.clear();
+    ReportNeverMoved(seen, ShaderSetTexts(), watch, &findings);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(FindingLine(findings[0]), "d/tfvs.fx: warning: no particle moved in 1 frame: every nextpos.xyz is as seeded");
 }
 
 } // namespace

@@ -103,7 +103,7 @@ TEST(CheckReport, TextGivesEveryFigureOfARunThatRanItsFrames)
               "  particles: 25.00 % never moved; the update changes the streams\n"
               "  non-finite values: nextstate from frame 2 (1,234,567 particles then, 1,048,576 at the end)\n"
               "  primitives drawn a frame: 20 at frame 3, least 10, most 30\n"
-              "  the draw at frame 3: 20 primitives, 18 of them on screen, 6,000 fragments\n"
+              "  the draw at frame 3: 20 primitives, 18 out of the clipper, 6,000 fragments\n"
               "  the geometry stage emits 0.00 primitives a point (max_vertices 4)\n"
               "  time a frame (median): update 12.5 ms, draw 30.2 ms; a minimal set's beside it: update 10.0 ms, "
               "draw 20.0 ms\n"

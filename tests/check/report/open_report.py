@@ -8,6 +8,7 @@ decoded, and the page's numbers the JSON's. Prints one line a failure; exit 1 on
 import fcntl
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -39,7 +40,8 @@ new Promise(function (done) { requestAnimationFrame(function () { requestAnimati
                 if (Math.abs(pixels[p] - colours[c][0]) < 24 && Math.abs(pixels[p + 1] - colours[c][1]) < 24 &&
                     Math.abs(pixels[p + 2] - colours[c][2]) < 24) { lines++; break; }
         }
-        return { title: box.getAttribute("data-title"), line_pixels: lines, data: given.data || null };
+        return { title: box.getAttribute("data-title"), line_pixels: lines, data: given.data || null,
+                 y_labels: given.y_labels || [], y_label_px: given.y_label_px || [], y_axis_px: given.y_axis_px || 0 };
     });
     // A picture's lit share as the checker counts it (a channel at 8 or more), read from the decoded pixels
     var images = Array.prototype.map.call(document.images, function (img) {
@@ -238,6 +240,17 @@ def Judge(page, errors, run):
             failures.append("plot '%s' was not given the JSON's numbers" % plot["title"])
         if plot["line_pixels"] == 0:
             failures.append("plot '%s' is blank: no pixel of its lines' colours" % plot["title"])
+        # Its axis readable: figures that differ, each within the axis beside the ticks,
+        # and a count's figures whole numbers
+        labels = plot["y_labels"]
+        if not labels or len(set(labels)) != len(labels):
+            failures.append("plot '%s': its axis reads %s" % (plot["title"], " / ".join(labels) or "nothing"))
+        for label, width in zip(labels, plot["y_label_px"]):
+            if width + 15 > plot["y_axis_px"]:
+                failures.append("plot '%s': its figure %r is %.0f px wide in an axis of %d px" %
+                                (plot["title"], label, width, plot["y_axis_px"]))
+        if "non-finite" in plot["title"] and not all(re.fullmatch(r"\d+(\.\d+)?[kMG]|\d+", l) for l in labels):
+            failures.append("plot '%s': a count's axis reads %s" % (plot["title"], " / ".join(labels)))
     pictures = run.get("series", {}).get("pictures", {})
     frames = [pictures.get("first"), pictures.get("finding")]
     frames += [pictures.get("last")] if pictures.get("last") not in (None, 1) else []

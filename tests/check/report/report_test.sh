@@ -31,7 +31,7 @@ compile-error)
     sed -i '73s/    if (clock/    iff (clock/' "$DIR/tfvs.fx"
     ;;
 nan)
-    # A NaN from frame 26, first seen by the read-back of frame 30
+    # A NaN from frame 26, met by the read-back of frame 30 and made again there
     sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    if (clock > 2.0 + 25.5 * DT / PERIOD) nextpos.x = sqrt(-1.0 - brightness);|' \
         "$DIR/tfvs.fx"
     FRAMES=32
@@ -123,9 +123,10 @@ compile-error)
         JsonSays "$WORK/run.json" 'run["frames_run"] == 0 and any(f["line"] == 73 for f in run["findings"])'
     ;;
 nan)
-    Check "nextpos.x has non-finite values at the read-backs of frames 30 and 32, none at 10 and 20" \
-        JsonSays "$WORK/run.json" 'run["series"]["read_back_frames"] == [10, 20, 30, 32] and [n > 0 for n in run["series"]["streams"]["nextpos"]["x"]["non_finite"]] == [False, False, True, True]'
-    Check "the finding's picture is of frame 30" JsonSays "$WORK/run.json" 'run["series"]["pictures"]["finding"] == 30'
+    Check "nextpos.x has non-finite values from frame 26, where it was made, none at 10 and 20" \
+        JsonSays "$WORK/run.json" 'run["series"]["read_back_frames"] == [10, 20, 26, 30, 32] and [n > 0 for n in run["series"]["streams"]["nextpos"]["x"]["non_finite"]] == [False, False, True, True, True]'
+    Check "the finding's picture is of frame 26" JsonSays "$WORK/run.json" 'run["series"]["pictures"]["finding"] == 26'
+    Check "and its caption says so" grep -q '<figcaption>frame 26, the first to hold NaN or infinity</figcaption>' "$REPORT"
     ;;
 growth)
     Check "the spread of the positions grows at every read-back" \

@@ -1,6 +1,6 @@
 # A square root of a negative number once every clock has passed 2 + 25.5 steps,
-# in frame 26: the read-back of frame 30 is the first to see the NaN, and the
-# geometry stage then drops every particle
+# in frame 26: the read-back of frame 30 meets the NaN, the frames since 20 made
+# again find frame 26, and the geometry stage then drops every particle
 STATUS=1
 Prepare()
 {

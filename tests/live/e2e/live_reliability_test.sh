@@ -113,9 +113,9 @@ Row()
             line="${stream#*:}"
             stream="${stream%:*}"
             Check "$stream is named, in every particle, on line $line" \
-                WaitLine 300 "^set[/\\\\]tfvs\\.fx:$line:5: error: $stream holds NaN or infinity: first seen at frame [0-9]+ in 1,048,576 particles, 1,048,576 at frame "
+                WaitLine 300 "^set[/\\\\]tfvs\\.fx:$line:5: error: $stream holds NaN or infinity: made at frame [0-9]+ in 1,048,576 particles, 1,048,576 at frame "
         done
-        Check "each with the particles' hint" [ "$(LineCount '^the particles carry it, maybe from before build 2; R restarts from the seed$')" = 2 ]
+        Check "each with the particles' hint: made by build 2" [ "$(LineCount '^the particles carry it; R restarts from the seed$')" = 2 ]
         Check "and the build not said to be ok" WaitLine 120 '^build 2: drawn with [0-9]+ errors'
         ;;
     too-large)

@@ -11,7 +11,7 @@ ROWS=(saved-change half-save typo pause-step restart picture f5-focus watchdog m
     busy-file non-ascii editors nan save-patterns lost-stage same-size folder-life slow-frame long-first-draw non-ascii-dir
     finds-infinity finds-no-primitive finds-clipped finds-discard finds-black finds-few-pixels finds-off-screen
     finds-frozen finds-growth finds-convergence finds-mostly-black finds-behind finds-on-a-line finds-w-zero
-    finds-geometry-share finds-dear-update)
+    finds-geometry-share finds-dear-update made-frame)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -41,7 +41,7 @@ AT="^set[/\\\\]"
 FindingOf()
 {
     case "$1" in
-    infinity) echo "${AT}tfvs\.fx:104:5: error: nextstate holds NaN or infinity: first seen at frame [0-9]+ in 1,048,576 particles" ;;
+    infinity) echo "${AT}tfvs\.fx:104:5: error: nextstate holds NaN or infinity: made at frame [0-9]+ in 1,048,576 particles" ;;
     no-primitive) echo "${AT}rendergs\.fx: error: the geometry stage emitted no primitive in any of the 2 frames, so nothing is drawn$" ;;
     clipped) echo "${AT}rendervs\.fx:36:5: error: the picture at frame [0-9]+ is black: 0 of 921,600 pixels lit: every one of the [0-9,]+ primitives is clipped, so none reaches the rasterizer" ;;
     discard) echo "${AT}renderfs\.fx:9:5: error: the picture at frame [0-9]+ is black: .* fragments run, but renderfs\.fx writes none: its discard takes every fragment$" ;;
@@ -76,6 +76,19 @@ FaultOf()
     geometry-share) echo geometry-drops-half ;;
     *) echo "$1" ;;
     esac
+}
+
+# NanByBits FRAME: particle 0's nextpos.x in the trace of FRAME is NaN, printed
+# "nan" or "-nan" by its sign bit, whatever the C library would print
+NanByBits()
+{
+    Out | grep -aE "^trace: frame $1, particle 0: pos " | head -n 1 | python3 -c '
+import re, sys
+line = sys.stdin.read()
+match = re.search(r"pos (\S+) \S+ \S+ \S+ \[([0-9a-f]{8})", line)
+bits = int(match.group(2), 16) if match else 0
+print("traced:", line.strip())
+sys.exit(0 if match and bits & 0x7F800000 == 0x7F800000 and match.group(1) == ("-" if bits >> 31 else "") + "nan" else 1)'
 }
 
 # OkOnlyBefore REGEX: build 2's line says ok only if it came before the first such line
@@ -414,23 +427,33 @@ EOF
         StartOnSet
         cp "$WORK/set/tfvs.fx" "$WORK/tfvs.good"
         PutFault nan-carried "$WORK/set"
-        local nan="${AT}tfvs\\.fx:105:5: error: nextacc holds NaN or infinity: first seen at frame [0-9]+ in 1,048,576 particles, 1,048,576 at frame [0-9]+ \\(the streams are read every 10 frames\\); first met at particle 0, nextacc\\.y: zuna-live set --at [0-9]+ --trace 0$"
+        # The folder as the go-there command names it: quoted for cmd under Wine
+        local GO_SET=set
+        [ "$KIND" = wine ] && GO_SET='"set"'
+        local nan="${AT}tfvs\\.fx:105:5: error: nextacc holds NaN or infinity: made at frame [0-9]+ in 1,048,576 particles, 1,048,576 at frame [0-9]+; first met at particle 0, nextacc\\.y: zuna-live $GO_SET --at [0-9]+ --trace 0$"
         Check "a NaN in every particle is reported as zuna-check reports it" WaitLine 300 "$nan"
-        Check "with the hint that the particles carry it" \
-            HasLine '^the particles carry it, maybe from before build 2; R restarts from the seed$'
+        # Made in build 2's first frame, from build 1's clean state: build 2's own
+        local made start
+        made="$(Out | grep -aE "$nan" | sed -E 's/.* made at frame ([0-9]+) .*/\1/')"
+        start="$(Out | grep -aE "$nan" | sed -E 's/.* --at ([0-9]+) .*/\1/')"
+        Check "made in the frame after the one it goes to ($made, $start)" [ "$made" = $((start + 1)) ]
+        Check "with the hint that the particles carry it, made by this build" \
+            HasLine '^the particles carry it; R restarts from the seed$'
         Check "the build's line counts it: not ok" WaitLine 120 '^build 2: drawn with [0-9]+ errors: '
         FramesPresented 25
         Check "once a build" [ "$(LineCount "$nan")" = 1 ]
         Check "the window has the focus" Focus
+        local hints
+        hints="$(LineCount '^the particles carry it; R restarts from the seed$')"
         Key r
         Check "R restarts from the seed" WaitLine 120 '^R: restarted from the seed'
         Check "the build makes it again from the seed, and says so" \
-            WaitLine 120 '^the particles carry it; R restarts from the seed$'
+            WaitFor 120 eval '[ "$(LineCount "^the particles carry it; R restarts from the seed$")" -gt "$hints" ]'
         # Mended: the particles still carry it, and the line says so
         cp "$WORK/tfvs.good" "$WORK/set/tfvs.fx"
         Check "the mended build is made" WaitLine 300 '^build 3: '
-        Check "the NaN the particles carry is reported under build 3" \
-            WaitLine 300 '^the particles carry it, maybe from before build 3; R restarts from the seed$'
+        Check "the NaN the particles carry from build 2's frames is reported under build 3" \
+            WaitLine 300 '^the particles carry it from before build 3; R restarts from the seed$'
         Check "the window has the focus again" Focus
         Key r
         Check "R again" WaitLine 120 '^R: restarted from the seed.*' 
@@ -441,6 +464,52 @@ EOF
         ;;
     finds-*)
         Finds "${1#finds-}"
+        ;;
+    made-frame)
+        # A NaN made at frame 13, between two of zuna-check's read-backs, in a folder
+        # whose name needs quoting: zuna-check names that frame, its particles and the
+        # command that goes there; the command, run as printed in the build's own shell,
+        # starts zuna-live there, and zuna-live names the same frame and count
+        SET_NAME="my nan's set"
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        PutFault nan-between-reads "$WORK/$SET_NAME"
+        local checker made line at
+        checker="$(dirname "$PROGRAM")/zuna-check$EXE"
+        (cd "$WORK" && RunProgram "$checker" "$SET_NAME" --frames 20 > "$WORK/check.txt" 2> "$WORK/check_err.txt")
+        made="$(tr -d '\r' < "$WORK/check.txt" | grep -aoE 'nextpos holds NaN or infinity: made at frame [0-9]+ in [0-9,]+ particles?' | head -n 1)"
+        Check "zuna-check names frame 13, where it was made: $made" [ "${made%% in *}" = "nextpos holds NaN or infinity: made at frame 13" ]
+        line="$(tr -d '\r' < "$WORK/check.txt" | grep -a 'nextpos holds NaN' | sed -E 's/.*, nextpos\.x: //')"
+        Check "and the command that goes there: $line" eval '[[ "$line" == "zuna-live "*" --at 12 --trace 0" ]]'
+        # As printed: through sh natively, typed into cmd under Wine
+        if [ "$KIND" = wine ]; then
+            at="$(winepath -w "$(dirname "$PROGRAM")")"
+            (cd "$WORK" && printf '%s\r\nexit\r\n' "$line" | WINEPATH="$at" exec wine cmd > "$WORK/out.txt" 2> "$WORK/err.txt") &
+        else
+            (cd "$WORK" && PATH="$(dirname "$PROGRAM"):$PATH" exec sh -c "$line" > "$WORK/out.txt" 2> "$WORK/err.txt") &
+        fi
+        PID=$!
+        EXIT_STATUS=""
+        Started "$PID"
+        Check "it starts zuna-live on the set, paused at frame 12" \
+            WaitLine 300 '^--at 12: frame 12 made by build 1, paused; reached in 12 updates without drawing$'
+        Check "tracing particle 0" HasLine '^trace: frame 12, particle 0: pos '
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        Check "the window has the focus" Focus
+        Key period
+        Check "a step makes frame 13" WaitLine 120 '^step: frame 13$'
+        local found="^my nan's set[/\\\\]tfvs\\.fx: error: $made, [0-9,]+ at frame 13; first met at particle 0, nextpos\\.x: zuna-live .* --at 12 --trace 0$"
+        Check "zuna-live finds it made at frame 13 in as many particles" WaitLine 120 "$found"
+        Check "made by the one build there was, which the hint does not doubt" \
+            HasLine '^the particles carry it; R restarts from the seed$'
+        Check "its NaN traced by its bits, as on every build" NanByBits 13
+        EndWithEsc
+        # From the seed, where the state is read a slice a frame: the same frame and count
+        StartLive "$SET_NAME"
+        Check "from the seed too, zuna-live finds it made at frame 13 in as many particles" \
+            WaitLine 300 "^my nan's set[/\\\\]tfvs\\.fx: error: $made, [0-9,]+ at frame 1[3-9]; first met at particle [0-9]+, nextpos\\.x: zuna-live .* --at 12 --trace [0-9]+$"
+        WINDOW="$(LiveWindow)"
         ;;
     editors)
         StartOnSet

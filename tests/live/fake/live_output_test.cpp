@@ -215,28 +215,53 @@ Finding Found(const char* severity, const char* text)
     return finding;
 }
 
+// The hint says where the particles got it only as far as is known: made in the
+// frames watched, carried from before them, and by an earlier build only when one made frames
 TEST(LiveOutput, AFindingOnTheStateSaysTheParticlesCarryItAndEveryFindingIsCounted)
 {
     LiveSession session;
     session.builds.good.number = 3;
     session.diagnoses.build = 3;
+    session.diagnoses.start_frame = 40;
     struct {
+        const char* name;
         bool from_seed;
+        bool made_found;
+        bool carried;
+        bool earlier_build;
+        bool only_earlier_builds;
         const char* hint;
     } cases[] = {
-        {true, "the particles carry it; R restarts from the seed\n"},
-        {false, "the particles carry it, maybe from before build 3; R restarts from the seed\n"},
+        {"from the seed", true, false, false, false, false, "the particles carry it; R restarts from the seed\n"},
+        {"made in the frames watched", false, true, false, true, true,
+         "the particles carry it; R restarts from the seed\n"},
+        {"carried, every frame before by this build", false, true, true, false, false,
+         "the particles carry it from before frame 40; R restarts from the seed\n"},
+        {"carried, every frame before by earlier builds", false, true, true, true, true,
+         "the particles carry it from before build 3; R restarts from the seed\n"},
+        {"carried, frames before by this build and an earlier one", false, true, true, true, false,
+         "the particles carry it, maybe from before build 3; R restarts from the seed\n"},
+        {"growing, after an earlier build", false, false, false, true, false,
+         "the particles carry it, maybe from before build 3; R restarts from the seed\n"},
+        {"growing, only this build before", false, false, false, false, false,
+         "the particles carry it; R restarts from the seed\n"},
     };
     for (const auto& c : cases) {
         session.diagnoses.from_seed = c.from_seed;
+        session.diagnoses.earlier_build = c.earlier_build;
+        session.diagnoses.only_earlier_builds = c.only_earlier_builds;
+        StartStreamWatch(&session.diagnoses.watch);
+        session.diagnoses.watch.made_found[STREAM_ACC] = c.made_found;
+        session.diagnoses.watch.bad_carried[STREAM_ACC] = c.carried;
         session.diagnoses.errors = 0;
         session.diagnoses.warnings = 0;
         FrameFindings found;
-        found.state.push_back(Found("error", "nextpos holds NaN or infinity: first seen at frame 10"));
+        found.state.push_back(Found("error", "nextpos holds NaN or infinity: made at frame 10"));
         found.frames.push_back(Found("warning", "the picture does not change: frame 10 is frame 9 pixel for pixel"));
         EXPECT_EQ(PrintedDiagnoses(&session, found),
-                  "set/tfvs.fx: error: nextpos holds NaN or infinity: first seen at frame 10\n" + std::string(c.hint) +
-                      "set/tfvs.fx: warning: the picture does not change: frame 10 is frame 9 pixel for pixel\n");
+                  "set/tfvs.fx: error: nextpos holds NaN or infinity: made at frame 10\n" + std::string(c.hint) +
+                      "set/tfvs.fx: warning: the picture does not change: frame 10 is frame 9 pixel for pixel\n")
+            << c.name;
         EXPECT_EQ(session.diagnoses.errors, 1);
         EXPECT_EQ(session.diagnoses.warnings, 1);
     }
