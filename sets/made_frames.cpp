@@ -3,22 +3,7 @@
 #include "gl/companion_gl.h"
 #include "particles/particle_buffers.h"
 #include "particles/particle_passes.h"
-
-static const GLsizeiptr STREAM_BYTES = (GLsizeiptr)PARTICLE_COUNT * FLOATS_A_PARTICLE * sizeof(float);
-
-// The three streams of a set into the copy's buffer, or back
-static void CopyStreams(int set, GLuint buffer, bool keep)
-{
-    for (int stream = 0; stream < STREAM_COUNT; stream++) {
-        GLuint streams = particle_buffers[set][stream];
-        glBindBuffer(GL_COPY_READ_BUFFER, keep ? streams : buffer);
-        glBindBuffer(GL_COPY_WRITE_BUFFER, keep ? buffer : streams);
-        glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, keep ? 0 : stream * STREAM_BYTES,
-                            keep ? stream * STREAM_BYTES : 0, STREAM_BYTES);
-    }
-    glBindBuffer(GL_COPY_READ_BUFFER, 0);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
-}
+#include "particles/particle_states.h"
 
 // A frame's state is in the set it wrote: frame f's in set f mod 2, the seed's in set 0
 static int SetOf(int frame)
@@ -34,10 +19,10 @@ void KeepState(StateCopy* copy, int frame)
     if (copy->buffer == 0) {
         glGenBuffers(1, &copy->buffer);
         glBindBuffer(GL_COPY_WRITE_BUFFER, copy->buffer);
-        glBufferData(GL_COPY_WRITE_BUFFER, STREAM_BYTES * STREAM_COUNT, NULL, GL_STREAM_COPY);
+        glBufferData(GL_COPY_WRITE_BUFFER, SET_STATE_BYTES, NULL, GL_STREAM_COPY);
         glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     }
-    CopyStreams(SetOf(frame), copy->buffer, true);
+    CopyStateOut(SetOf(frame), copy->buffer);
     copy->frame = frame;
 }
 
@@ -64,7 +49,7 @@ void FindMadeFrames(const StateCopy& copy, int last, const bool wanted[STREAM_CO
     if (copy.buffer == 0)
         return;
     int copy_set = SetOf(copy.frame);
-    CopyStreams(copy_set, copy.buffer, false);
+    CopyStateIn(copy.buffer, copy_set);
     std::vector<uint32_t> words;
     StreamRead reads[STREAM_COUNT];
     for (int frame = copy.frame; frame <= last; frame++) {

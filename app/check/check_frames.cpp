@@ -37,15 +37,10 @@ static void FindWhereMade(const CheckRun& run, const StateCopy& clean, int frame
     }
     if (!any)
         return;
-    // What the watchdog names while a frame is made again; kept for as long as it may look
-    static char again_doing[1024];
-    std::string update_files = ProgramFiles(run.summary.dir, PROGRAM_UPDATE);
     FindMadeFrames(clean, frame, wanted, [&](int again) {
-        snprintf(again_doing, sizeof(again_doing),
-                 "frame %d of %d made again to find where a value went non-finite, the update pass (%s)", again,
-                 run.summary.frames_asked, update_files.c_str());
-        SayGlFrame(again);
-        WatchdogDoing(again_doing);
+        // Named as a frame made again from the state kept at the clean read-back
+        SayGlFrame(again, GL_WORK_UPDATE_PASS, GL_WORK_NO_BUILD, clean.frame);
+        WatchdogDoing(UPDATE_STEP);
         RunSimulationPass(run.programs.update, SetsOfFrame(again));
         WatchdogDoing(nullptr);
     }, made);

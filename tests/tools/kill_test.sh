@@ -20,7 +20,7 @@ source "$HERE/../support/e2e_lib.sh"
 KILLED_WORK="$WORK_DIR/killed$KIND"
 mkdir -p "$KILLED_WORK"
 # The scripts killed by a signal remove their prefix; the one killed outright cannot
-StartedPath "$KILLED_WORK/wineprefix"
+StartedPath "$KILLED_WORK/wineprefixe2e_"
 
 # Every process as "PID PARENT START STATE NAME", in one pass
 ProcessTable()
@@ -106,7 +106,7 @@ for way in tree TERM INT; do
     {
         Descendants "$KILLED_WORK/table" "$script"
         if [ "$KIND" = wine ]; then
-            InPrefix "$KILLED_WORK/wineprefix"
+            InPrefix "$KILLED_WORK/wineprefixe2e_"
         fi
     } | sort -u | while read -r pid; do
         awk -v pid="$pid" '$1 == pid { print $1, $3, $5 }' "$KILLED_WORK/table"
