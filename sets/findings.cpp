@@ -64,6 +64,13 @@ std::string CountOf(long long count, const char* one, const char* many)
     return Grouped(count) + " " + (count == 1 ? one : many);
 }
 
+std::string Decimal(double value, int places, const char* unit)
+{
+    char text[64];
+    snprintf(text, sizeof(text), "%.*f%s", places, value, unit);
+    return text;
+}
+
 std::string FloatText(uint32_t bits)
 {
     const char* sign = (bits & 0x80000000u) != 0 ? "-" : "";

@@ -31,6 +31,8 @@ int WarningCount(const Findings& findings);
 std::string Grouped(long long count);
 // "1 particle", "1,048,576 particles"
 std::string CountOf(long long count, const char* one, const char* many);
+// "12.3 ms": value with `places` decimals, and the unit after it
+std::string Decimal(double value, int places, const char* unit = "");
 // A float by its bits, alike on every build: nine digits give it back, a NaN is
 // "nan" or "-nan" by its sign bit, an infinity "inf" or "-inf"
 std::string FloatText(uint32_t bits);

@@ -114,16 +114,12 @@ CostVerdict JudgeCosts(const SetTimings& set, const SetTimings& minimal, CostClo
 
 static std::string Ms(double ms)
 {
-    char text[32];
-    snprintf(text, sizeof(text), "%.1f ms", ms);
-    return text;
+    return Decimal(ms, 1, " ms");
 }
 
 static std::string Times(double ratio)
 {
-    char text[32];
-    snprintf(text, sizeof(text), "%.1f times", ratio);
-    return text;
+    return Decimal(ratio, 1, " times");
 }
 
 std::string CostFigures(const PassCost& cost, bool minimal)
@@ -151,9 +147,7 @@ static std::string Weighed(const char* pass, const char* minimal_pass, const Pas
 
 static std::string Share(double ratio)
 {
-    char text[32];
-    snprintf(text, sizeof(text), "%.2f", ratio);
-    return text;
+    return Decimal(ratio, 2);
 }
 
 void ReportPassCosts(const std::string& dir, const SetBuild& build, const ShaderSetTexts& set,

@@ -34,9 +34,7 @@ static std::string Percent(double share)
 
 static std::string Fixed(double value)
 {
-    char text[32];
-    snprintf(text, sizeof(text), "%.2f", value);
-    return text;
+    return Decimal(value, 2);
 }
 
 // A time is measured when it is a time: a pass that returned none leaves it negative or NaN
@@ -47,28 +45,17 @@ static bool Measured(double ms)
 
 static std::string Ms(double ms)
 {
-    if (!Measured(ms))
-        return "not measured";
-    char text[32];
-    snprintf(text, sizeof(text), "%.1f ms", ms);
-    return text;
+    return Measured(ms) ? Decimal(ms, 1, " ms") : "not measured";
 }
 
 static std::string Ratio(double ratio)
 {
-    char text[32];
-    snprintf(text, sizeof(text), "%.1f", ratio);
-    return text;
+    return Decimal(ratio, 1);
 }
 
 static double PrimitivesAPoint(const CheckSummary& summary)
 {
     return summary.primitives.empty() ? 0 : (double)summary.primitives.back() / PARTICLE_COUNT;
-}
-
-static std::string Plural(int count, const char* one, const char* many)
-{
-    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 void PrintText(const CheckSummary& summary, const Findings& findings)
@@ -78,8 +65,8 @@ void PrintText(const CheckSummary& summary, const Findings& findings)
         printf("%s\n", ShownFindingLine(finding).c_str());
 
     printf("zuna-check: %s: %s, %s, %d of %d frames run\n", ShownOnTerminal(summary.dir).c_str(),
-           Plural(ErrorCount(findings), "error", "errors").c_str(),
-           Plural(WarningCount(findings), "warning", "warnings").c_str(), summary.frames_run, summary.frames_asked);
+           CountOf(ErrorCount(findings), "error", "errors").c_str(),
+           CountOf(WarningCount(findings), "warning", "warnings").c_str(), summary.frames_run, summary.frames_asked);
     printf("  GL: %s; %s; GLSL %s\n", ShownOnTerminal(summary.build.renderer).c_str(),
            ShownOnTerminal(summary.build.gl_version).c_str(), ShownOnTerminal(summary.build.glsl_version).c_str());
     printf("  programs: ctrl_prog %s, render_prog %s\n", summary.build.ctrl_linked ? "linked" : "did not link",

@@ -113,7 +113,7 @@ Case()
         # Made at frame 13, between the read-backs of 10 and 20, and in more particles each frame
         PutFault "$CASE" "$DIR"
         FRAMES=20
-        EXPECT=("error|tfvs.fx|-|-|nextpos holds NaN or infinity: made at frame 13 in 10,811 particles, 86,486 at frame 20; first met at particle 0, nextpos.x: zuna-live $GO_DIR --at 12 --trace 0")
+        EXPECT=("error|tfvs.fx|105|74|nextpos holds NaN or infinity: made at frame 13 in 10,811 particles, 86,486 at frame 20; first met at particle 0, nextpos.x: zuna-live $GO_DIR --at 12 --trace 0")
         ;;
     infinity)
         PutFault "$CASE" "$DIR"
