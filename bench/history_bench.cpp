@@ -230,12 +230,6 @@ int main(int argc, char** argv)
     Quiet(false);
     PrintRatio("a traced frame (its line and its mark) over an untraced one", ratios, TRACE_GOAL);
 
-    EndTrace(&session.trace);
-    HistoryClose(&session.history);
-    EndFrameTiming(&session.timing);
-    EndDrawQueries(session.diagnoses.queries);
-    EndDiagnoses(&session.diagnoses);
-    DeleteLiveBuilds(&session);
-    EndRealRun();
+    EndBenchSession(&session);
     return 0;
 }

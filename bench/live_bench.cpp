@@ -191,10 +191,6 @@ int main()
     PrintFigure("zuna: F5's rebuild and its first frame", f5_ms);
     PrintRatio("zuna-live's build and first frame over zuna's F5 and first frame", build_over_f5, REBUILD_GOAL);
 
-    EndFrameTiming(&session.timing);
-    EndDrawQueries(session.diagnoses.queries);
-    EndDiagnoses(&session.diagnoses);
-    DeleteLiveBuilds(&session);
-    EndRealRun();
+    EndBenchSession(&session);
     return 0;
 }
