@@ -499,7 +499,7 @@ EOF
         Check "the window has the focus" Focus
         Key period
         Check "a step makes frame 13" WaitLine 120 '^step: frame 13$'
-        local found="^my nan's set[/\\\\]tfvs\\.fx: error: $made, [0-9,]+ at frame 13; first met at particle 0, nextpos\\.x: zuna-live .* --at 12 --trace 0$"
+        local found="^my nan's set[/\\\\]tfvs\\.fx:105:74: error: $made, [0-9,]+ at frame 13; first met at particle 0, nextpos\\.x: zuna-live .* --at 12 --trace 0$"
         Check "zuna-live finds it made at frame 13 in as many particles" WaitLine 120 "$found"
         Check "made by the one build there was, which the hint does not doubt" \
             HasLine '^the particles carry it; R restarts from the seed$'
@@ -508,7 +508,7 @@ EOF
         # From the seed, where the state is read a slice a frame: the same frame and count
         StartLive "$SET_NAME"
         Check "from the seed too, zuna-live finds it made at frame 13 in as many particles" \
-            WaitLine 300 "^my nan's set[/\\\\]tfvs\\.fx: error: $made, [0-9,]+ at frame 1[3-9]; first met at particle [0-9]+, nextpos\\.x: zuna-live .* --at 12 --trace [0-9]+$"
+            WaitLine 300 "^my nan's set[/\\\\]tfvs\\.fx:105:74: error: $made, [0-9,]+ at frame 1[3-9]; first met at particle [0-9]+, nextpos\\.x: zuna-live .* --at 12 --trace [0-9]+$"
         WINDOW="$(LiveWindow)"
         ;;
     editors)
