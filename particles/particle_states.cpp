@@ -1,5 +1,7 @@
 #include "particles/particle_states.h"
 
+#include <string.h>
+
 #include "gl/companion_gl.h"
 #include "particles/particle_store.h"
 
@@ -11,10 +13,15 @@ void ReadStreamRange(int set, int stream, int first, int count, uint32_t* words)
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void ReadParticle(int set, int particle, uint32_t bits[STREAM_COUNT][PARTICLE_WORDS])
+bool ReadParticle(int set, int particle, uint32_t bits[STREAM_COUNT][PARTICLE_WORDS])
 {
+    if (particle < 0 || particle >= PARTICLE_COUNT) {
+        memset(bits, 0, sizeof(uint32_t) * STREAM_COUNT * PARTICLE_WORDS);
+        return false;
+    }
     for (int stream = 0; stream < STREAM_COUNT; stream++)
         ReadStreamRange(set, stream, particle, 1, bits[stream]);
+    return true;
 }
 
 // Stream i of the set to or from the i-th part of kept

@@ -17,8 +17,9 @@ const GLsizeiptr SET_STATE_BYTES = STREAM_STATE_BYTES * STREAM_COUNT;
 // Particles first .. first + count - 1 of one stream of the set, by their bits,
 // into words (PARTICLE_WORDS a particle)
 void ReadStreamRange(int set, int stream, int first, int count, uint32_t* words);
-// One particle's streams by their bits, [stream][component]
-void ReadParticle(int set, int particle, uint32_t bits[STREAM_COUNT][PARTICLE_WORDS]);
+// One particle's streams by their bits, [stream][component]; false, with nothing
+// read and the bits zero, for an index past the buffers' ends
+bool ReadParticle(int set, int particle, uint32_t bits[STREAM_COUNT][PARTICLE_WORDS]);
 // The set's streams into `kept`, a buffer of SET_STATE_BYTES, or back from it into the set
 void CopyStateOut(int set, GLuint kept);
 void CopyStateIn(GLuint kept, int set);

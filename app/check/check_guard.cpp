@@ -43,15 +43,18 @@ bool ClaimReport(CheckRun* run)
     return !run->guard.report_claimed.test_and_set();
 }
 
-// The findings so far and the error, as the run would have printed them; then exit 1
-static void ReportAndExit(CheckRun* run, const std::string& error, const std::string& ended)
+// The other report ends the process
+[[noreturn]] static void WaitForTheOtherReport()
+{
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+// The findings so far and the error, as the run would have printed them; then exit
+// 1. The caller has claimed the report.
+[[noreturn]] static void ReportClaimedAndExit(CheckRun* run, const std::string& error, const std::string& ended)
 {
     CheckGuard* guard = &run->guard;
-    if (!ClaimReport(run)) {
-        // The other report ends the process
-        for (;;)
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
     // The run holds its lock only while it writes its figures, never over GL work,
     // so a drawing thread stuck in the driver leaves it free. Held until the end:
     // nothing is written while it is read.
@@ -84,6 +87,13 @@ static void ReportAndExit(CheckRun* run, const std::string& error, const std::st
         fprintf(stderr, "zuna-check: the report was not written: %s\n", why.c_str());
     // The drawing thread may be inside the driver: end here, without unwinding it
     _Exit(FAILURE_STATUS);
+}
+
+[[noreturn]] static void ReportAndExit(CheckRun* run, const std::string& error, const std::string& ended)
+{
+    if (!ClaimReport(run))
+        WaitForTheOtherReport();
+    ReportClaimedAndExit(run, error, ended);
 }
 
 // "frame 1 of 3, the update pass (data/tfvs.fx)", or the step as it was said
@@ -121,16 +131,22 @@ static BOOL WINAPI OnConsoleControl(DWORD ctrl_type)
     CheckRun* run = guarded_run.load();
     const char* what =
         ctrl_type == CTRL_C_EVENT ? "Ctrl+C (SIGINT)" : "a request to end (SIGTERM, or the console closed)";
+    // A report under way, the run's own or the guard's, is never cut short: its page
+    // would be left half written, or a page of no frames put over a whole one
+    if (!ClaimReport(run)) {
+        run->guard.signal_in_report.store(what);
+        WaitForTheOtherReport();
+    }
     int done = 0, total = 0;
     {
         std::lock_guard<std::mutex> lock(run->guard.progress.mutex);
         done = run->guard.progress.frames_done;
         total = run->guard.progress.frames_total;
     }
-    ReportAndExit(run,
-                  std::string("the check was ended by ") + what + " after " + std::to_string(done) + " of " +
-                      std::to_string(total) + " frames: these are the findings so far",
-                  std::string("ended by ") + what);
+    ReportClaimedAndExit(run,
+                         std::string("the check was ended by ") + what + " after " + std::to_string(done) + " of " +
+                             std::to_string(total) + " frames: these are the findings so far",
+                         std::string("ended by ") + what);
     return TRUE;
 }
 
@@ -250,7 +266,7 @@ SupervisionEnd CheckGuardEnd()
 void StopCheckGuard(CheckRun* run)
 {
     CheckGuard* guard = &run->guard;
-    SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+    // The console's handler stays to the end: a signal during the report waits for it
     StopWatchdog();
     {
         std::lock_guard<std::mutex> lock(guard->progress.mutex);
@@ -295,4 +311,10 @@ void PrintCheckProgress(CheckRun* run, int frame, int frames)
 {
     std::string line = CheckProgressLine(&run->guard.progress, frame, frames, GlClockSeconds());
     fputs(line.c_str(), stderr);
+}
+
+std::string SignalDuringReport(CheckRun* run)
+{
+    const char* what = run->guard.signal_in_report.load();
+    return what == nullptr ? "" : what;
 }

@@ -19,6 +19,8 @@ bool TakeCheckLimits(CheckGuard* guard);
 // over the run, printed as JSON or as text, with the HTML page at report_path
 // (empty: none)
 void StartCheckGuard(CheckRun* run, bool json, const std::string& report_path);
+// The watchdog and the guard's thread stopped; the console's handler stays to the
+// process's end, so that a signal never cuts a report short
 void StopCheckGuard(CheckRun* run);
 // What the supervision does at its end (a crash, the memory limit): the guard's
 // report, from its own thread
@@ -30,6 +32,10 @@ void CheckGuardBuildDone(CheckRun* run);
 // Claims the one report of the run: false when another thread is already
 // reporting, and will end the process
 bool ClaimReport(CheckRun* run);
+// Ctrl+C or SIGTERM that came while the run's own report was printed and written
+// ("Ctrl+C (SIGINT)"), or "": it waited for the report, which is whole, and the run
+// ends on it with status 1
+std::string SignalDuringReport(CheckRun* run);
 // "frame 12 of 600, about 81 s left" on standard error after a frame, at most a
 // line a second (and after the last); while a frame runs long, a line every two
 // seconds from the guard's own thread. Frame 0: the frames start.

@@ -42,6 +42,8 @@ struct CheckGuard {
     // The limit the watchdog runs with now
     double watchdog_limit = 0;
     std::atomic_flag report_claimed = ATOMIC_FLAG_INIT;
+    // Ctrl+C or SIGTERM while a report was under way, which is finished whole first
+    std::atomic<const char*> signal_in_report{nullptr};
     // An end the supervision saw on the thread that failed, for the guard's own
     // thread to report: the line, written before the flag is raised
     char end_said[512] = {};

@@ -11,6 +11,7 @@
 
 #include "app/check/check_report.h"
 #include "app/check/check_report_assets.h"
+#include "app/output_file.h"
 #include "sets/glsl_text.h"
 #include "sets/utf8_path.h"
 
@@ -25,17 +26,17 @@ static std::string PartPath(const std::string& path)
     return path + ".part";
 }
 
-std::string WhyReportCannotBeWritten(const std::string& path)
+std::string WhyReportCannotBeWritten(const std::string& path, std::string* target)
 {
+    std::string why = WhyOutputRefused(path, target);
+    if (!why.empty())
+        return why;
     std::error_code error;
-    std::filesystem::path out = Utf8Path(path);
-    if (std::filesystem::is_directory(out, error))
-        return "it is a folder";
-    std::filesystem::path folder = out.parent_path();
+    std::filesystem::path folder = Utf8Path(*target).parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder, error))
         return "there is no folder " + Utf8String(folder);
     // The part file is where the page is written first, so it is the one tried
-    std::string part = PartPath(path);
+    std::string part = PartPath(*target);
     FILE* file = fopen(part.c_str(), "wb");
     if (file == NULL)
         return strerror(errno);

@@ -8,9 +8,10 @@
 #include "sets/findings.h"
 #include "sets/set_reading.h"
 
-// Why a report cannot be written at path (a folder, no folder, no right to
-// write beside it), or ""; leaves nothing behind
-std::string WhyReportCannotBeWritten(const std::string& path);
+// Why a report cannot be written at path (what WhyOutputRefused refuses, no
+// folder, no right to write beside it), or "" with *target the file the page goes
+// to; leaves nothing behind
+std::string WhyReportCannotBeWritten(const std::string& path, std::string* target);
 // Writes the page beside path and puts it in place once whole; set is null
 // where the set was not read. Returns why it could not, or "".
 std::string WriteHtmlReport(const std::string& path, const CheckSummary& summary, const Findings& findings,

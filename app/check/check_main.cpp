@@ -58,9 +58,13 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
             if (i + 1 >= argc)
                 return "--report needs FILE";
             request->report = argv[++i];
+            if (request->report.empty())
+                return "--report needs FILE, and '' names none";
         } else if (argument == "--trace" || argument == "--csv") {
             if (i + 1 >= argc)
                 return argument + (argument == "--trace" ? " needs I[,J...]" : " needs FILE");
+            if (argument == "--csv" && *argv[i + 1] == 0)
+                return "--csv needs FILE, and '' names none";
             if (argument == "--csv")
                 request->trace.csv_path = argv[++i];
             else if (std::string problem = ParseParticleList(argv[++i], &request->trace.particles); !problem.empty())
@@ -85,10 +89,10 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
     if (!std::filesystem::is_directory(Utf8Path(request->dir), error))
         return "DIR is not a directory: " + request->dir;
     if (!request->report.empty()) {
-        request->report = Utf8String(std::filesystem::absolute(Utf8Path(request->report), error));
-        std::string why = WhyReportCannotBeWritten(request->report);
+        std::string asked = Utf8String(std::filesystem::absolute(Utf8Path(request->report), error));
+        std::string why = WhyReportCannotBeWritten(asked, &request->report);
         if (!why.empty())
-            return "FILE cannot be written: " + request->report + ": " + why;
+            return "FILE cannot be written: " + asked + ": " + why;
     }
     return "";
 }
@@ -113,6 +117,12 @@ static int Finish(const CheckRequest& request, CheckRun* run)
             fprintf(stderr, "zuna-check: the report was not written: %s\n", why.c_str());
             return FAILURE_STATUS;
         }
+    }
+    std::string signal = SignalDuringReport(run);
+    if (!signal.empty()) {
+        fprintf(stderr, "zuna-check: ended by %s while the report was written, which was finished first\n",
+                signal.c_str());
+        return FAILURE_STATUS;
     }
     return ErrorCount(run->findings) == 0 ? 0 : FAILURE_STATUS;
 }

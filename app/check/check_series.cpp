@@ -202,7 +202,8 @@ void AddTracedToSeries(FrameSeries* series, const std::vector<int>& particles, i
     }
     for (TracedSeries& traced : series->traced) {
         uint32_t bits[STREAM_COUNT][4];
-        ReadParticle(set, traced.particle, bits);
+        if (!ReadParticle(set, traced.particle, bits))
+            continue;
         for (int stream = 0; stream < STREAM_COUNT; stream++) {
             float values[4];
             memcpy(values, bits[stream], sizeof(values));

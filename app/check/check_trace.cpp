@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "app/command_line.h"
+#include "app/output_file.h"
 #include "particles/particle_states.h"
 #include "sets/findings.h"
 #include "shaders/shader_set.h"
@@ -33,7 +34,12 @@ std::string ParseParticleList(const char* text, std::vector<int>* particles)
 
 std::string OpenTraceCsv(CheckTrace* trace)
 {
-    trace->csv = fopen(trace->csv_path.c_str(), "w");
+    // Only over a file a user means to have replaced: a device or a FIFO is refused before it is opened
+    std::string target;
+    std::string why = WhyOutputRefused(trace->csv_path, &target);
+    if (!why.empty())
+        return "--csv: " + trace->csv_path + " cannot be written: " + why;
+    trace->csv = fopen(target.c_str(), "w");
     if (trace->csv == NULL)
         return "--csv: " + trace->csv_path + " cannot be written (" + strerror(errno) + ")";
     // The bits beside the decimals: NaNs told apart, and nothing lost to printing
@@ -47,7 +53,9 @@ void WriteTraceRows(CheckTrace* trace, int frame, int set)
         return;
     for (int particle : trace->particles) {
         uint32_t streams[STREAM_COUNT][4];
-        ReadParticle(set, particle, streams);
+        // No row of a particle past the last, whatever let its index through
+        if (!ReadParticle(set, particle, streams))
+            continue;
         for (int stream = 0; stream < STREAM_COUNT; stream++) {
             const uint32_t* bits = streams[stream];
             fprintf(trace->csv, "%d,%d,%s,%s,%s,%s,%s,%08x,%08x,%08x,%08x\n", frame, particle, CAPTURE_NAMES[stream],

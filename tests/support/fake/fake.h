@@ -101,6 +101,8 @@ struct FakeState {
 
     // Buffer stores by name, filled with FAKE_STORE_FILL when allocated.
     std::map<GLuint, std::vector<unsigned char>> stores;
+    // glGetBufferSubData calls for bytes past their store's end, which read nothing.
+    int reads_past_store = 0;
     std::map<GLuint, std::string> shader_sources;
     std::map<GLuint, std::vector<std::string>> varyings;
     FakeGlState gl = {};

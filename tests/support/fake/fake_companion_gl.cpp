@@ -141,6 +141,8 @@ static void APIENTRY Fake_glGetBufferSubData(GLenum target, GLintptr offset, GLs
     const std::vector<unsigned char>& store = fake.stores[buffer];
     if (offset >= 0 && size > 0 && (size_t)(offset + size) <= store.size())
         memcpy(data, store.data() + offset, (size_t)size);
+    else
+        fake.reads_past_store++;
 }
 
 static void APIENTRY Fake_glGetQueryObjectui64v(GLuint id, GLenum pname, GLuint64* params)
