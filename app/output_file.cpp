@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "platform/file_owner.h"
+#include "platform/output_target.h"
 #include "sets/utf8_path.h"
 
 namespace fs = std::filesystem;
@@ -43,9 +43,17 @@ std::string WhyOutputRefused(const std::string& path, std::string* target)
         *target = Utf8String(named);
         out = named;
     }
+    // First: Windows shows NUL as a file, and Wine a FIFO or a device as nothing there
+    std::string device = WhyNotADiskFile(*target);
+    if (!device.empty())
+        return device;
     fs::file_status status = fs::status(out, error);
-    if (!fs::exists(status))
+    if (!fs::exists(status)) {
+        fs::path folder = out.parent_path();
+        if (!folder.empty() && !fs::is_directory(folder, error))
+            return "there is no folder " + Utf8String(folder);
         return "";
+    }
     if (!fs::is_regular_file(status))
         return NotAFile(status);
     // No write bit at all: read-only even to a user the system lets write anything

@@ -1,6 +1,6 @@
 // The files the programs beside zuna write for a user (a report, a CSV): only a
 // regular file the user may write, or one not there yet, never a device, a FIFO,
-// a folder, a read-only file or one of another user.
+// a folder, a read-only file, one of another user or one in no folder.
 #pragma once
 
 #include <string>

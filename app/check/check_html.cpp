@@ -31,10 +31,6 @@ std::string WhyReportCannotBeWritten(const std::string& path, std::string* targe
     std::string why = WhyOutputRefused(path, target);
     if (!why.empty())
         return why;
-    std::error_code error;
-    std::filesystem::path folder = Utf8Path(*target).parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder, error))
-        return "there is no folder " + Utf8String(folder);
     // The part file is where the page is written first, so it is the one tried
     std::string part = PartPath(*target);
     FILE* file = fopen(part.c_str(), "wb");

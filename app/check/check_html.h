@@ -8,8 +8,8 @@
 #include "sets/findings.h"
 #include "sets/set_reading.h"
 
-// Why a report cannot be written at path (what WhyOutputRefused refuses, no
-// folder, no right to write beside it), or "" with *target the file the page goes
+// Why a report cannot be written at path (what WhyOutputRefused refuses, or no
+// right to write beside it), or "" with *target the file the page goes
 // to; leaves nothing behind
 std::string WhyReportCannotBeWritten(const std::string& path, std::string* target);
 // Writes the page beside path and puts it in place once whole; set is null

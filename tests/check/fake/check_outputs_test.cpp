@@ -87,6 +87,7 @@ TEST_F(CheckOutputsTest, OnlyARegularFileTheUserMayWriteOrNoneYetIsTaken)
         {"no file yet", (root / "new.html").string(), ""},
         {"a link, written through", (root / "link.html").string(), ""},
         {"a folder", (root / "folder").string(), "it is a folder"},
+        {"a file in no folder", (root / "none" / "new.html").string(), "there is no folder "},
         {"a FIFO", (root / "fifo").string(), "it is a FIFO (a named pipe), not a file"},
         {"a read-only page", read_only.string(), "it is read-only"},
         {"a link to nothing", (root / "dangling.html").string(), "it is a link to nothing there"},

@@ -4,8 +4,10 @@
 # headless Chromium and held against the JSON of the same run (open_report.py).
 #   report_test.sh native PATH_TO_zuna-check CASE
 #   report_test.sh wine PATH_TO_zuna-check.exe CASE
-# CASE: clean, compile-error, nan, growth, black, out (an OUT that cannot be
-# written), signal (SIGTERM mid-run), or names (under Wine: a folder named "k dir ü", a report replaced).
+# CASE: clean, compile-error, nan, growth, black, out (a page or CSV over what is
+# no file the user may write, and through a link), disk-full (the disk fills as the
+# page is written), signal (SIGTERM mid-run), signal-in-write (SIGTERM and SIGINT as
+# the page is put in place), or names (under Wine: a folder named "k dir ü", a report replaced).
 # Needs DATA_DIR and WORK_DIR (ctest sets them).
 set -uo pipefail
 
@@ -69,19 +71,150 @@ JsonSays()
     python3 -c 'import json, sys; run = json.load(open(sys.argv[1], encoding="utf-8")); sys.exit(0 if eval(sys.argv[2]) else 1)' "$1" "$2"
 }
 
+# The page's or the CSV's target as the test sees it: its kind, owner, mode and bytes
+Target()
+{
+    stat -c '%F %u %a %s' "$1" 2> /dev/null
+    [ -f "$1" ] && md5sum < "$1"
+    [ -L "$1" ] && readlink "$1"
+    return 0
+}
+
+# Says FILE PATTERN: a line of FILE matches, a Windows build's CR LF read as LF
+Says()
+{
+    tr -d '\r' < "$1" | grep -q -- "$2"
+}
+
+# As an ordinary user: root drops to nobody, whom the system lets write nothing of root's
+AsUser()
+{
+    if [ "$(id -u)" -eq 0 ]; then
+        setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+    else
+        "$@"
+    fi
+}
+
 if [ "$CASE" = out ]; then
+    # Targets made here, never the system's: a FIFO always, a device node (the null
+    # device's numbers) and another user's page where this runs as root
+    mkdir "$WORK/folder"
+    mkfifo "$WORK/fifo"
+    # Held open both ways here, so that a run that wrongly opened it would not wait for a reader
+    exec 3<> "$WORK/fifo"
+    echo "a read-only page" > "$WORK/read-only.html"
+    chmod 444 "$WORK/read-only.html"
+    ln -s "$WORK/gone.html" "$WORK/dangling.html"
+    # Windows opens a FIFO as a pipe
+    FIFO_IS="it is a FIFO (a named pipe), not a file"
+    [ "$KIND" = wine ] && FIFO_IS="it is a pipe, not a file"
+    TARGETS=("$WORK/no folder/r.html|there is no folder" "$WORK/folder|it is a folder" "$WORK/fifo|$FIFO_IS"
+        "$WORK/read-only.html|it is read-only")
+    [ "$KIND" = native ] && TARGETS+=("$WORK/dangling.html|it is a link to nothing there")
+    if [ "$(id -u)" -eq 0 ]; then
+        mknod "$WORK/device" c 1 3
+        TARGETS+=("$WORK/device|it is a device, not a file")
+        if [ "$KIND" = native ]; then
+            echo "their page" > "$WORK/theirs.html"
+            chown 65534:65534 "$WORK/theirs.html"
+            TARGETS+=("$WORK/theirs.html|it belongs to another user")
+        fi
+    else
+        echo "NOTE: not root: no device node nor another user's page made here"
+    fi
     # Refused before any GL work: without a display it would otherwise exit 1
-    for out in "$WORK/no folder/r.html" "$WORK"; do
-        env -u DISPLAY "$PROGRAM" "$DIR_ARG" --frames 3 --report "$out" > "$WORK/out.txt" 2> "$WORK/err.txt"
-        STATUS=$?
-        Check "'--report $out' exits 2 ($STATUS), before it needs a display" [ "$STATUS" -eq 2 ]
-        Check "and prints nothing on standard output" [ ! -s "$WORK/out.txt" ]
-        Check "and says why on standard error" grep -q "^zuna-check: FILE cannot be written: .*: \(there is no folder\|it is a folder\)" "$WORK/err.txt"
+    for target in "${TARGETS[@]}"; do
+        out="${target%%|*}"
+        why="${target#*|}"
+        before="$(Target "$out")"
+        for option in --report --csv; do
+            arguments=(--report "$(ProgramPath "$out")")
+            [ "$option" = --csv ] && arguments=(--trace 1 --csv "$(ProgramPath "$out")")
+            (unset DISPLAY; RunProgram "$PROGRAM" "$DIR_ARG" --frames 3 "${arguments[@]}") > "$WORK/out.txt" 2> "$WORK/err.txt"
+            STATUS=$?
+            Check "'$option $out' exits 2 ($STATUS), before it needs a display" [ "$STATUS" -eq 2 ]
+            Check "and prints nothing on standard output" [ ! -s "$WORK/out.txt" ]
+            Check "and says why on standard error: $why" grep -qF ": $why" "$WORK/err.txt"
+            Check "and leaves it as it was" [ "$(Target "$out")" = "$before" ]
+            Check "with nothing beside it" [ ! -e "$out.part" ]
+        done
     done
-    "$PROGRAM" "$DIR_ARG" --report > "$WORK/out.txt" 2> "$WORK/err.txt"
+    for option in --report --csv; do
+        RunProgram "$PROGRAM" "$DIR_ARG" $([ "$option" = --csv ] && echo --trace 1) "$option" '' > "$WORK/out.txt" 2> "$WORK/err.txt"
+        STATUS=$?
+        Check "'$option \"\"' exits 2 ($STATUS)" [ "$STATUS" -eq 2 ]
+        Check "and says '' names no file" grep -qF "zuna-check: $option needs FILE, and '' names none; usage" "$WORK/err.txt"
+    done
+    RunProgram "$PROGRAM" "$DIR_ARG" --report > "$WORK/out.txt" 2> "$WORK/err.txt"
     STATUS=$?
     Check "'--report' alone exits 2 ($STATUS)" [ "$STATUS" -eq 2 ]
-    Check "and says FILE is needed" grep -q "^zuna-check: --report needs FILE; usage" "$WORK/err.txt"
+    Check "and says FILE is needed" Says "$WORK/err.txt" "^zuna-check: --report needs FILE; usage"
+    if [ "$KIND" = native ]; then
+        # A read-only page of the user's own, in a folder they may write: as the user
+        mkdir "$WORK/users"
+        chmod 777 "$WORK/users"
+        AsUser sh -c 'echo "their read-only page" > "$1" && chmod 444 "$1"' sh "$WORK/users/page.html"
+        before="$(Target "$WORK/users/page.html")"
+        AsUser env -u DISPLAY "$PROGRAM" "$DIR_ARG" --frames 3 --report "$WORK/users/page.html" > "$WORK/out.txt" 2> "$WORK/err.txt"
+        STATUS=$?
+        Check "an ordinary user's read-only page is refused: exit 2 ($STATUS)" [ "$STATUS" -eq 2 ]
+        Check "and left as it was" [ "$(Target "$WORK/users/page.html")" = "$before" ]
+        Check "saying it is read-only" grep -qF ": it is read-only" "$WORK/err.txt"
+    fi
+    # A link is written through: the file it names gets the page or the rows, and the link stays
+    echo "an older page" > "$WORK/named.html"
+    echo "older rows" > "$WORK/named.csv"
+    ln -s named.html "$WORK/link.html"
+    ln -s named.csv "$WORK/link.csv"
+    RunProgram "$PROGRAM" "$DIR_ARG" --frames 2 --json --report "$(ProgramPath "$WORK/link.html")" --trace 1 \
+        --csv "$(ProgramPath "$WORK/link.csv")" > "$WORK/run.json" 2> "$WORK/err.txt"
+    STATUS=$?
+    Check "a run through links exits 0 ($STATUS)" [ "$STATUS" -eq 0 ]
+    Check "the page's link stays a link" [ -L "$WORK/link.html" ]
+    Check "and the CSV's" [ -L "$WORK/link.csv" ]
+    Check "the page went to the file the link names" grep -q '^<!DOCTYPE html>' "$WORK/named.html"
+    Check "and the rows too" grep -q '^frame,particle,stream' "$WORK/named.csv"
+    Check "with nothing left beside it" [ ! -e "$WORK/named.html.part" ]
+    exit
+fi
+
+if [ "$CASE" = disk-full ]; then
+    # The disk fills as the page is written: a file size limit, its signal ignored,
+    # fails the write as a full disk does (EFBIG for ENOSPC); the run's lines are short of it
+    REPORT="$WORK/report.html"
+    echo "an older page" > "$REPORT"
+    (trap '' XFSZ; ulimit -f 200; RunProgram "$PROGRAM" "$DIR_ARG" --frames 2 --report "$(ProgramPath "$REPORT")") \
+        > "$WORK/out.txt" 2> "$WORK/err.txt"
+    STATUS=$?
+    Check "a page that does not fit exits 1 ($STATUS)" [ "$STATUS" -eq 1 ]
+    Check "the run's lines are said" Says "$WORK/out.txt" '^zuna-check: .*, 2 of 2 frames run$'
+    Check "and a line says the page could not be written whole" \
+        Says "$WORK/err.txt" '^zuna-check: the report was not written: .*report\.html\.part: the page could not be written whole$'
+
+    Check "the older page is kept" [ "$(cat "$REPORT")" = "an older page" ]
+    Check "and nothing is left beside it" [ ! -e "$REPORT.part" ]
+    exit
+fi
+
+if [ "$CASE" = signal-in-write ]; then
+    # The signal comes as the whole page is put in place, injected at that very call,
+    # so a run that the signal ends there leaves it half done
+    for signal in TERM INT; do
+        REPORT="$WORK/report-$signal.html"
+        echo "an older page" > "$REPORT"
+        strace -f -qq -o "$WORK/strace-$signal.txt" -e trace=rename,renameat,renameat2 \
+            -e inject=rename,renameat,renameat2:signal=SIG$signal:when=1 \
+            "$PROGRAM" "$DIR_ARG" --frames 3 --json --report "$REPORT" > "$WORK/run.json" 2> "$WORK/err.txt"
+        STATUS=$?
+        Check "SIG$signal came as the page was put in place" grep -q -- "--- SIG$signal " "$WORK/strace-$signal.txt"
+        Check "the run exits 1 ($STATUS), as a signal ends a check" [ "$STATUS" -eq 1 ]
+        Check "and says the report was finished first" \
+            grep -q "^zuna-check: ended by .*SIG$signal.* while the report was written, which was finished first$" "$WORK/err.txt"
+        Check "the frames' findings are said" JsonSays "$WORK/run.json" 'run["frames_run"] == 3 and "series" in run'
+        Check "nothing is left beside the page" [ ! -e "$REPORT.part" ]
+        Check "the page is the whole new one: it opens and holds the JSON's figures" Opens "$REPORT" "$WORK/run.json"
+    done
     exit
 fi
 

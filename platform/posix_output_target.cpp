@@ -1,4 +1,4 @@
-#include "platform/file_owner.h"
+#include "platform/output_target.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,4 +7,10 @@ bool OwnedByAnotherUser(const std::string& path)
 {
     struct stat status;
     return stat(path.c_str(), &status) == 0 && status.st_uid != geteuid();
+}
+
+// A POSIX system's file types are std::filesystem's own
+std::string WhyNotADiskFile(const std::string&)
+{
+    return "";
 }
