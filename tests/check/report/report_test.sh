@@ -146,6 +146,16 @@ if [ "$CASE" = out ]; then
         Check "'$option \"\"' exits 2 ($STATUS)" [ "$STATUS" -eq 2 ]
         Check "and says '' names no file" grep -qF "zuna-check: $option needs FILE, and '' names none; usage" "$WORK/err.txt"
     done
+    # One past the last particle, alone or among others, as every index past it
+    for list in 1048576 0,1048576 5,1048576,7 99999999; do
+        (unset DISPLAY; RunProgram "$PROGRAM" "$DIR_ARG" --frames 3 --trace "$list" --csv "$(ProgramPath "$WORK/past.csv")") \
+            > "$WORK/out.txt" 2> "$WORK/err.txt"
+        STATUS=$?
+        Check "'--trace $list' exits 2 ($STATUS), before it needs a display" [ "$STATUS" -eq 2 ]
+        Check "and says which index is past the last" \
+            grep -qF "zuna-check: --trace: I is past the last particle, 1048575: ${list//*,1048576*/1048576}; usage" "$WORK/err.txt"
+        Check "and writes no CSV" [ ! -e "$WORK/past.csv" ]
+    done
     RunProgram "$PROGRAM" "$DIR_ARG" --report > "$WORK/out.txt" 2> "$WORK/err.txt"
     STATUS=$?
     Check "'--report' alone exits 2 ($STATUS)" [ "$STATUS" -eq 2 ]
