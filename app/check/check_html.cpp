@@ -31,8 +31,13 @@ std::string WhyReportCannotBeWritten(const std::string& path, std::string* targe
     std::string why = WhyOutputRefused(path, target);
     if (!why.empty())
         return why;
-    // The part file is where the page is written first, so it is the one tried
+    // The part file is where the page is written first, so it is the one tried; one
+    // left by a run ended early is written over, but never anything else of that name
     std::string part = PartPath(*target);
+    std::error_code error;
+    std::filesystem::file_status part_status = std::filesystem::symlink_status(Utf8Path(part), error);
+    if (std::filesystem::exists(part_status) && !std::filesystem::is_regular_file(part_status))
+        return part + " is there, and is no file of a page";
     FILE* file = fopen(part.c_str(), "wb");
     if (file == NULL)
         return strerror(errno);

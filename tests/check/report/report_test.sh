@@ -146,6 +146,19 @@ if [ "$CASE" = out ]; then
         Check "'$option \"\"' exits 2 ($STATUS)" [ "$STATUS" -eq 2 ]
         Check "and says '' names no file" grep -qF "zuna-check: $option needs FILE, and '' names none; usage" "$WORK/err.txt"
     done
+    # The page's own part file under a name that is no file's: never written through
+    # (natively: under Wine a link to nothing is no file there at all)
+    if [ "$KIND" = native ]; then
+        mkdir "$WORK/parted"
+        ln -s "$WORK/elsewhere.html" "$WORK/parted/page.html.part"
+        (unset DISPLAY; RunProgram "$PROGRAM" "$DIR_ARG" --frames 3 --report "$WORK/parted/page.html") \
+            > "$WORK/out.txt" 2> "$WORK/err.txt"
+        STATUS=$?
+        Check "a page whose part file is a link exits 2 ($STATUS)" [ "$STATUS" -eq 2 ]
+        Check "and says so" grep -qF "page.html.part is there, and is no file of a page" "$WORK/err.txt"
+        Check "and leaves it a link" [ -L "$WORK/parted/page.html.part" ]
+        Check "writing nothing through it" [ ! -e "$WORK/elsewhere.html" ]
+    fi
     # One past the last particle, alone or among others, as every index past it
     for list in 1048576 0,1048576 5,1048576,7 99999999; do
         (unset DISPLAY; RunProgram "$PROGRAM" "$DIR_ARG" --frames 3 --trace "$list" --csv "$(ProgramPath "$WORK/past.csv")") \
