@@ -213,8 +213,12 @@ int main(int argc, char** argv)
     if (summary.frames_skipped.empty())
         RunCheckedFrames(&gl_window, &run);
     DeleteSetPrograms(run.programs);
-    CloseTraceCsv(&run.trace);
+    std::string csv_cut_short = CloseTraceCsv(&run.trace);
 
     ShutDown(&gl_window);
-    return Finish(request, &run);
+    int status = Finish(request, &run);
+    if (csv_cut_short.empty())
+        return status;
+    fprintf(stderr, "zuna-check: %s\n", csv_cut_short.c_str());
+    return FAILURE_STATUS;
 }

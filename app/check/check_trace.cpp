@@ -64,12 +64,16 @@ void WriteTraceRows(CheckTrace* trace, int frame, int set)
         }
     }
     // A run that ends early (a frame that never returns, a signal) keeps the frames written
-    fflush(trace->csv);
+    if (fflush(trace->csv) != 0)
+        trace->cut_short = true;
 }
 
-void CloseTraceCsv(CheckTrace* trace)
+std::string CloseTraceCsv(CheckTrace* trace)
 {
-    if (trace->csv != NULL)
-        fclose(trace->csv);
+    if (trace->csv == NULL)
+        return "";
+    bool whole = !trace->cut_short && !ferror(trace->csv);
+    whole = fclose(trace->csv) == 0 && whole;
     trace->csv = NULL;
+    return whole ? "" : "--csv: " + trace->csv_path + ": the rows could not be written whole";
 }

@@ -217,6 +217,13 @@ if [ "$CASE" = disk-full ]; then
 
     Check "the older page is kept" [ "$(cat "$REPORT")" = "an older page" ]
     Check "and nothing is left beside it" [ ! -e "$REPORT.part" ]
+    # The CSV's rows fill the disk: 101 particles' rows are 36 KiB a frame
+    (trap '' XFSZ; ulimit -f 16; RunProgram "$PROGRAM" "$DIR_ARG" --frames 2 --trace "$(seq -s, 0 100)" \
+        --csv "$(ProgramPath "$WORK/rows.csv")") > "$WORK/out.txt" 2> "$WORK/err.txt"
+    STATUS=$?
+    Check "rows that do not fit exit 1 ($STATUS)" [ "$STATUS" -eq 1 ]
+    Check "and a line says they could not be written whole" \
+        Says "$WORK/err.txt" '^zuna-check: --csv: .*rows\.csv: the rows could not be written whole$'
     exit
 fi
 
