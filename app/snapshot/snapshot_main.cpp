@@ -11,6 +11,7 @@
 
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/output_file.h"
 #include "app/png_file.h"
 #include "app/run_supervision.h"
 #include "app/start_up.h"
@@ -93,8 +94,15 @@ static std::string WhyFileCannotBeCreated(const std::string& path)
     // A directory is no file, and opening a pipe or a device could block
     if (std::filesystem::is_directory(status))
         return strerror(EISDIR);
-    if (existed && !std::filesystem::is_regular_file(status))
-        return "not a regular file";
+    // A missing folder in the system's words, as this program has always said it
+    std::filesystem::path folder = Utf8Path(path).parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+        return strerror(ENOENT);
+    // As the checker's outputs: only a regular file the user may write, or none yet
+    std::string target;
+    std::string refused = WhyOutputRefused(path, &target);
+    if (!refused.empty())
+        return refused;
     FILE* file = fopen(path.c_str(), "ab");
     if (file == NULL)
         return strerror(errno);

@@ -90,6 +90,20 @@ BadArgumentTable()
     BadArguments "PATTERN does not end in .png: 'f_%d.gif'" shaders 3 f_%d.gif 1
     BadArguments "K is more than N: 4 > 3" shaders 3 f_%d.png 4
     BadArguments "PATTERN needs one %d or %0Wd" shaders 3 f.png 1
+    # What is no file the user may write is left as it was: a FIFO (held open both
+    # ways, so that a wrong open would not wait) and a read-only picture
+    rm -f a_fifo.png read_only.png
+    mkfifo a_fifo.png
+    exec 3<> a_fifo.png
+    echo "an older picture" > read_only.png
+    chmod 444 read_only.png
+    local fifo_is="it is a FIFO (a named pipe), not a file"
+    [ "$KIND" = wine ] && fifo_is="it is a pipe, not a file"
+    BadArguments "a_fifo.png: $fifo_is" shaders 3 a_fifo.png
+    BadArguments "read_only.png: it is read-only" shaders 3 read_only.png
+    Check "the FIFO is left a FIFO" [ -p a_fifo.png ]
+    Check "the read-only picture is left as it was" [ "$(cat read_only.png)" = "an older picture" ]
+    exec 3<&-
 }
 
 # DidNotLink PROGRAM_NAME SET ARGS...: exit 1, the build's lines on standard output and
