@@ -214,7 +214,6 @@ if [ "$CASE" = disk-full ]; then
     Check "the run's lines are said" Says "$WORK/out.txt" '^zuna-check: .*, 2 of 2 frames run$'
     Check "and a line says the page could not be written whole" \
         Says "$WORK/err.txt" '^zuna-check: the report was not written: .*report\.html\.part: the page could not be written whole$'
-
     Check "the older page is kept" [ "$(cat "$REPORT")" = "an older page" ]
     Check "and nothing is left beside it" [ ! -e "$REPORT.part" ]
     # The CSV's rows fill the disk: 101 particles' rows are 36 KiB a frame
