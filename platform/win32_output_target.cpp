@@ -10,6 +10,10 @@ bool OwnedByAnotherUser(const std::string&)
 
 std::string WhyNotADiskFile(const std::string& path)
 {
+    // The device namespace, \\.\NUL, \\.\CON or //./COM1, whether it opens or not
+    auto separator = [](char c) { return c == '\\' || c == '/'; };
+    if (path.size() >= 4 && separator(path[0]) && separator(path[1]) && path[2] == '.' && separator(path[3]))
+        return "it is a device, not a file";
     // Opened for no access at all: its type is asked, nothing read or written
     HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);

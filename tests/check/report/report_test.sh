@@ -140,6 +140,15 @@ if [ "$CASE" = out ]; then
             Check "with nothing beside it" [ ! -e "$out.part" ]
         done
     done
+    if [ "$KIND" = wine ]; then
+        # Windows' own devices by their names, in a folder or its device namespace
+        for out in NUL nul.html '\\.\NUL' '\\.\CON' '//./NUL'; do
+            (unset DISPLAY; RunProgram "$PROGRAM" "$DIR_ARG" --frames 3 --report "$out") > "$WORK/out.txt" 2> "$WORK/err.txt"
+            STATUS=$?
+            Check "'--report $out' exits 2 ($STATUS)" [ "$STATUS" -eq 2 ]
+            Check "and says it is a device" grep -qF ": it is a device, not a file; usage" "$WORK/err.txt"
+        done
+    fi
     for option in --report --csv; do
         RunProgram "$PROGRAM" "$DIR_ARG" $([ "$option" = --csv ] && echo --trace 1) "$option" '' > "$WORK/out.txt" 2> "$WORK/err.txt"
         STATUS=$?
