@@ -887,6 +887,17 @@ static std::string FieldName(const TIntermBinary* binary)
     return (*binary->getLeft()->getType().getStruct())[index].type->getFieldName().c_str();
 }
 
+// gl_PerVertex without a name: its members are named alone (gl_Position)
+static bool IsBuiltInBlock(const TIntermTyped* node)
+{
+    const TIntermSymbol* symbol = node->getAsSymbolNode();
+    if (symbol == NULL || symbol->getType().getBasicType() != glslang::EbtBlock ||
+        strncmp(symbol->getName().c_str(), "anon@", 5) != 0)
+        return false;
+    const glslang::TTypeList* members = symbol->getType().getStruct();
+    return members != NULL && !members->empty() && (*members)[0].type->getFieldName().compare(0, 3, "gl_") == 0;
+}
+
 // A read of a variable or a part of it picked by constants: pos, pos.x, shell.burst.z
 static bool IsAccessChain(const TIntermTyped* node)
 {
@@ -949,6 +960,8 @@ static std::string LValue(Generator& g, TIntermTyped* node)
         case glslang::EOpVectorSwizzle:
             return LValue(g, binary->getLeft()) + "." + Swizzle(binary);
         case glslang::EOpIndexDirectStruct:
+            if (IsBuiltInBlock(binary->getLeft()))
+                return FieldName(binary);
             return LValue(g, binary->getLeft()) + "." + FieldName(binary);
         case glslang::EOpIndexDirect:
             return LValue(g, binary->getLeft()) + "[" +
@@ -1420,7 +1433,14 @@ static void PrintStatement(Generator& g, TIntermNode* node, int indent, std::str
 struct SymbolCollector : glslang::TIntermTraverser {
     std::vector<TIntermSymbol*> symbols;
     std::vector<std::string> calls;
+    std::vector<TIntermBinary*> block_members;  // gl_Position and the like, as members of gl_PerVertex
     void visitSymbol(TIntermSymbol* node) override { symbols.push_back(node); }
+    bool visitBinary(glslang::TVisit, TIntermBinary* node) override
+    {
+        if (node->getOp() == glslang::EOpIndexDirectStruct && IsBuiltInBlock(node->getLeft()))
+            block_members.push_back(node);
+        return true;
+    }
     bool visitAggregate(glslang::TVisit, TIntermAggregate* node) override
     {
         if (node->getOp() == glslang::EOpFunctionCall)
@@ -1699,16 +1719,18 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
                 g.function_depths[callee] = g.function_depths[reached[i]] + 1;
                 reached.push_back(callee);
             }
-    if (!g.callees.count("main("))
-        Unsupported(g, "a stage without main()");
+    if (!g.callees.count("main(")) {
+        result.why_not = file_name + ": has no main()";
+        return result;
+    }
 
     // The stage's outputs, whose values end the run's records
-    std::vector<TIntermSymbol*> outputs;
+    std::vector<TIntermTyped*> outputs;
     std::set<std::string> output_names;
     for (TIntermSymbol* global : globals) {
         glslang::TStorageQualifier storage = global->getQualifier().storage;
         std::string name = global->getName().c_str();
-        if (name.compare(0, 3, "gl_") == 0)
+        if (name.compare(0, 3, "gl_") == 0 || IsBuiltInBlock(global))
             continue;
         if (global->getType().getBasicType() == glslang::EbtBlock || global->getType().getBasicType() == glslang::EbtSampler)
             Unsupported(g, std::string("the ") + (global->getType().getBasicType() == glslang::EbtBlock ? "block " : "sampler ") + name);
@@ -1726,6 +1748,11 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
             std::string name = symbol->getName().c_str();
             if ((built_in == glslang::EbvPosition || built_in == glslang::EbvPointSize) && output_names.insert(name).second)
                 outputs.push_back(symbol);
+        }
+        for (TIntermBinary* member : collector.block_members) {
+            glslang::TStorageQualifier storage = member->getLeft()->getQualifier().storage;
+            if (storage == glslang::EvqVaryingOut && output_names.insert(FieldName(member)).second)
+                outputs.push_back(member);
         }
     }
 
@@ -1769,8 +1796,8 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
     g.depth = 0;
     g.statement = -1;
     std::string outputs_text = "void zuna_outputs()\n{\n";
-    for (TIntermSymbol* output : outputs) {
-        std::string name = output->getName().c_str();
+    for (TIntermTyped* output : outputs) {
+        std::string name = LValue(g, output);
         Declaration declared = FindDeclaration(text.c_str(), "out", name);
         int node = AddNode(g, NODE_OUTPUT, output, &output->getType(), name, "");
         if (declared.line > 0) {
@@ -1788,7 +1815,7 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
             globals_text += found.text + "\n";
     for (TIntermSymbol* global : globals) {
         std::string name = global->getName().c_str();
-        if (name.compare(0, 3, "gl_") == 0 || initialized.count(global->getId()))
+        if (name.compare(0, 3, "gl_") == 0 || IsBuiltInBlock(global) || initialized.count(global->getId()))
             continue;
         const glslang::TQualifier& qualifier = global->getQualifier();
         std::string storage;
