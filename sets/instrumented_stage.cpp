@@ -826,8 +826,27 @@ static size_t LeftmostOffset(Generator& g, TIntermNode* node)
     if (finder.line == INT_MAX)
         return std::string::npos;
     size_t at = SourceOffset(*g.source, finder.line, finder.column);
-    // A parenthesis the tree does not keep may open the statement
     const std::string& code = g.source->code;
+    // A call is placed past its name: "f(" before the leftmost argument starts it
+    for (;;) {
+        size_t before = at;
+        while (before > 0 && (code[before - 1] == ' ' || code[before - 1] == '\t'))
+            before--;
+        if (before == 0 || code[before - 1] != '(')
+            break;
+        size_t name_end = before - 1;
+        while (name_end > 0 && (code[name_end - 1] == ' ' || code[name_end - 1] == '\t'))
+            name_end--;
+        size_t name = name_end;
+        while (name > 0 && IsNameCharacter(code[name - 1]))
+            name--;
+        std::string word = code.substr(name, name_end - name);
+        if (name == name_end || !IsNameStart(code[name]) || word == "if" || word == "while" || word == "for" ||
+            word == "switch" || word == "return")
+            break;
+        at = name;
+    }
+    // A parenthesis the tree does not keep may open the statement
     while (at != std::string::npos && at > 0) {
         size_t before = at;
         while (before > 0 && (code[before - 1] == ' ' || code[before - 1] == '\t'))
@@ -1160,9 +1179,10 @@ static int AddStatement(Generator& g, const TIntermNode* node, size_t begin, con
     added.operation = operation;
     added.depth = g.depth;
     added.components = 0;
-    if (type != NULL && type->getBasicType() != glslang::EbtVoid && Recordable(*type)) {
+    if (type != NULL && type->getBasicType() != glslang::EbtVoid) {
         added.type = TypeName(g, *type);
-        added.components = ComponentCount(*type, &added.is_float);
+        if (Recordable(*type))
+            added.components = ComponentCount(*type, &added.is_float);
     }
     g.nodes.push_back(added);
     return (int)g.nodes.size() - 1;
@@ -1269,9 +1289,24 @@ static void PrintLoop(Generator& g, TIntermLoop* loop, int indent, std::string& 
             text = SpanText(*g.source, header);
             begin = header.begin;
         } else {
+            // A do loop's test: "while (" ... ")" before the test's leftmost place
             size_t at = LeftmostOffset(g, test);
-            text = "while (" + Text(g, test) + ")";
-            begin = at;
+            size_t open = at;
+            while (open != std::string::npos && open > 0 && strchr(" \t\n(", code[open - 1]) != NULL && code[open] != '(')
+                open--;
+            size_t word = open;
+            while (word > 0 && strchr(" \t\n", code[word - 1]) != NULL)
+                word--;
+            if (at != std::string::npos && code[open] == '(' && word >= 5 && code.compare(word - 5, 5, "while") == 0 &&
+                MatchingBracket(code, open) != std::string::npos) {
+                size_t close = MatchingBracket(code, open);
+                begin = word - 5;
+                text = SpanText(*g.source, {begin, close + 1});
+                test_span = {open + 1, close};
+            } else {
+                text = "while (" + Text(g, test) + ")";
+                begin = at;
+            }
         }
         int statement = AddStatement(g, loop, begin, text, keyword, &test->getType());
         int outer = g.statement;

@@ -77,6 +77,83 @@ void main()
 }
 )";
 
+// What the gallery does not write: a switch, a do loop, endless loops left by
+// break, out arguments, matrices, integer vectors, arrays, a struct holding one
+const char* const BROAD = R"(#version 330
+layout(location = 0) in vec4 pos;
+layout(location = 1) in vec4 acc;
+layout(location = 2) in vec4 state;
+out vec4 nextpos;
+out vec4 nextacc;
+out vec4 nextstate;
+struct Pair {
+    vec2 a;
+    float b[2];
+};
+const float TABLE[3] = float[3](1.0, 2.0, 4.0);
+float g = 3.0;
+uniform float scale;
+
+void Split(vec4 v, out vec2 lo, out vec2 hi)
+{
+    lo = v.xy;
+    hi = v.zw;
+}
+
+int Pick(int k)
+{
+    switch (k) {
+    case 0:
+        return 10;
+    case 1:
+    case 2:
+        k += 5;
+        break;
+    default:
+        return -1;
+    }
+    return k;
+}
+
+void main()
+{
+    mat2 m = mat2(pos.x, pos.y, pos.z, pos.w);
+    vec2 v = m * acc.xy;
+    vec2 lo, hi;
+    Split(state, lo, hi);
+    float sum = 0.0;
+    int i = 0;
+    do {
+        sum += TABLE[i];
+        i++;
+    } while (i < 3);
+    float arr[2];
+    arr[0] = sum;
+    arr[1] = g;
+    int j = int(pos.x) & 1;
+    Pair p = Pair(v, arr);
+    ivec2 w = ivec2(3, -4) >> 1;
+    uvec3 u = uvec3(7u, 8u, 9u) % uvec3(3u);
+    bvec2 b = lessThan(lo, hi);
+    nextpos = vec4(v, p.b[j], float(Pick(i - 2)));
+    nextacc = vec4(determinant(m), transpose(m)[0], any(b) ? 1.0 : 0.0);
+    nextstate = vec4(vec2(w), float(u.x), scale + g) + vec4(m[1], lo);
+    while (true) {
+        if (sum > 0.0)
+            break;
+        continue;
+    }
+    for (;;) {
+        g += 1.0;
+        if (g > 4.0)
+            break;
+    }
+    nextstate.w += g + float(gl_InstanceID);
+    nextpos *= 1.0;
+    g++;
+}
+)";
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -250,6 +327,47 @@ TEST(InstrumentedStageTest, ExpressionsNameTheirOperandsAndLValuesAreNotNodes)
     EXPECT_NE(early.text.find("uniform int zuna_vertex_id;"), std::string::npos);
     EXPECT_NE(early.text.find("zuna_vertex_id))"), std::string::npos) << early.text;
     EXPECT_EQ(early.text.find("gl_VertexID"), early.text.rfind("gl_VertexID")) << early.text;
+}
+
+TEST(InstrumentedStageTest, ConstructsBeyondTheGalleryAreFollowed)
+{
+    InstrumentedStage stage = InstrumentStage("broad.fx", BROAD, GL_VERTEX_SHADER);
+    ASSERT_TRUE(stage.parsed) << stage.why_not;
+    EXPECT_EQ(FrontEndErrors(stage.text), "");
+    struct Row {
+        const char* text;
+        int line, column;
+        const char* operation;
+        const char* type;
+        int components;
+    };
+    const Row rows[] = {
+        {"switch (k)", 24, 5, "switch", "int", 1},
+        {"k += 5;", 29, 9, "+=", "int", 1},
+        {"break;", 30, 9, "break", "", 0},
+        {"return -1;", 32, 9, "return", "int", 1},
+        {"mat2 m = mat2(pos.x, pos.y, pos.z, pos.w);", 39, 5, "=", "mat2", 4},
+        {"Split(state, lo, hi);", 42, 5, "Split", "", 0},
+        {"while (i < 3)", 48, 7, "do", "bool", 1},
+        {"sum += TABLE[i];", 46, 9, "+=", "float", 1},
+        {"Pair p = Pair(v, arr);", 53, 5, "=", "Pair", 0},
+        {"uvec3 u = uvec3(7u, 8u, 9u) % uvec3(3u);", 55, 5, "=", "uvec3", 3},
+        {"while (true)", 60, 5, "while", "bool", 1},
+        {"continue;", 63, 9, "continue", "", 0},
+        {"nextstate.w += g + float(gl_InstanceID);", 70, 5, "+=", "float", 1},
+    };
+    for (const Row& row : rows) {
+        int found = Statement(stage, row.text);
+        ASSERT_GE(found, 0) << row.text;
+        const InstrumentedNode& node = stage.nodes[found];
+        EXPECT_EQ(node.line, row.line) << row.text;
+        EXPECT_EQ(node.column, row.column) << row.text;
+        EXPECT_EQ(node.operation, row.operation) << row.text;
+        EXPECT_EQ(node.type, row.type) << row.text;
+        EXPECT_EQ(node.components, row.components) << row.text;
+    }
+    // Out arguments are written, not read: only the value argument is an operand
+    EXPECT_EQ(OperandTexts(stage, Statement(stage, "Split(state, lo, hi);")), (std::vector<std::string>{"state"}));
 }
 
 TEST(InstrumentedStageTest, EveryShippedAndGalleryStageGivesACopyTheFrontEndTakes)
@@ -529,6 +647,51 @@ TEST_F(InstrumentedCopyOnRealGlTest, AnEarlyReturnRecordsTheOutputsAndEndsTheRun
     // The particle's index stood in for gl_VertexID
     EXPECT_EQ(records[records.size() - 2].bits[0], Bits(41.0f));
     EXPECT_EQ(records.back().bits[0], Bits(5.0f));
+}
+
+// The outputs of the copy, as its last records
+std::vector<RunRecord> OutputRecords(const InstrumentedStage& stage, const std::vector<RunRecord>& records)
+{
+    std::vector<RunRecord> outputs;
+    for (const RunRecord& record : records)
+        if (stage.nodes[record.node].kind == NODE_OUTPUT)
+            outputs.push_back(record);
+    return outputs;
+}
+
+TEST_F(InstrumentedCopyOnRealGlTest, TheCopyOfConstructsBeyondTheGalleryGivesTheStagesOutputs)
+{
+    InstrumentedStage stage = InstrumentStage("broad.fx", BROAD, GL_VERTEX_SHADER);
+    ASSERT_TRUE(stage.parsed) << stage.why_not;
+    const std::vector<std::string> captures = {"nextpos", "nextacc", "nextstate"};
+    std::string log;
+    GLuint original = BuildVertexProgram(BROAD, captures, &log);
+    ASSERT_NE(original, 0u) << log;
+    for (float x : {2.5f, 3.25f}) {
+        const float particle[12] = {x, -0.5f, 0.75f, 1.5f, 2.0f, -3.0f, 0, 0, 0.25f, 1.0f, 0.5f, -2.0f};
+        std::vector<std::vector<uint32_t>> own = DrawPoints(original, particle, 3, 1, 3);
+        uint32_t made = 0;
+        std::vector<RunRecord> records = RunCopy(stage, particle, 3, 1024, &made);
+        ASSERT_EQ(records.size(), made);
+        std::vector<RunRecord> outputs = OutputRecords(stage, records);
+        ASSERT_EQ(outputs.size(), 3u);
+        for (int o = 0; o < 3; o++)
+            for (int c = 0; c < 4; c++)
+                EXPECT_EQ(outputs[o].bits[c], own[o][c]) << captures[o] << "[" << c << "] at x " << x;
+        // The matrix comes in two pieces, a column each
+        int matrix = Statement(stage, "mat2 m = mat2(pos.x, pos.y, pos.z, pos.w);");
+        std::vector<RunRecord> pieces;
+        for (const RunRecord& record : records)
+            if (record.node == matrix)
+                pieces.push_back(record);
+        ASSERT_EQ(pieces.size(), 2u);
+        EXPECT_EQ(pieces[0].piece, 0u);
+        EXPECT_EQ(pieces[1].piece, 1u);
+        EXPECT_EQ(pieces[1].bits[0], Bits(particle[2]));
+        EXPECT_EQ(pieces[1].bits[1], Bits(particle[3]));
+        EXPECT_EQ(pieces[1].bits[2], 0u);
+    }
+    glDeleteProgram(original);
 }
 
 int UlpsApart(uint32_t a, uint32_t b)
