@@ -885,6 +885,8 @@ static std::string SymbolCode(Generator& g, const TIntermSymbol* symbol)
         return "zuna_vertex_id";
     if (symbol->getQualifier().builtIn == glslang::EbvInstanceId || name == "gl_InstanceID")
         return "0";
+    if (name == "gl_PrimitiveIDIn")
+        return "zuna_vertex_id";
     auto local = g.local_names.find(symbol->getId());
     return local == g.local_names.end() ? name : local->second;
 }
@@ -1338,7 +1340,9 @@ static void PrintLoop(Generator& g, TIntermLoop* loop, int indent, std::string& 
 // back in any other
 static std::string BeforeReturn(Generator& g)
 {
-    return g.in_main ? "zuna_outputs(); " : "zuna_depth -= 1u; ";
+    if (!g.in_main)
+        return "zuna_depth -= 1u; ";
+    return g.language == EShLangGeometry ? "zuna_finish(); " : "zuna_outputs(); zuna_finish(); ";
 }
 
 static void PrintBranch(Generator& g, TIntermBranch* branch, int indent, std::string& out)
@@ -1448,6 +1452,22 @@ static void PrintStatement(Generator& g, TIntermNode* node, int indent, std::str
                 PrintStatement(g, child, indent + 1, out);
         out += Indent(indent) + "}\n";
         return;
+    }
+    if (TIntermAggregate* call = node->getAsAggregate()) {
+        TOperator op = call->getOp();
+        if (op == glslang::EOpEmitVertex || op == glslang::EOpEndPrimitive) {
+            // What the stage emits is recorded, not emitted: the copy emits its own record
+            SourceSpan span;
+            size_t begin;
+            std::string text;
+            StatementSpans(g, call, &span, &begin, &text);
+            if (begin == std::string::npos || text.empty())
+                text = op == glslang::EOpEmitVertex ? "EmitVertex();" : "EndPrimitive();";
+            int statement = AddStatement(g, call, begin, text, op == glslang::EOpEmitVertex ? "EmitVertex" : "EndPrimitive", NULL);
+            out += Indent(indent) + "zuna_mark(" + std::to_string(statement) + "u);" +
+                   (op == glslang::EOpEmitVertex ? " zuna_outputs();" : "") + "\n";
+            return;
+        }
     }
     if (TIntermTyped* expression = node->getAsTyped()) {
         // A constant alone does nothing
@@ -1653,12 +1673,13 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
 {
     InstrumentedStage result;
     result.captured = CAPTURED;
-    if (stage != GL_VERTEX_SHADER) {
-        result.why_not = file_name + ": only vertex stages can be inspected";
+    if (stage != GL_VERTEX_SHADER && stage != GL_GEOMETRY_SHADER) {
+        result.why_not = file_name + ": only vertex and geometry stages can be inspected";
         return result;
     }
+    EShLanguage language = stage == GL_GEOMETRY_SHADER ? EShLangGeometry : EShLangVertex;
     StartFrontEnd();
-    glslang::TShader shader(EShLangVertex);
+    glslang::TShader shader(language);
     std::string error;
     if (!ParseStage(shader, text, &error)) {
         result.why_not = file_name + ":" + error;
@@ -1684,6 +1705,15 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
 
     Generator g;
     g.source = &source;
+    g.language = language;
+    if (language == EShLangGeometry && intermediate->getInputPrimitive() != glslang::ElgPoints) {
+        result.why_not = file_name + ": a geometry stage over other primitives than points, which the inspector does not follow";
+        return result;
+    }
+    if (language == EShLangGeometry && intermediate->getInvocations() > 1) {
+        result.why_not = file_name + ": a geometry stage of many invocations, which the inspector does not follow";
+        return result;
+    }
     g.consts = FindConsts(source);
 
     // The stage's parts: its functions, its globals and their initializers
@@ -1823,7 +1853,10 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
         if (body != NULL)
             for (TIntermNode* statement : body->getSequence())
                 PrintStatement(g, statement, 1, definitions);
-        definitions += g.in_main ? "    zuna_outputs();\n" : "    zuna_depth -= 1u;\n";
+        if (g.in_main)
+            definitions += g.language == EShLangGeometry ? "    zuna_finish();\n" : "    zuna_outputs();\n    zuna_finish();\n";
+        else
+            definitions += "    zuna_depth -= 1u;\n";
         definitions += "}\n\n";
     }
 
@@ -1841,7 +1874,12 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
         }
         outputs_text += "    " + Record(g, output->getType(), node, name) + ";\n";
     }
-    outputs_text += "    zuna_record_tag.y = uint(zuna_count);\n}\n\n";
+    outputs_text += "}\n\n";
+    // The run's count in every record; a geometry stage's invocation emits its one point
+    outputs_text += "void zuna_finish()\n{\n    zuna_record_tag.y = uint(zuna_count);\n";
+    if (language == EShLangGeometry)
+        outputs_text += "    gl_Position = vec4(0.0);\n    EmitVertex();\n    EndPrimitive();\n";
+    outputs_text += "}\n\n";
 
     // The globals, the const declarations as written, and the initialized globals
     std::string globals_text;
@@ -1900,23 +1938,25 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
     for (const std::string& extension : intermediate->getRequestedExtensions())
         copy += "#extension " + extension + " : enable\n";
     copy += "// Recording copy of " + file_name + ": record j of the run goes to vertex j's outputs\n";
+    if (language == EShLangGeometry)
+        copy += "layout(points) in;\nlayout(points, max_vertices = 1) out;\n";
     copy += "uniform int zuna_vertex_id;\n"
             "flat out uvec4 zuna_record_tag;\n"
             "flat out uvec4 zuna_record_bits;\n"
             "int zuna_count = 0;\n"
             "uint zuna_depth = 0u;\n\n"
             "void zuna_put(uint node, uint piece, uvec4 bits)\n{\n"
-            "    if (zuna_count == gl_VertexID) {\n"
+            "    if (zuna_count == " + std::string(language == EShLangGeometry ? "gl_PrimitiveIDIn" : "gl_VertexID") + ") {\n"
             "        zuna_record_tag = uvec4(node + 1u, 0u, piece, zuna_depth);\n"
             "        zuna_record_bits = bits;\n"
             "    }\n"
             "    zuna_count += 1;\n}\n\n"
             "void zuna_mark(uint node)\n{\n    zuna_put(node, 0u, uvec4(0u));\n}\n\n";
-    copy += structs_text + globals_text + "\n" + recorders_text + "\n" + prototypes + "void zuna_outputs();\n\n" +
+    copy += structs_text + globals_text + "\n" + recorders_text + "\n" + prototypes + "void zuna_outputs();\nvoid zuna_finish();\n\n" +
             definitions + outputs_text;
 
     // The copy is held to the front end too: a copy it rejects is never handed out
-    glslang::TShader check(EShLangVertex);
+    glslang::TShader check(language);
     if (!ParseStage(check, copy, &error)) {
         result.why_not = file_name + ": the inspector's copy of it does not compile:" + error;
         return result;

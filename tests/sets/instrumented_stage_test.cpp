@@ -166,9 +166,20 @@ std::vector<std::string> StageFiles()
 {
     std::vector<std::string> files;
     for (const char* set : {"data", "examples/attractor", "examples/fireworks", "examples/fountain", "examples/ink"})
-        for (const char* stage : {"tfvs.fx", "rendervs.fx"})
+        for (const char* stage : {"tfvs.fx", "rendervs.fx", "rendergs.fx"})
             files.push_back(std::string(SOURCE_DIR) + "/" + set + "/" + stage);
     return files;
+}
+
+bool IsGeometry(const std::string& file)
+{
+    return file.find("rendergs.fx") != std::string::npos;
+}
+
+// The vertex stage a set's geometry stage runs after
+std::string VertexStageOf(const std::string& file)
+{
+    return IsGeometry(file) ? ReadFile(file.substr(0, file.rfind('/')) + "/rendervs.fx") : "";
 }
 
 // The nodes of a kind written at a line and column
@@ -204,13 +215,13 @@ uint32_t Bits(float value)
     return bits;
 }
 
-// The front end's verdict on a vertex stage, "" when it takes it
-std::string FrontEndErrors(const std::string& text)
+// The front end's verdict on a stage, "" when it takes it
+std::string FrontEndErrors(const std::string& text, EShLanguage language = EShLangVertex)
 {
     glslang::InitializeProcess();
     std::string errors;
     {
-        glslang::TShader shader(EShLangVertex);
+        glslang::TShader shader(language);
         const char* strings[] = {text.c_str()};
         shader.setStrings(strings, 1);
         if (!shader.parse(GetDefaultResources(), 110, false, EShMsgDefault))
@@ -375,9 +386,9 @@ TEST(InstrumentedStageTest, EveryShippedAndGalleryStageGivesACopyTheFrontEndTake
     for (const std::string& file : StageFiles()) {
         std::string text = ReadFile(file);
         ASSERT_FALSE(text.empty()) << file;
-        InstrumentedStage stage = InstrumentStage(file, text, GL_VERTEX_SHADER);
+        InstrumentedStage stage = InstrumentStage(file, text, IsGeometry(file) ? GL_GEOMETRY_SHADER : GL_VERTEX_SHADER);
         ASSERT_TRUE(stage.parsed) << file << ": " << stage.why_not;
-        EXPECT_EQ(FrontEndErrors(stage.text), "") << file;
+        EXPECT_EQ(FrontEndErrors(stage.text, IsGeometry(file) ? EShLangGeometry : EShLangVertex), "") << file;
         int statements = 0;
         int outputs = 0;
         for (const InstrumentedNode& node : stage.nodes) {
@@ -389,9 +400,9 @@ TEST(InstrumentedStageTest, EveryShippedAndGalleryStageGivesACopyTheFrontEndTake
             // The table says what the stage wrote, never the copy's own names
             EXPECT_EQ(node.text.find("zuna_"), std::string::npos) << file << ": " << node.text;
         }
-        EXPECT_GT(statements, 10) << file;
-        // nextpos, nextacc, nextstate; v_colour, v_visible, gl_Position
-        EXPECT_EQ(outputs, 3) << file;
+        EXPECT_GT(statements, IsGeometry(file) ? 3 : 10) << file;
+        // nextpos, nextacc, nextstate; v_colour, v_visible, gl_Position; g_colour, gl_Position
+        EXPECT_EQ(outputs, IsGeometry(file) ? 2 : 3) << file;
     }
 }
 
@@ -401,8 +412,14 @@ TEST(InstrumentedStageTest, AStageTheFrontEndRejectsOrTheInspectorDoesNotFollowI
         const char* name;
         const char* text;
         const char* why;
+        GLenum stage = GL_VERTEX_SHADER;
     };
     const Case cases[] = {
+        {"a geometry stage over triangles",
+         "#version 330\nlayout(triangles) in;\nlayout(points, max_vertices = 1) out;\nvoid main()\n{\n    EmitVertex();\n}\n",
+         "bad.fx: a geometry stage over other primitives than points", GL_GEOMETRY_SHADER},
+        {"a fragment stage", "#version 330\nout vec4 c;\nvoid main()\n{\n    c = vec4(1.0);\n}\n",
+         "bad.fx: only vertex and geometry stages", GL_FRAGMENT_SHADER},
         {"a syntax error", "#version 330\nvoid main()\n{\n    float x = ;\n}\n", "bad.fx:4:"},
         {"an undeclared name", "#version 330\nout vec4 o;\nvoid main()\n{\n    o = vec4(y);\n}\n", "bad.fx:5: 'y'"},
         {"a texture", "#version 330\nuniform sampler2D s;\nout vec4 o;\nvoid main()\n{\n    o = texture(s, vec2(0.5));\n}\n",
@@ -414,7 +431,7 @@ TEST(InstrumentedStageTest, AStageTheFrontEndRejectsOrTheInspectorDoesNotFollowI
         {"an empty file", "", "bad.fx:"},
     };
     for (const Case& c : cases) {
-        InstrumentedStage stage = InstrumentStage("bad.fx", c.text, GL_VERTEX_SHADER);
+        InstrumentedStage stage = InstrumentStage("bad.fx", c.text, c.stage);
         EXPECT_FALSE(stage.parsed) << c.name;
         EXPECT_EQ(stage.why_not.rfind(c.why, 0), 0u) << c.name << ": " << stage.why_not;
         EXPECT_EQ(stage.why_not.find('\n'), std::string::npos) << c.name << ": " << stage.why_not;
@@ -424,10 +441,9 @@ TEST(InstrumentedStageTest, AStageTheFrontEndRejectsOrTheInspectorDoesNotFollowI
 
 // ---- on real GL ----
 
-// The copy's or the stage's program, with the compile log on failure
-GLuint BuildVertexProgram(const std::string& text, const std::vector<std::string>& captures, std::string* log)
+GLuint CompileStage(GLenum type, const std::string& text, std::string* log)
 {
-    GLuint shader = glCreateShader(GL_VERTEX_SHADER);
+    GLuint shader = glCreateShader(type);
     const char* source = text.c_str();
     glShaderSource(shader, 1, &source, NULL);
     glCompileShader(shader);
@@ -440,8 +456,31 @@ GLuint BuildVertexProgram(const std::string& text, const std::vector<std::string
         glDeleteShader(shader);
         return 0;
     }
+    return shader;
+}
+
+// The copy's or the stage's program (and a geometry stage's), with the log on failure
+GLuint BuildVertexProgram(const std::string& text, const std::vector<std::string>& captures, std::string* log,
+                          const std::string& geometry = "")
+{
+    GLuint shader = CompileStage(GL_VERTEX_SHADER, text, log);
+    if (shader == 0)
+        return 0;
+    GLuint geometry_shader = 0;
+    if (!geometry.empty()) {
+        geometry_shader = CompileStage(GL_GEOMETRY_SHADER, geometry, log);
+        if (geometry_shader == 0) {
+            glDeleteShader(shader);
+            return 0;
+        }
+    }
+    char buffer[4096] = "";
     GLuint program = glCreateProgram();
     glAttachShader(program, shader);
+    if (geometry_shader != 0) {
+        glAttachShader(program, geometry_shader);
+        glDeleteShader(geometry_shader);
+    }
     std::vector<const char*> names;
     for (const std::string& capture : captures)
         names.push_back(capture.c_str());
@@ -510,12 +549,14 @@ struct RunRecord {
     uint32_t bits[4] = {0, 0, 0, 0};
 };
 
-// The copy run on one particle as vertex_id: its records in order, and how many the run made
+// The copy run on one particle as vertex_id: its records in order, and how many the
+// run made; a geometry stage's copy after the vertex stage given
 std::vector<RunRecord> RunCopy(const InstrumentedStage& stage, const float particle[12], int vertex_id, int bound,
-                               uint32_t* made)
+                               uint32_t* made, const std::string& vertex_stage = "")
 {
     std::string log;
-    GLuint program = BuildVertexProgram(stage.text, stage.captured, &log);
+    GLuint program = vertex_stage.empty() ? BuildVertexProgram(stage.text, stage.captured, &log)
+                                          : BuildVertexProgram(vertex_stage, stage.captured, &log, stage.text);
     EXPECT_NE(program, 0u) << log;
     if (program == 0)
         return {};
@@ -548,10 +589,11 @@ protected:
 TEST_F(InstrumentedCopyOnRealGlTest, EveryShippedAndGalleryCopyCompilesAndLinksOnTheDriver)
 {
     for (const std::string& file : StageFiles()) {
-        InstrumentedStage stage = InstrumentStage(file, ReadFile(file), GL_VERTEX_SHADER);
+        InstrumentedStage stage = InstrumentStage(file, ReadFile(file), IsGeometry(file) ? GL_GEOMETRY_SHADER : GL_VERTEX_SHADER);
         ASSERT_TRUE(stage.parsed) << file << ": " << stage.why_not;
         std::string log;
-        GLuint program = BuildVertexProgram(stage.text, stage.captured, &log);
+        GLuint program = IsGeometry(file) ? BuildVertexProgram(VertexStageOf(file), stage.captured, &log, stage.text)
+                                          : BuildVertexProgram(stage.text, stage.captured, &log);
         EXPECT_NE(program, 0u) << file << ": " << log;
         glDeleteProgram(program);
     }
@@ -690,6 +732,49 @@ TEST_F(InstrumentedCopyOnRealGlTest, TheCopyOfConstructsBeyondTheGalleryGivesThe
         EXPECT_EQ(pieces[1].bits[0], Bits(particle[2]));
         EXPECT_EQ(pieces[1].bits[1], Bits(particle[3]));
         EXPECT_EQ(pieces[1].bits[2], 0u);
+    }
+    glDeleteProgram(original);
+}
+
+// The draw's geometry stage for its point: the statements that ran, and what it
+// emitted (gl_Position and g_colour) as the real stage emits it, for a star shown and one not
+TEST_F(InstrumentedCopyOnRealGlTest, TheGeometryCopyRecordsWhatItEmittedAsTheStageEmitsIt)
+{
+    std::string vertex_stage = ReadFile(std::string(SOURCE_DIR) + "/data/rendervs.fx");
+    std::string text = ReadFile(std::string(SOURCE_DIR) + "/data/rendergs.fx");
+    InstrumentedStage stage = InstrumentStage("rendergs.fx", text, GL_GEOMETRY_SHADER);
+    ASSERT_TRUE(stage.parsed) << stage.why_not;
+    EXPECT_EQ(FrontEndErrors(stage.text, EShLangGeometry), "");
+    const std::vector<std::string> captures = {"gl_Position", "g_colour"};
+    std::string log;
+    GLuint original = BuildVertexProgram(vertex_stage, captures, &log, text);
+    ASSERT_NE(original, 0u) << log;
+    // A star in its life on screen, and one not started
+    const float shown[12] = {0.3f, 0.2f, 0.01f, 1.0f, 0.5f, 0.6f, 0.1f, 0.02f, 2.0f, 10.0f, 0.5f, 2.3f};
+    const float hidden[12] = {0.3f, 0.2f, 0.01f, 1.0f, 0.5f, 0.6f, 0.1f, 0.02f, 2.0f, 10.0f, 0.5f, 0.2f};
+    for (const float* particle : {shown, hidden}) {
+        bool visible = particle == shown;
+        std::vector<std::vector<uint32_t>> own = DrawPoints(original, particle, 0, 1, 2);
+        uint32_t made = 0;
+        std::vector<RunRecord> records = RunCopy(stage, particle, 9, 64, &made, vertex_stage);
+        ASSERT_EQ(records.size(), made);
+        std::vector<std::string> texts;
+        for (const RunRecord& record : records)
+            if (stage.nodes[record.node].kind == NODE_STATEMENT || stage.nodes[record.node].kind == NODE_OUTPUT)
+                texts.push_back(stage.nodes[record.node].text);
+        if (!visible) {
+            EXPECT_EQ(texts, (std::vector<std::string>{"if (v_visible[0] > 0.5)"}));
+            continue;
+        }
+        ASSERT_EQ(texts, (std::vector<std::string>{"if (v_visible[0] > 0.5)", "gl_Position = gl_in[0].gl_Position;",
+                                                   "g_colour = v_colour[0];", "EmitVertex();", "g_colour",
+                                                   "gl_Position", "EndPrimitive();"}));
+        std::vector<RunRecord> outputs = OutputRecords(stage, records);
+        ASSERT_EQ(outputs.size(), 2u);
+        for (int c = 0; c < 4; c++)
+            EXPECT_EQ(outputs[1].bits[c], own[0][c]) << "gl_Position[" << c << "]";
+        for (int c = 0; c < 3; c++)
+            EXPECT_EQ(outputs[0].bits[c], own[1][c]) << "g_colour[" << c << "]";
     }
     glDeleteProgram(original);
 }
