@@ -90,6 +90,8 @@ struct Generator {
     std::vector<InstrumentedNode> nodes;
     std::map<const TIntermNode*, SourceSpan> spans;
     std::vector<std::string> recorder_names;
+    std::vector<std::string> returner_names;
+    std::map<std::string, std::string> returners;  // a function's return recorded, by its name
     std::map<std::string, const TType*> recorders;
     std::vector<const TType*> structs;
     std::set<std::string> struct_names;
@@ -103,6 +105,8 @@ struct Generator {
     int depth = 0;
     bool in_main = false;
     bool plain = false;                 // printing a text for the table: nothing recorded
+    bool shadow = false;                // printing a statement's operands apart from it
+    std::vector<std::string> same_types;
 };
 
 static void Unsupported(Generator& g, const std::string& what)
@@ -935,6 +939,41 @@ static bool IsAccessChain(const TIntermTyped* node)
 static std::string Text(Generator& g, TIntermTyped* node);
 static std::string OperationOf(Generator& g, TIntermTyped* node);
 
+// Whether a statement's expression calls nothing and writes nothing but at its top
+struct PurityCheck : glslang::TIntermTraverser {
+    const TIntermNode* top = NULL;
+    bool pure = true;
+    bool visitAggregate(glslang::TVisit, TIntermAggregate* node) override
+    {
+        if (node->getOp() == glslang::EOpFunctionCall || IsOutArgument(node->getOp(), 1) ||
+            IsOutArgument(node->getOp(), 2) || node->getOp() == glslang::EOpEmitVertex ||
+            node->getOp() == glslang::EOpEndPrimitive)
+            pure = false;
+        return pure;
+    }
+    bool visitBinary(glslang::TVisit, TIntermBinary* node) override
+    {
+        if ((IsAssignment(node->getOp()) && node != top) || node->getOp() == glslang::EOpIndexIndirect)
+            pure = false;
+        return pure;
+    }
+    bool visitUnary(glslang::TVisit, TIntermUnary* node) override
+    {
+        TOperator op = node->getOp();
+        if (op == glslang::EOpPostIncrement || op == glslang::EOpPostDecrement || op == glslang::EOpPreIncrement ||
+            op == glslang::EOpPreDecrement)
+            pure = node == top && false;
+        return pure;
+    }
+};
+
+static bool IsPure(TIntermTyped* node)
+{
+    PurityCheck check;
+    node->traverse(&check);
+    return check.pure;
+}
+
 static Printed Value(Generator& g, TIntermTyped* node)
 {
     Printed printed;
@@ -948,6 +987,18 @@ static Printed Value(Generator& g, TIntermTyped* node)
     }
     if (IsAccessChain(node)) {
         printed.code = LValue(g, node);
+        // The shadow reads the variables through an opaque 1, so the driver cannot
+        // share any of its arithmetic with the statement's own
+        const TType& type = node->getType();
+        if (g.shadow && !g.plain && !type.isArray() && type.getBasicType() == glslang::EbtFloat) {
+            std::string name = TypeName(g, type);
+            bool known = false;
+            for (const std::string& same : g.same_types)
+                known = known || same == name;
+            if (!known)
+                g.same_types.push_back(name);
+            printed.code = "zuna_same(" + printed.code + ")";
+        }
         if (!g.plain && Recordable(node->getType())) {
             printed.node = AddNode(g, NODE_SYMBOL, node, &node->getType(), Text(g, node), "");
             printed.code = Record(g, node->getType(), printed.node, printed.code);
@@ -955,6 +1006,20 @@ static Printed Value(Generator& g, TIntermTyped* node)
         return printed;
     }
     std::vector<int> operands;
+    if (!g.plain && !g.shadow && Recordable(node->getType()) && IsPure(node)) {
+        // Its operands recorded by a shadow of it, itself run as the stage writes it
+        g.shadow = true;
+        std::string shadow = Bare(g, node, operands, false);
+        g.shadow = false;
+        g.plain = true;
+        std::vector<int> unused;
+        std::string code = Bare(g, node, unused, false);
+        g.plain = false;
+        printed.node = AddNode(g, NODE_EXPRESSION, node, &node->getType(), Text(g, node), OperationOf(g, node));
+        g.nodes[printed.node].operands = operands;
+        printed.code = "(" + shadow + ", " + Record(g, node->getType(), printed.node, code) + ")";
+        return printed;
+    }
     printed.code = Bare(g, node, operands, false);
     if (!g.plain && node->getType().getBasicType() != glslang::EbtVoid && Recordable(node->getType())) {
         printed.node = AddNode(g, NODE_EXPRESSION, node, &node->getType(), Text(g, node), OperationOf(g, node));
@@ -1230,6 +1295,38 @@ static void PrintBody(Generator& g, TIntermNode* node, int indent, std::string& 
     out += Indent(indent) + "}\n";
 }
 
+// A statement's expression: its own code, and its operands' records. Where it is
+// pure, they come from a shadow evaluated just before it (shadow), and the
+// statement runs as the stage writes it: the records' extra reads of its values
+// would change what the driver may rearrange, and so the values it makes
+static std::string StatementCode(Generator& g, TIntermTyped* expression, std::vector<int>& operands, bool as_statement,
+                                 std::string* shadow)
+{
+    shadow->clear();
+    PurityCheck check;
+    check.top = expression;
+    expression->traverse(&check);
+    TIntermBinary* binary = expression->getAsBinaryNode();
+    bool assigns = binary != NULL && IsAssignment(binary->getOp());
+    TIntermTyped* shadowed = assigns ? binary->getRight() : expression;
+    if (!check.pure || g.plain || !Recordable(shadowed->getType()) || expression->getAsConstantUnion() != NULL ||
+        IsAccessChain(expression))
+        return Bare(g, expression, operands, as_statement);
+    g.shadow = true;
+    *shadow = assigns ? Operand(g, shadowed, operands) : Bare(g, expression, operands, as_statement);
+    g.shadow = false;
+    g.plain = true;
+    std::vector<int> unused;
+    std::string code = Bare(g, expression, unused, as_statement);
+    g.plain = false;
+    return code;
+}
+
+static std::string WithShadow(const std::string& shadow, const std::string& code)
+{
+    return shadow.empty() ? code : "(" + shadow + ", " + code + ")";
+}
+
 // An expression evaluated as a statement of its own: its value is the statement's
 static std::string ExpressionStatement(Generator& g, TIntermTyped* expression, SourceSpan span, size_t begin,
                                        const std::string& text)
@@ -1239,10 +1336,11 @@ static std::string ExpressionStatement(Generator& g, TIntermTyped* expression, S
     g.statement = statement;
     AssignSpans(g, expression, span);
     std::vector<int> operands;
-    std::string code = Bare(g, expression, operands, true);
+    std::string shadow;
+    std::string code = StatementCode(g, expression, operands, true, &shadow);
     g.statement = outer;
     g.nodes[statement].operands = operands;
-    return RecordStatement(g, &expression->getType(), statement, code);
+    return WithShadow(shadow, RecordStatement(g, &expression->getType(), statement, code));
 }
 
 // Where an expression statement is written: its expression, and the statement from
@@ -1315,10 +1413,11 @@ static void PrintLoop(Generator& g, TIntermLoop* loop, int indent, std::string& 
         g.statement = statement;
         AssignSpans(g, test, test_span);
         std::vector<int> operands;
-        std::string code_text = Bare(g, test, operands, false);
+        std::string shadow;
+        std::string code_text = StatementCode(g, test, operands, false, &shadow);
         g.statement = outer;
         g.nodes[statement].operands = operands;
-        condition = Record(g, test->getType(), statement, code_text);
+        condition = WithShadow(shadow, Record(g, test->getType(), statement, code_text));
     }
     std::string step;
     if (terminal != NULL) {
@@ -1380,13 +1479,27 @@ static void PrintBranch(Generator& g, TIntermBranch* branch, int indent, std::st
     if (at != std::string::npos && end > at + 6)
         AssignSpans(g, value, {at + 6, code[end - 1] == ';' ? end - 1 : end});
     std::vector<int> operands;
-    std::string bare = Bare(g, value, operands, false);
+    std::string shadow;
+    std::string bare = WithShadow("", StatementCode(g, value, operands, false, &shadow));
+    bare = shadow.empty() ? bare : "(" + shadow + ", " + bare + ")";
     g.statement = outer;
     g.nodes[statement].operands = operands;
+    // Through a function, not a variable of the copy's: a variable in between changes
+    // what the driver may rearrange in the caller
     std::string type_name = TypeName(g, *type);
-    std::string recorded = Recordable(*type) ? Record(g, *type, statement, bare) : bare;
-    out += Indent(indent) + "{ " + type_name + " zuna_result = " + recorded + "; " +
-           (Recordable(*type) ? "" : mark) + BeforeReturn(g) + "return zuna_result; }\n";
+    std::string name = "zuna_return_" + type_name;
+    for (char& c : name)
+        if (!IsNameCharacter(c))
+            c = '_';
+    if (!g.returners.count(name)) {
+        std::string body = type_name + " " + name + "(uint node, " + ElementTypeName(g, *type) + " v" +
+                           ArraySuffix(g, *type) + ")\n{\n    " +
+                           (Recordable(*type) ? RecorderName(g, *type) + "(node, v);" : std::string("zuna_mark(node);")) +
+                           "\n    zuna_depth -= 1u;\n    return v;\n}\n";
+        g.returners[name] = body;
+        g.returner_names.push_back(name);
+    }
+    out += Indent(indent) + "return " + name + "(" + std::to_string(statement) + "u, " + bare + ");\n";
 }
 
 static void PrintStatement(Generator& g, TIntermNode* node, int indent, std::string& out)
@@ -1411,10 +1524,11 @@ static void PrintStatement(Generator& g, TIntermNode* node, int indent, std::str
             g.statement = statement;
             AssignSpans(g, condition, inside);
             std::vector<int> operands;
-            std::string code = Bare(g, condition, operands, false);
+            std::string shadow;
+            std::string code = StatementCode(g, condition, operands, false, &shadow);
             g.statement = outer;
             g.nodes[statement].operands = operands;
-            out += Indent(indent) + "if (" + Record(g, condition->getType(), statement, code) + ")\n";
+            out += Indent(indent) + "if (" + WithShadow(shadow, Record(g, condition->getType(), statement, code)) + ")\n";
             PrintBody(g, selection->getTrueBlock(), indent, out);
             if (selection->getFalseBlock() != NULL) {
                 out += Indent(indent) + "else\n";
@@ -1442,10 +1556,11 @@ static void PrintStatement(Generator& g, TIntermNode* node, int indent, std::str
         g.statement = statement;
         AssignSpans(g, condition, inside);
         std::vector<int> operands;
-        std::string code = Bare(g, condition, operands, false);
+        std::string shadow;
+        std::string code = StatementCode(g, condition, operands, false, &shadow);
         g.statement = outer;
         g.nodes[statement].operands = operands;
-        out += Indent(indent) + "switch (" + Record(g, condition->getType(), statement, code) + ")\n";
+        out += Indent(indent) + "switch (" + WithShadow(shadow, Record(g, condition->getType(), statement, code)) + ")\n";
         out += Indent(indent) + "{\n";
         if (TIntermAggregate* body = choice->getBody()->getAsAggregate())
             for (TIntermNode* child : body->getSequence())
@@ -1846,7 +1961,7 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
         definitions += LocalDeclarations(g, function, taken, 1);
         definitions += local_consts;
         if (g.in_main)
-            definitions += "    zuna_count = 0;\n    zuna_depth = 0u;\n    zuna_record_tag = uvec4(0u);\n    zuna_record_bits = uvec4(0u);\n";
+            definitions += "    zuna_one = float(zuna_vertex_id >= 0);\n    zuna_count = 0;\n    zuna_depth = 0u;\n    zuna_record_tag = uvec4(0u);\n    zuna_record_bits = uvec4(0u);\n";
         else
             definitions += "    zuna_depth += 1u;\n";
         TIntermAggregate* body = function.body == NULL ? NULL : function.body->getAsAggregate();
@@ -1923,6 +2038,10 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
     std::string recorders_text;
     for (const std::string& name : g.recorder_names)
         recorders_text += RecorderText(name, *g.recorders[name]);
+    for (const std::string& name : g.returner_names)
+        recorders_text += g.returners[name];
+    for (const std::string& name : g.same_types)
+        recorders_text += name + " zuna_same(" + name + " v)\n{\n    return v * zuna_one;\n}\n";
     std::string prototypes;
     for (const StageFunction& function : functions)
         if (function.name != "main(")
@@ -1943,6 +2062,7 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
     copy += "uniform int zuna_vertex_id;\n"
             "flat out uvec4 zuna_record_tag;\n"
             "flat out uvec4 zuna_record_bits;\n"
+            "float zuna_one = 1.0;\n"
             "int zuna_count = 0;\n"
             "uint zuna_depth = 0u;\n\n"
             "void zuna_put(uint node, uint piece, uvec4 bits)\n{\n"

@@ -789,10 +789,10 @@ int UlpsApart(uint32_t a, uint32_t b)
 }
 
 // The copy's outputs against the update's own on inputs that take each set's
-// branches (not started, started, about to be born again). The records' extra reads
-// change what the driver may rearrange, so the gallery's chaotic sets come within a
-// few hundred units in the last place (a wrong copy is off by far more); the
-// shipped set's and fireworks' arithmetic is left as it was, bit for bit.
+// branches (not started, started, about to be born again): bit for bit, but for
+// ink's first birth, whose loop of calls the driver unrolls in the stage and not
+// in the copy (its records make the body too long), which comes within a few
+// hundred units in the last place (a wrong copy is off by far more)
 TEST_F(InstrumentedCopyOnRealGlTest, TheCopysOutputsAreTheUpdatesOwnOnEverySet)
 {
     const float particles[][12] = {
@@ -804,7 +804,7 @@ TEST_F(InstrumentedCopyOnRealGlTest, TheCopysOutputsAreTheUpdatesOwnOnEverySet)
     for (const std::string& file : StageFiles()) {
         if (file.find("tfvs.fx") == std::string::npos)
             continue;
-        bool exact = file.find("/data/") != std::string::npos || file.find("/fireworks/") != std::string::npos;
+        bool ink = file.find("/ink/") != std::string::npos;
         std::string text = ReadFile(file);
         InstrumentedStage stage = InstrumentStage(file, text, GL_VERTEX_SHADER);
         ASSERT_TRUE(stage.parsed) << file << ": " << stage.why_not;
@@ -826,7 +826,7 @@ TEST_F(InstrumentedCopyOnRealGlTest, TheCopysOutputsAreTheUpdatesOwnOnEverySet)
                 for (int c = 0; c < 4; c++) {
                     std::string place = file + ": " + stage_captures[o] + "[" + std::to_string(c) + "] of particle " +
                                         std::to_string(particle[0]);
-                    if (exact)
+                    if (!ink || particle[11] >= 2.0f)
                         EXPECT_EQ(outputs[o].bits[c], own[o][c]) << place;
                     else
                         EXPECT_LE(UlpsApart(outputs[o].bits[c], own[o][c]), 512) << place;
@@ -836,5 +836,6 @@ TEST_F(InstrumentedCopyOnRealGlTest, TheCopysOutputsAreTheUpdatesOwnOnEverySet)
         glDeleteProgram(original);
     }
 }
+
 
 }  // namespace
