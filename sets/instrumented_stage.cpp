@@ -1312,7 +1312,8 @@ static std::string StatementCode(Generator& g, TIntermTyped* expression, std::ve
     if (!check.pure || g.plain || !Recordable(shadowed->getType()) || expression->getAsConstantUnion() != NULL ||
         IsAccessChain(expression))
         return Bare(g, expression, operands, as_statement);
-    g.shadow = true;
+    // A variable read alone shares no arithmetic: it needs no shadow's barrier
+    g.shadow = !IsAccessChain(shadowed);
     *shadow = assigns ? Operand(g, shadowed, operands) : Bare(g, expression, operands, as_statement);
     g.shadow = false;
     g.plain = true;
@@ -1961,7 +1962,7 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
         definitions += LocalDeclarations(g, function, taken, 1);
         definitions += local_consts;
         if (g.in_main)
-            definitions += "    zuna_one = float(zuna_vertex_id >= 0);\n    zuna_count = 0;\n    zuna_depth = 0u;\n    zuna_record_tag = uvec4(0u);\n    zuna_record_bits = uvec4(0u);\n";
+            definitions += "    zuna_one = float(zuna_vertex_id >= 0);\n    zuna_zero = uint(zuna_vertex_id < 0);\n    zuna_count = 0;\n    zuna_depth = 0u;\n    zuna_record_tag = uvec4(0u);\n    zuna_record_bits = uvec4(0u);\n";
         else
             definitions += "    zuna_depth += 1u;\n";
         TIntermAggregate* body = function.body == NULL ? NULL : function.body->getAsAggregate();
@@ -2040,8 +2041,15 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
         recorders_text += RecorderText(name, *g.recorders[name]);
     for (const std::string& name : g.returner_names)
         recorders_text += g.returners[name];
-    for (const std::string& name : g.same_types)
-        recorders_text += name + " zuna_same(" + name + " v)\n{\n    return v * zuna_one;\n}\n";
+    // An OR with an opaque 0 keeps every bit: NaNs' payloads, subnormals where the driver flushes them
+    for (const std::string& name : g.same_types) {
+        std::string bits = name == "float" ? "uint" : "u" + name;
+        if (name.compare(0, 3, "mat") == 0)
+            recorders_text += name + " zuna_same(" + name + " v)\n{\n    return v * zuna_one;\n}\n";
+        else
+            recorders_text += name + " zuna_same(" + name + " v)\n{\n    return uintBitsToFloat(floatBitsToUint(v) | " +
+                              bits + "(zuna_zero));\n}\n";
+    }
     std::string prototypes;
     for (const StageFunction& function : functions)
         if (function.name != "main(")
@@ -2063,6 +2071,7 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
             "flat out uvec4 zuna_record_tag;\n"
             "flat out uvec4 zuna_record_bits;\n"
             "float zuna_one = 1.0;\n"
+            "uint zuna_zero = 0u;\n"
             "int zuna_count = 0;\n"
             "uint zuna_depth = 0u;\n\n"
             "void zuna_put(uint node, uint piece, uvec4 bits)\n{\n"

@@ -736,6 +736,31 @@ TEST_F(InstrumentedCopyOnRealGlTest, TheCopyOfConstructsBeyondTheGalleryGivesThe
     glDeleteProgram(original);
 }
 
+// A variable's record is its bits whatever they are: a subnormal, a NaN's payload
+TEST_F(InstrumentedCopyOnRealGlTest, AVariableReadIsRecordedWithEveryBit)
+{
+    const char* text = "#version 330\nlayout(location = 0) in vec4 pos;\nlayout(location = 1) in vec4 acc;\n"
+                       "layout(location = 2) in vec4 state;\nout vec4 nextpos;\nout vec4 nextacc;\nout vec4 nextstate;\n"
+                       "void main()\n{\n    nextpos = pos * 2.0;\n    nextacc = acc;\n    nextstate = state;\n}\n";
+    InstrumentedStage stage = InstrumentStage("bits.fx", text, GL_VERTEX_SHADER);
+    ASSERT_TRUE(stage.parsed) << stage.why_not;
+    const uint32_t bits[4] = {0x00012345u, 0x7fc12345u, 0x80000000u, 0x3f800001u};
+    float particle[12] = {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    memcpy(particle, bits, sizeof bits);
+    uint32_t made = 0;
+    std::vector<RunRecord> records = RunCopy(stage, particle, 0, 64, &made);
+    ASSERT_EQ(records.size(), made);
+    int reads = 0;
+    for (const RunRecord& record : records) {
+        if (stage.nodes[record.node].kind != NODE_SYMBOL || stage.nodes[record.node].text != "pos")
+            continue;
+        reads++;
+        for (int c = 0; c < 4; c++)
+            EXPECT_EQ(record.bits[c], bits[c]) << c;
+    }
+    EXPECT_EQ(reads, 1);
+}
+
 // The draw's geometry stage for its point: the statements that ran, and what it
 // emitted (gl_Position and g_colour) as the real stage emits it, for a star shown and one not
 TEST_F(InstrumentedCopyOnRealGlTest, TheGeometryCopyRecordsWhatItEmittedAsTheStageEmitsIt)
