@@ -1174,6 +1174,10 @@ static std::string Text(Generator& g, TIntermTyped* node)
     SourceSpan span = SpanOf(g, node);
     if (SpanKnown(span))
         return SpanText(*g.source, span);
+    // A constant named where it is used (a macro's expansion)
+    size_t at = OffsetOf(g, node);
+    if (node->getAsConstantUnion() != NULL && at != std::string::npos && IsNameStart(g.source->code[at]))
+        return g.source->code.substr(at, TokenEnd(g.source->code, at) - at);
     bool plain = g.plain;
     g.plain = true;
     std::vector<int> unused;
@@ -1677,6 +1681,38 @@ static std::vector<SourceConst> FindConsts(const StageSource& source)
         consts.push_back(found);
         at = close;
     }
+    // Only those written with the GLSL's own words and the consts before them are
+    // kept as written: a macro's name means nothing in the copy
+    static const char* const WORDS[] = {"const", "highp", "mediump", "lowp", "true", "false"};
+    std::set<std::string> known;
+    for (SourceConst& found : consts) {
+        for (const std::string& name : found.names)
+            known.insert(name);
+        bool plain = true;
+        for (size_t at = 0; at < found.text.size();) {
+            size_t end = TokenEnd(found.text, at);
+            if (IsNameStart(found.text[at])) {
+                std::string word = found.text.substr(at, end - at);
+                size_t after = SkipBlanks(found.text, end);
+                bool member = at > 0 && found.text[at - 1] == '.';
+                bool typed = word.find("vec") != std::string::npos || word.compare(0, 3, "mat") == 0 ||
+                             word == "float" || word == "int" || word == "uint" || word == "bool";
+                bool called = after < found.text.size() && found.text[after] == '(';
+                bool listed = false;
+                for (const char* listed_word : WORDS)
+                    listed = listed || word == listed_word;
+                if (!member && !typed && !called && !listed && !known.count(word))
+                    plain = false;
+            }
+            at = end > at ? end : at + 1;
+        }
+        if (!plain) {
+            for (const std::string& name : found.names)
+                known.erase(name);
+            found.names.clear();
+            found.text.clear();
+        }
+    }
     return consts;
 }
 
@@ -1812,6 +1848,11 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
     TIntermAggregate* root = intermediate->getTreeRoot() == NULL ? NULL : intermediate->getTreeRoot()->getAsAggregate();
     if (root == NULL) {
         result.why_not = file_name + ": the front end gave no tree";
+        return result;
+    }
+    if (intermediate->getVersion() < 130) {
+        result.why_not = file_name + ": its #version " + std::to_string(intermediate->getVersion()) +
+                         " is before 130, whose integer outputs the inspector records through";
         return result;
     }
     if (intermediate->getProfile() == EEsProfile) {
@@ -1950,7 +1991,7 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
                           found.offset < function.body_end;
             if (!found.global && !inside)
                 continue;
-            if (inside)
+            if (inside && !found.text.empty())
                 local_consts += "    " + found.text + "\n";
             for (const std::string& name : found.names)
                 if (NameCount(g.consts, name) == 1)
@@ -2000,7 +2041,7 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
     // The globals, the const declarations as written, and the initialized globals
     std::string globals_text;
     for (const SourceConst& found : g.consts)
-        if (found.global)
+        if (found.global && !found.text.empty())
             globals_text += found.text + "\n";
     for (TIntermSymbol* global : globals) {
         std::string name = global->getName().c_str();

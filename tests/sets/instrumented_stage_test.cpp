@@ -154,6 +154,38 @@ void main()
 }
 )";
 
+// Macros, a const array of them, a const parameter, writes into arrays and a matrix
+const char* const MACROS = R"(#version 330
+#define SCALE(x) ((x) * 2.0)
+#define N 3
+layout(location = 0) in vec4 pos;
+layout(location = 1) in vec4 acc;
+layout(location = 2) in vec4 state;
+out vec4 nextpos;
+out vec4 nextacc;
+out vec4 nextstate;
+const vec3 W[N] = vec3[N](vec3(1.0), vec3(2.0), vec3(3.0));
+struct S { float a[2]; vec2 b; };
+float F(const in float x) { return x * x; }
+void main()
+{
+    float s = 0.0;
+    for (int i = 0; i < N; ++i) {
+        s += SCALE(W[i].y) + F(pos[i]);
+        if (s > 100.0) continue;
+    }
+    S t;
+    t.a[1] = s; t.b = pos.xy;
+    t.a[int(pos.w) & 1] += 1.0;
+    mat3 m = mat3(1.0);
+    m[1][2] = s;
+    vec3 q = m * W[2];
+    nextpos = vec4(q, t.a[1] + t.b.y) * (pos.x < 0.0 ? -1.0 : 1.0);
+    nextacc = acc;
+    nextstate = state;
+}
+)";
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -429,6 +461,8 @@ TEST(InstrumentedStageTest, AStageTheFrontEndRejectsOrTheInspectorDoesNotFollowI
         {"the inspector's own names", "#version 330\nout vec4 o;\nvoid main()\n{\n    float zuna_x = 1.0;\n    o = vec4(zuna_x);\n}\n",
          "bad.fx: names starting with zuna_"},
         {"an empty file", "", "bad.fx:"},
+        {"a version before integer outputs", "void main()\n{\n    gl_Position = vec4(1.0);\n}\n",
+         "bad.fx: its #version 110 is before 130"},
     };
     for (const Case& c : cases) {
         InstrumentedStage stage = InstrumentStage("bad.fx", c.text, c.stage);
@@ -699,6 +733,27 @@ std::vector<RunRecord> OutputRecords(const InstrumentedStage& stage, const std::
         if (stage.nodes[record.node].kind == NODE_OUTPUT)
             outputs.push_back(record);
     return outputs;
+}
+
+TEST_F(InstrumentedCopyOnRealGlTest, TheCopyOfAStageWithMacrosGivesTheStagesOutputs)
+{
+    InstrumentedStage stage = InstrumentStage("macros.fx", MACROS, GL_VERTEX_SHADER);
+    ASSERT_TRUE(stage.parsed) << stage.why_not;
+    const std::vector<std::string> captures = {"nextpos", "nextacc", "nextstate"};
+    std::string log;
+    GLuint original = BuildVertexProgram(MACROS, captures, &log);
+    ASSERT_NE(original, 0u) << log;
+    const float particle[12] = {1.5f, -0.5f, 0.75f, 3.0f, 2.0f, -3.0f, 0, 0, 0.25f, 1.0f, 0.5f, -2.0f};
+    std::vector<std::vector<uint32_t>> own = DrawPoints(original, particle, 0, 1, 3);
+    uint32_t made = 0;
+    std::vector<RunRecord> records = RunCopy(stage, particle, 0, 1024, &made);
+    ASSERT_EQ(records.size(), made);
+    std::vector<RunRecord> outputs = OutputRecords(stage, records);
+    ASSERT_EQ(outputs.size(), 3u);
+    for (int o = 0; o < 3; o++)
+        for (int c = 0; c < 4; c++)
+            EXPECT_EQ(outputs[o].bits[c], own[o][c]) << captures[o] << "[" << c << "]";
+    glDeleteProgram(original);
 }
 
 TEST_F(InstrumentedCopyOnRealGlTest, TheCopyOfConstructsBeyondTheGalleryGivesTheStagesOutputs)
