@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -789,6 +790,68 @@ TEST_F(InstrumentedCopyOnRealGlTest, TheCopyOfConstructsBeyondTheGalleryGivesThe
         EXPECT_EQ(pieces[1].bits[2], 0u);
     }
     glDeleteProgram(original);
+}
+
+bool Finite(uint32_t bits)
+{
+    return (bits & 0x7f800000u) != 0x7f800000u;
+}
+
+// The records name the expression that made each non-finite value: the first whose
+// value is not finite while its operands' values are
+TEST_F(InstrumentedCopyOnRealGlTest, TheRecordsNameTheExpressionThatMadeEachNonFiniteValue)
+{
+    const char* text = "#version 330\nlayout(location = 0) in vec4 pos;\nlayout(location = 1) in vec4 acc;\n"
+                       "layout(location = 2) in vec4 state;\nout vec4 nextpos;\nout vec4 nextacc;\nout vec4 nextstate;\n"
+                       "void main()\n{\n"
+                       "    float d = pos.x - 1.0;\n"
+                       "    float r = sqrt(d) + 1.0;\n"
+                       "    float z = pos.y * 0.0;\n"
+                       "    float l = 2.0 * log(z);\n"
+                       "    float q = z / z;\n"
+                       "    float big = pos.z * 1e30 * 1e30;\n"
+                       "    nextpos = vec4(r, l, q, big);\n"
+                       "    nextacc = acc;\n    nextstate = state;\n}\n";
+    InstrumentedStage stage = InstrumentStage("nonfinite.fx", text, GL_VERTEX_SHADER);
+    ASSERT_TRUE(stage.parsed) << stage.why_not;
+    const float particle[12] = {0.5f, 3.0f, 1.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    uint32_t made = 0;
+    std::vector<RunRecord> records = RunCopy(stage, particle, 0, 256, &made);
+    ASSERT_EQ(records.size(), made);
+    std::map<int, RunRecord> last;
+    std::vector<std::string> origins;
+    for (const RunRecord& record : records) {
+        const InstrumentedNode& node = stage.nodes[record.node];
+        bool made_here = false;
+        if (node.kind == NODE_EXPRESSION && node.is_float) {
+            bool finite_operands = true;
+            for (int operand : node.operands) {
+                const InstrumentedNode& from = stage.nodes[operand];
+                std::vector<uint32_t> bits = from.constant_bits;
+                if (from.kind != NODE_CONSTANT) {
+                    ASSERT_TRUE(last.count(operand)) << from.text << " not recorded before " << node.text;
+                    bits.assign(last[operand].bits, last[operand].bits + from.components);
+                }
+                for (int c = 0; c < from.components && from.is_float; c++)
+                    finite_operands = finite_operands && Finite(bits[c]);
+            }
+            made_here = !Finite(record.bits[0]) && finite_operands;
+        }
+        if (made_here) {
+            std::string origin = node.text + " from";
+            for (int operand : node.operands) {
+                float value;
+                const InstrumentedNode& from = stage.nodes[operand];
+                memcpy(&value, from.kind == NODE_CONSTANT ? &from.constant_bits[0] : &last[operand].bits[0], 4);
+                origin += " " + from.text + "=" + std::to_string(value);
+            }
+            origins.push_back(origin);
+        }
+        last[record.node] = record;
+    }
+    EXPECT_EQ(origins, (std::vector<std::string>{"sqrt(d) from d=-0.500000", "log(z) from z=0.000000",
+                                                 "z / z from z=0.000000 z=0.000000",
+                                                 "pos.z * 1e30 * 1e30 from pos.z * 1e30=1000000015047466219876688855040.000000 1e30=1000000015047466219876688855040.000000"}));
 }
 
 // A variable's record is its bits whatever they are: a subnormal, a NaN's payload
