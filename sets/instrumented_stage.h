@@ -8,7 +8,11 @@
 // z: the piece of a value over 4 components; w: the call depth) and
 // zuna_record_bits (the components' bits: floatBitsToUint of a float, uint(v) of an
 // int, 0u or 1u of a bool, 0u past the value's last component). A value over four
-// components comes in pieces of four in order (a matrix: a column a piece).
+// components comes in pieces of four in order (a matrix: a column a piece). Before
+// main returns, one NODE_OUTPUT record per output. A statement runs as the stage
+// writes it and its record is the driver's value; the expressions in it are recorded
+// from a shadow of them evaluated just before, as written, so that the records leave
+// the driver to compute the statement as it computes the stage's.
 //
 // A geometry stage's copy (over points) runs after the draw's vertex stage as N
 // points too: invocation j (gl_PrimitiveIDIn, whose own use becomes zuna_vertex_id)
