@@ -27,6 +27,8 @@ static std::string PartPath(const std::string& path)
 
 std::string WhyReportCannotBeWritten(const std::string& path)
 {
+    if (!DeviceNamed(path).empty())
+        return "it is a device, not a file";
     std::error_code error;
     std::filesystem::path out = Utf8Path(path);
     if (std::filesystem::is_directory(out, error))
