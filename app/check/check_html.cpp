@@ -1,5 +1,6 @@
 #include "app/check/check_html.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -223,8 +224,14 @@ static std::string PageHtml(const CheckSummary& summary, const Findings& finding
     html += "\n<section id=\"findings\"><h2>Findings</h2>\n" + FindingsHtml(findings, set) + "</section>\n";
     html += "<section id=\"frames\"><h2>Frames</h2>" + PicturesHtml(summary.series) + "</section>\n";
     html += "<section id=\"plots\"><h2>Over the frames</h2><div id=\"plot-list\"></div>";
-    if (summary.series.traced.empty())
+    if (summary.series.traced_asked == 0)
         html += "<p class=\"hint\">No particle traced: --trace I,J plots their streams here.</p>";
+    else if (summary.series.traced_asked > SERIES_TRACED_MOST)
+    {
+        std::string kept = TracedKeptText(summary.series.traced_asked);
+        kept[0] = (char)toupper((unsigned char)kept[0]);
+        html += "<p class=\"hint\" id=\"traced-kept\">" + Html(kept) + ".</p>";
+    }
     html += "</section>\n";
     html += "<script type=\"application/json\" id=\"check-data\">" + ScriptSafe(CheckJson(summary, findings)) +
             "</script>\n";

@@ -143,6 +143,9 @@ int main(int argc, char** argv)
     summary.dir = request.dir;
     summary.frames_asked = request.frames;
     summary.series.wanted = request.json || !request.report.empty();
+    summary.series.traced_asked = (int)request.trace.particles.size();
+    if (summary.series.wanted && summary.series.traced_asked > SERIES_TRACED_MOST)
+        fprintf(stderr, "zuna-check: --trace: %s\n", TracedKeptText(summary.series.traced_asked).c_str());
     std::error_code error;
     // Opened before the working directory moves, so a relative FILE is where it was asked for
     run.trace = request.trace;

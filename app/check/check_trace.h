@@ -13,7 +13,7 @@ struct CheckTrace {
     FILE* csv = NULL;
 };
 
-// "5,17" into *particles; else why not
+// "5,17" into *particles, each once; else why not
 std::string ParseParticleList(const char* text, std::vector<int>* particles);
 // The file opened and its header written; else why not
 std::string OpenTraceCsv(CheckTrace* trace);

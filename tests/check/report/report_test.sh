@@ -4,8 +4,9 @@
 # headless Chromium and held against the JSON of the same run (open_report.py).
 #   report_test.sh native PATH_TO_zuna-check CASE
 #   report_test.sh wine PATH_TO_zuna-check.exe CASE
-# CASE: clean, compile-error, nan, growth, black, out (an OUT that cannot be
-# written), signal (SIGTERM mid-run), or names (under Wine: a folder named "k dir ü", a report replaced).
+# CASE: clean, compile-error, nan, growth, black, trace, many (10,000 particles
+# traced), out (an OUT that cannot be written), signal (SIGTERM mid-run), or names
+# (under Wine: a folder named "k dir ü", a report replaced).
 # Needs DATA_DIR and WORK_DIR (ctest sets them).
 set -uo pipefail
 
@@ -45,7 +46,7 @@ growth)
 black)
     sed -i 's/vec4(g_colour, 1.0)/vec4(g_colour * 0.0, 1.0)/' "$DIR/renderfs.fx"
     ;;
-trace)
+trace | many)
     CODE=0
     ;;
 esac
@@ -53,6 +54,8 @@ DIR_ARG="$(ProgramPath "$DIR")"
 # Two particles followed, their streams also written as CSV to hold the JSON's against
 TRACE_ARGS=()
 [ "$CASE" = trace ] && TRACE_ARGS=(--trace 3,777 --csv "$(ProgramPath "$WORK/trace.csv")")
+# Ten thousand particles followed, the last asked first: the page keeps the first 16 asked
+[ "$CASE" = many ] && TRACE_ARGS=(--trace "$(seq -s, 9999 -1 0)")
 
 # Opened in Chromium as a process of this script's, ended with it
 Opens()
@@ -156,6 +159,13 @@ for traced in run["series"]["traced"]:
 print("%d values held against the CSV" % checked)
 sys.exit(0 if checked == 2 * 3 * 4 * run["frames_run"] else 1)
 CHECK
+    ;;
+many)
+    Check "the JSON keeps the first 16 particles asked, of the 10,000" \
+        JsonSays "$WORK/run.json" '[t["particle"] for t in run["series"]["traced"]] == list(range(9999, 9983, -1)) and run["series"]["traced_asked"] == 10000'
+    KEPT="the report and the JSON keep the first 16 of the 10,000 particles traced, as a page of them all would not open; --csv FILE writes every one"
+    Check "standard error says so" grep -qxF "zuna-check: --trace: $KEPT" "$WORK/err.txt"
+    Check "and so does the page" grep -qF "<p class=\"hint\" id=\"traced-kept\">T${KEPT#t}.</p>" "$REPORT"
     ;;
 esac
 Check "the report opens in Chromium and holds the JSON's figures" Opens "$REPORT" "$WORK/run.json"
