@@ -54,8 +54,11 @@ DIR_ARG="$(ProgramPath "$DIR")"
 # Two particles followed, their streams also written as CSV to hold the JSON's against
 TRACE_ARGS=()
 [ "$CASE" = trace ] && TRACE_ARGS=(--trace 3,777 --csv "$(ProgramPath "$WORK/trace.csv")")
-# Ten thousand particles followed, the last asked first: the page keeps the first 16 asked
-[ "$CASE" = many ] && TRACE_ARGS=(--trace "$(seq -s, 9999 -1 0)")
+# Ten thousand particles followed, the last asked first: the page keeps the first 16
+# asked. Under Wine 3,000, as a Windows command line holds 32,767 characters.
+MANY=10000
+[ "$KIND" = wine ] && MANY=3000
+[ "$CASE" = many ] && TRACE_ARGS=(--trace "$(seq -s, $((MANY - 1)) -1 0)")
 
 # Opened in Chromium as a process of this script's, ended with it
 Opens()
@@ -161,10 +164,10 @@ sys.exit(0 if checked == 2 * 3 * 4 * run["frames_run"] else 1)
 CHECK
     ;;
 many)
-    Check "the JSON keeps the first 16 particles asked, of the 10,000" \
-        JsonSays "$WORK/run.json" '[t["particle"] for t in run["series"]["traced"]] == list(range(9999, 9983, -1)) and run["series"]["traced_asked"] == 10000'
-    KEPT="the report and the JSON keep the first 16 of the 10,000 particles traced, as a page of them all would not open; --csv FILE writes every one"
-    Check "standard error says so" grep -qxF "zuna-check: --trace: $KEPT" "$WORK/err.txt"
+    Check "the JSON keeps the first 16 particles asked, of the $MANY" \
+        JsonSays "$WORK/run.json" "[t['particle'] for t in run['series']['traced']] == list(range($MANY - 1, $MANY - 17, -1)) and run['series']['traced_asked'] == $MANY"
+    KEPT="the report and the JSON keep the first 16 of the $(python3 -c "print(f'{$MANY:,}')") particles traced, as a page of them all would not open; --csv FILE writes every one"
+    Check "standard error says so" eval 'tr -d "\r" < "$WORK/err.txt" | grep -qxF "zuna-check: --trace: $KEPT"'
     Check "and so does the page" grep -qF "<p class=\"hint\" id=\"traced-kept\">T${KEPT#t}.</p>" "$REPORT"
     ;;
 esac
