@@ -1,7 +1,6 @@
 #include "app/command_line.h"
 
 #include <ctype.h>
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -46,7 +45,8 @@ std::string ParseWholeNumber(const char* name, const char* text, int least, int 
     std::string range = std::string(name) + " must be a whole number from " + std::to_string(least) + " to " +
                         std::to_string(most) + ": '" + ShownOnTerminal(given) + "' ";
     // A minus before plain digits is a number below the range, as a reader means it
-    bool negative = least >= 0 && given.size() > 1 && given[0] == '-' && WhyNotPlainNumber(given.substr(1), 0).empty() &&
+    bool negative = least >= 0 && given.size() > 1 && given[0] == '-' &&
+                    WhyNotPlainNumber(given.substr(1), 0).empty() &&
                     given.find_first_not_of("0", 1) != std::string::npos;
     if (negative)
         return range + "is less than " + std::to_string(least);

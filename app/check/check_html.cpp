@@ -206,6 +206,14 @@ static std::string VerdictHtml(const CheckSummary& summary, const Findings& find
     return html + "</header>";
 }
 
+// A clause said on a line of its own, as a sentence of the page
+static std::string Sentence(std::string clause)
+{
+    if (!clause.empty())
+        clause[0] = (char)toupper((unsigned char)clause[0]);
+    return clause + ".";
+}
+
 // The JSON inside a script element: no "<" may end it early, and "\u003c" reads back as "<"
 static std::string ScriptSafe(const std::string& json)
 {
@@ -227,11 +235,8 @@ static std::string PageHtml(const CheckSummary& summary, const Findings& finding
     if (summary.series.traced_asked == 0)
         html += "<p class=\"hint\">No particle traced: --trace I,J plots their streams here.</p>";
     else if (summary.series.traced_asked > SERIES_TRACED_MOST)
-    {
-        std::string kept = TracedKeptText(summary.series.traced_asked);
-        kept[0] = (char)toupper((unsigned char)kept[0]);
-        html += "<p class=\"hint\" id=\"traced-kept\">" + Html(kept) + ".</p>";
-    }
+        html += "<p class=\"hint\" id=\"traced-kept\">" + Html(Sentence(TracedKeptText(summary.series.traced_asked))) +
+                "</p>";
     html += "</section>\n";
     html += "<script type=\"application/json\" id=\"check-data\">" + ScriptSafe(CheckJson(summary, findings)) +
             "</script>\n";

@@ -87,9 +87,9 @@ static std::string TakeArguments(int argc, char** argv, LiveSession* session)
         } else if (argument == "--at" || argument == "--history") {
             if (i + 1 == argc)
                 return argument + (argument == "--at" ? " needs K" : " needs MIB");
-            std::string problem = ParseWholeNumber((argument + (argument == "--at" ? " K" : " MIB")).c_str(), argv[++i],
-                                                   0, MOST_WHOLE_NUMBER,
-                                                   argument == "--at" ? &session->start_frame : &history_mib);
+            std::string problem =
+                ParseWholeNumber((argument + (argument == "--at" ? " K" : " MIB")).c_str(), argv[++i], 0,
+                                 MOST_WHOLE_NUMBER, argument == "--at" ? &session->start_frame : &history_mib);
             if (!problem.empty())
                 return problem;
         } else if (argument.size() > 1 && argument[0] == '-') {

@@ -151,7 +151,8 @@ TEST_F(RunSupervisionTest, ATimeLimitInTenthsIsSaidInTenths)
             RunFrames(1);
         },
         testing::ExitedWithCode(1),
-        OnlyLine("zuna-snapshot: the driver had not returned after [0-9]+\\.[0-9] s while linking ctrl_prog \\(tfvs\\.fx\\)"));
+        OnlyLine("zuna-snapshot: the driver had not returned after [0-9]+\\.[0-9] s while linking ctrl_prog "
+                 "\\(tfvs\\.fx\\)"));
 }
 
 TEST_F(RunSupervisionTest, TheProcessPastTheMemoryLimitSaysWhatWasRunningAndExitsOne)
