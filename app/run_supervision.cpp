@@ -148,7 +148,8 @@ static void Watch()
         double seconds = WorkSeconds(&clock, work.number, work.started_ns, GlClockNs(), asked_ns);
         if (watch_time.load() && work.kind != GL_WORK_NONE && seconds >= time_limit_seconds) {
             char what[64];
-            snprintf(what, sizeof(what), "the driver had not returned after %.0f s", seconds);
+            snprintf(what, sizeof(what), "the driver had not returned after %s s",
+                     FigureLike(seconds, time_limit_seconds).c_str());
             SayAndEnd(what, work);
         }
         std::this_thread::sleep_for(LOOK_EVERY);

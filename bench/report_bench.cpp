@@ -1,7 +1,8 @@
 // zuna-check --report against the same check without it, over 120 frames of
 // data/, each run as its own process from start-up to exit, side by side in rounds
-// whose order alternates; then a 600-frame report's size and the time headless
-// Chromium takes to open it and run its scripts.
+// whose order alternates; then the size of a 600-frame report, and of one with
+// 10,000 particles traced, and the time headless Chromium takes to open each and
+// run its scripts.
 //   report_bench PATH_TO_zuna-check DATA_DIR CHROMIUM
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,6 +18,8 @@ static const int MIN_ROUNDS = 3;
 static const int MAX_ROUNDS = 9;
 static const int FRAMES = 120;
 static const int LONG_FRAMES = 600;
+// As many as made a page that Chromium had not laid out after 300 s, when each had its plots
+static const int TRACED_PARTICLES = 10000;
 static const double REPORT_GOAL = 1.10;
 static const double SIZE_GOAL_MB = 3.0;
 static const double OPEN_GOAL_MS = 1000.0;
@@ -66,32 +69,52 @@ int main(int argc, char** argv)
     PrintFigure("zuna-check --report, the same 120 frames and the page", report_ms);
     PrintRatio("zuna-check --report over zuna-check", ratios, REPORT_GOAL);
 
-    // One long run: its page's size, and Chromium opening it (scripts run, DOM dumped)
-    std::string long_check = Quoted(argv[1]) + " " + Quoted(argv[2]) + " --frames " + std::to_string(LONG_FRAMES) +
-                             " --report " + Quoted(report);
-    if (RunMs(long_check) < 0) {
-        fprintf(stderr, "report_bench: the %d-frame check failed\n", LONG_FRAMES);
-        return 1;
-    }
-    double mb = std::filesystem::file_size(report) / (1024.0 * 1024.0);
-    printf("  %-78s %9.2f MB (goal under %.0f)\n", "the report of 600 frames", mb, SIZE_GOAL_MB);
-    std::vector<double> open_ms, blank_ms;
+    // One long run, and one of 10,000 particles traced: each page's size, and
+    // Chromium opening it (scripts run, DOM dumped)
     std::string blank = (scratch / "blank.html").string();
     FILE* file = fopen(blank.c_str(), "w");
     fputs("<!DOCTYPE html><title>blank</title>\n", file);
     fclose(file);
-    // Chromium's own start-up measured on a blank page beside it, and taken off
-    for (int round = 0; round < 5; round++) {
-        std::filesystem::remove_all(scratch / "profile");
-        std::string browser = Chromium(argv[3], (scratch / "profile").string());
-        blank_ms.push_back(RunMs(browser + " --dump-dom " + Quoted("file://" + blank)));
-        std::filesystem::remove_all(scratch / "profile");
-        open_ms.push_back(RunMs(browser + " --dump-dom " + Quoted("file://" + report)));
+    std::string traced;
+    for (int particle = 0; particle < TRACED_PARTICLES; particle++) {
+        if (particle > 0)
+            traced += ',';
+        traced += std::to_string(particle);
     }
-    PrintFigure("headless Chromium: start, open the 600-frame report, run its scripts, dump", open_ms);
-    PrintFigure("headless Chromium: the same on a blank page", blank_ms);
-    printf("  %-78s %9.1f ms (goal under %.0f)\n", "the report's own part: the medians' difference",
-           Median(open_ms) - Median(blank_ms), OPEN_GOAL_MS);
+    const struct {
+        const char* what;
+        std::string arguments;
+    } pages[] = {{"the report of 600 frames", ""},
+                 {"the report of 600 frames, 10,000 particles traced", " --trace " + traced}};
+    for (const auto& page : pages) {
+        std::string long_check = Quoted(argv[1]) + " " + Quoted(argv[2]) + " --frames " + std::to_string(LONG_FRAMES) +
+                                 " --report " + Quoted(report) + page.arguments;
+        if (RunMs(long_check) < 0) {
+            fprintf(stderr, "report_bench: the %d-frame check failed (%s)\n", LONG_FRAMES, page.what);
+            return 1;
+        }
+        double mb = std::filesystem::file_size(report) / (1024.0 * 1024.0);
+        // The goal is the plain page's: the particles kept add their own series
+        if (page.arguments.empty())
+            printf("  %-78s %9.2f MB (goal under %.0f)\n", page.what, mb, SIZE_GOAL_MB);
+        else
+            printf("  %-78s %9.2f MB\n", page.what, mb);
+        std::vector<double> open_ms, blank_ms;
+        // Chromium's own start-up measured on a blank page beside it, and taken off
+        for (int round = 0; round < 5; round++) {
+            std::filesystem::remove_all(scratch / "profile");
+            std::string browser = Chromium(argv[3], (scratch / "profile").string());
+            blank_ms.push_back(RunMs(browser + " --dump-dom " + Quoted("file://" + blank)));
+            std::filesystem::remove_all(scratch / "profile");
+            open_ms.push_back(RunMs(browser + " --dump-dom " + Quoted("file://" + report)));
+        }
+        char opening[160];
+        snprintf(opening, sizeof(opening), "headless Chromium: start, open %s, run its scripts, dump", page.what);
+        PrintFigure(opening, open_ms);
+        PrintFigure("headless Chromium: the same on a blank page", blank_ms);
+        printf("  %-78s %9.1f ms (goal under %.0f)\n", "the report's own part: the medians' difference",
+               Median(open_ms) - Median(blank_ms), OPEN_GOAL_MS);
+    }
     std::filesystem::remove_all(scratch);
     return 0;
 }

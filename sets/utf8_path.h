@@ -8,3 +8,7 @@
 
 std::filesystem::path Utf8Path(const std::string& utf8);
 std::string Utf8String(const std::filesystem::path& path);
+
+// The device a path names, as Windows gives it ("\\.\NUL" for NUL, NUL.html,
+// C:\\out\\nul.png or \\.\NUL); "" for a path to a file or a folder, and always on Linux
+std::string DeviceNamed(const std::string& utf8);

@@ -7,8 +7,9 @@
 # wineserver is ended with everything of the prefix), removes what it has handed to
 # StartedPath (a scratch file or folder), and then runs what it has handed to AtExit,
 # in that order. A script's own clean-up goes to AtExit: a trap of its own would
-# replace this one. SIGKILL runs no trap: ctest's timeout stops and kills the whole
-# process tree instead, which takes all of these.
+# replace this one; SCRIPT_STATUS holds the status the script was ending with.
+# SIGKILL runs no trap: ctest's timeout stops and kills the whole process tree
+# instead, which takes all of these.
 #   AtExit COMMAND [ARGS...]   runs it as the script ends, after the shared clean-up,
 #                              each in the order given; one that exits (Finish) ends
 #                              the list and sets the script's status, so it goes last
@@ -93,6 +94,8 @@ EndStarted()
 
 OnExit()
 {
+    # How the script ended, for an AtExit command that judges it (Finish)
+    SCRIPT_STATUS=$?
     EndStarted
     local command
     for command in "${AT_EXIT[@]}"; do

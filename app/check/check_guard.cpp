@@ -112,13 +112,14 @@ static void OnOverrun(const char* step, double seconds)
     const CheckGuard& guard = run->guard;
     std::string doing = StepName(guard, WatchdogReportedWork(), step);
     char figures[128];
+    std::string taken = FigureLike(seconds, guard.watchdog_limit);
+    std::string limit = LimitFigure(guard.watchdog_limit);
     if (guard.limit_given)
-        snprintf(figures, sizeof(figures), "%.0f s, past the limit of %g s that ZUNA_TIME_LIMIT sets", seconds,
-                 guard.watchdog_limit);
+        snprintf(figures, sizeof(figures), "%s s, past the limit of %s s that ZUNA_TIME_LIMIT sets", taken.c_str(),
+                 limit.c_str());
     else
-        snprintf(figures, sizeof(figures), "%.0f s, past the checker's limit of %g s a pass%s", seconds,
-                 guard.watchdog_limit,
-                 guard.watchdog_limit > guard.pass_limit ? " in the build and the first frame" : "");
+        snprintf(figures, sizeof(figures), "%s s, past the checker's limit of %s s a pass%s", taken.c_str(),
+                 limit.c_str(), guard.watchdog_limit > guard.pass_limit ? " in the build and the first frame" : "");
     ReportAndExit(run,
                   doing + " has not ended after " + figures +
                       ": a frame that does not end (an endless or very long loop; llvmpipe ends a loop after 65,535 "

@@ -1,5 +1,6 @@
 #include "app/check/check_html.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -28,6 +29,8 @@ static std::string PartPath(const std::string& path)
 
 std::string WhyReportCannotBeWritten(const std::string& path, std::string* target)
 {
+    if (!DeviceNamed(path).empty())
+        return "it is a device, not a file";
     std::string why = WhyOutputRefused(path, target);
     if (!why.empty())
         return why;
@@ -205,6 +208,14 @@ static std::string VerdictHtml(const CheckSummary& summary, const Findings& find
     return html + "</header>";
 }
 
+// A clause said on a line of its own, as a sentence of the page
+static std::string Sentence(std::string clause)
+{
+    if (!clause.empty())
+        clause[0] = (char)toupper((unsigned char)clause[0]);
+    return clause + ".";
+}
+
 // The JSON inside a script element: no "<" may end it early, and "\u003c" reads back as "<"
 static std::string ScriptSafe(const std::string& json)
 {
@@ -223,8 +234,11 @@ static std::string PageHtml(const CheckSummary& summary, const Findings& finding
     html += "\n<section id=\"findings\"><h2>Findings</h2>\n" + FindingsHtml(findings, set) + "</section>\n";
     html += "<section id=\"frames\"><h2>Frames</h2>" + PicturesHtml(summary.series) + "</section>\n";
     html += "<section id=\"plots\"><h2>Over the frames</h2><div id=\"plot-list\"></div>";
-    if (summary.series.traced.empty())
+    if (summary.series.traced_asked == 0)
         html += "<p class=\"hint\">No particle traced: --trace I,J plots their streams here.</p>";
+    else if (summary.series.traced_asked > SERIES_TRACED_MOST)
+        html += "<p class=\"hint\" id=\"traced-kept\">" + Html(Sentence(TracedKeptText(summary.series.traced_asked))) +
+                "</p>";
     html += "</section>\n";
     html += "<script type=\"application/json\" id=\"check-data\">" + ScriptSafe(CheckJson(summary, findings)) +
             "</script>\n";

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/check/check_frames.h"
 #include "app/check/check_guard.h"
@@ -44,14 +45,19 @@ struct CheckRequest {
 static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
 {
     bool have_dir = false;
+    std::vector<std::string> options;
     for (int i = 1; i < argc; i++) {
         std::string argument = argv[i];
+        bool option = argument == "--json" || argument == "--frames" || argument == "--report" ||
+                      argument == "--trace" || argument == "--csv";
+        if (std::string twice = option ? OptionGivenTwice(argument, &options) : ""; !twice.empty())
+            return twice;
         if (argument == "--json") {
             request->json = true;
         } else if (argument == "--frames") {
             if (i + 1 >= argc)
                 return "--frames needs N";
-            std::string problem = ParseWholeNumber("N", argv[++i], &request->frames);
+            std::string problem = ParseWholeNumber("N", argv[++i], 1, MOST_WHOLE_NUMBER, &request->frames);
             if (!problem.empty())
                 return problem;
         } else if (argument == "--report") {
@@ -86,6 +92,8 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
     if (!request->trace.particles.empty() && request->trace.csv_path.empty() && request->report.empty())
         return "--trace needs --csv FILE or --report FILE.html";
     std::error_code error;
+    if (std::string device = DeviceNamed(request->dir); !device.empty())
+        return "DIR is the device " + device + ", not a folder: " + request->dir;
     if (!std::filesystem::is_directory(Utf8Path(request->dir), error))
         return "DIR is not a directory: " + request->dir;
     if (!request->report.empty()) {
@@ -145,6 +153,9 @@ int main(int argc, char** argv)
     summary.dir = request.dir;
     summary.frames_asked = request.frames;
     summary.series.wanted = request.json || !request.report.empty();
+    summary.series.traced_asked = (int)request.trace.particles.size();
+    if (summary.series.wanted && summary.series.traced_asked > SERIES_TRACED_MOST)
+        fprintf(stderr, "zuna-check: --trace: %s\n", TracedKeptText(summary.series.traced_asked).c_str());
     std::error_code error;
     // Opened before the working directory moves, so a relative FILE is where it was asked for
     run.trace = request.trace;

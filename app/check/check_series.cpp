@@ -5,9 +5,12 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "app/check/check_trace.h"
 #include "gl/gl_window.h"
 #include "particles/particle_states.h"
+#include "sets/findings.h"
 #include "shaders/shader_set.h"
 
 static const char* const COMPONENT_NAMES[4] = {"x", "y", "z", "w"};
@@ -195,9 +198,10 @@ static std::string SpreadArray(const std::vector<double>& values)
 
 void AddTracedToSeries(FrameSeries* series, const std::vector<int>& particles, int set)
 {
-    if (series->traced.size() != particles.size()) {
-        series->traced.assign(particles.size(), TracedSeries());
-        for (size_t i = 0; i < particles.size(); i++)
+    size_t kept = std::min(particles.size(), (size_t)SERIES_TRACED_MOST);
+    if (series->traced.size() != kept) {
+        series->traced.assign(kept, TracedSeries());
+        for (size_t i = 0; i < kept; i++)
             series->traced[i].particle = particles[i];
     }
     for (TracedSeries& traced : series->traced) {
@@ -232,6 +236,12 @@ static std::string TracedJson(const std::vector<TracedSeries>& traced)
     return json + "]";
 }
 
+std::string TracedKeptText(int asked)
+{
+    return "the report and the JSON keep the first " + std::to_string(SERIES_TRACED_MOST) + " of the " +
+           Grouped(asked) + " particles traced, as a page of them all would not open; --csv FILE writes every one";
+}
+
 std::string SeriesJson(const FrameSeries& series)
 {
     std::string json = "\"frames\":" + Array(series.frames);
@@ -259,7 +269,7 @@ std::string SeriesJson(const FrameSeries& series)
     }
     json += "},\"spread\":{\"x\":" + SpreadArray(series.spread[0]) + ",\"y\":" + SpreadArray(series.spread[1]) +
             ",\"z\":" + SpreadArray(series.spread[2]) + "}";
-    json += ",\"traced\":" + TracedJson(series.traced);
+    json += ",\"traced\":" + TracedJson(series.traced) + ",\"traced_asked\":" + std::to_string(series.traced_asked);
     std::vector<int> strip;
     for (const FramePicture& picture : series.strip)
         strip.push_back(picture.frame);

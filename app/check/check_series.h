@@ -27,6 +27,11 @@ struct FramePicture {
     std::vector<unsigned char> rgb;
 };
 
+// The traced particles the series keeps, the first asked: a page of 10,000 kept
+// held 30,000 plots that a browser never laid out, and its JSON grows with each
+// particle and frame; the CSV has every particle traced
+const int SERIES_TRACED_MOST = 16;
+
 // A traced particle's streams at every frame run, as floats
 struct TracedSeries {
     int particle = 0;
@@ -51,8 +56,9 @@ struct FrameSeries {
     ComponentSeries streams[STREAM_COUNT][4];
     // The positions' extent in x, y and z
     std::vector<double> spread[3];
-    // The particles --trace follows, in the order asked
+    // The first SERIES_TRACED_MOST particles --trace follows, in the order asked, of traced_asked
     std::vector<TracedSeries> traced;
+    int traced_asked = 0;
     FramePicture first, finding, last;
     std::vector<FramePicture> strip;
 };
@@ -69,7 +75,10 @@ void AddReadBacksToSeries(FrameSeries* series, const StreamWatch& watch, const s
 // the frames again, among the read-backs; the first keeps its picture as the finding's
 void AddMadeFrameToSeries(FrameSeries* series, int frame, const StreamFigures figures[STREAM_COUNT],
                           const std::vector<unsigned char>& picture);
-// The traced particles' streams in `set`, the state of the frame just run
+// The streams in `set`, the state of the frame just run, of the first
+// SERIES_TRACED_MOST particles traced
 void AddTracedToSeries(FrameSeries* series, const std::vector<int>& particles, int set);
+// What the report and the JSON keep of `asked` particles traced, past SERIES_TRACED_MOST
+std::string TracedKeptText(int asked);
 // The series as the members of one JSON object, each an array
 std::string SeriesJson(const FrameSeries& series);

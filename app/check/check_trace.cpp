@@ -7,23 +7,24 @@
 #include "app/output_file.h"
 #include "particles/particle_states.h"
 #include "sets/findings.h"
+#include "sets/utf8_path.h"
 #include "shaders/shader_set.h"
 
 std::string ParseParticleList(const char* text, std::vector<int>* particles)
 {
     std::string list = text;
+    std::vector<bool> asked(PARTICLE_COUNT, false);
     size_t start = 0;
     while (start <= list.size()) {
         size_t comma = list.find(',', start);
         std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         int particle = 0;
-        if (item != "0") {
-            std::string problem = ParseWholeNumber("I", item.c_str(), &particle);
-            if (!problem.empty())
-                return "--trace: " + problem;
-        }
-        if (particle >= PARTICLE_COUNT)
-            return "--trace: I is past the last particle, " + std::to_string(PARTICLE_COUNT - 1) + ": " + item;
+        std::string problem = ParseWholeNumber("I", item.c_str(), 0, PARTICLE_COUNT - 1, &particle);
+        if (!problem.empty())
+            return "--trace: " + problem;
+        if (asked[particle])
+            return "--trace: particle " + item + " is asked twice; name each once";
+        asked[particle] = true;
         particles->push_back(particle);
         if (comma == std::string::npos)
             break;
@@ -34,6 +35,9 @@ std::string ParseParticleList(const char* text, std::vector<int>* particles)
 
 std::string OpenTraceCsv(CheckTrace* trace)
 {
+    std::string device = DeviceNamed(trace->csv_path);
+    if (!device.empty())
+        return "--csv: " + trace->csv_path + " is the device " + device + ", not a file";
     // Only over a file a user means to have replaced: a device or a FIFO is refused before it is opened
     std::string target;
     std::string why = WhyOutputRefused(trace->csv_path, &target);

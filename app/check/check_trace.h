@@ -15,7 +15,7 @@ struct CheckTrace {
     bool cut_short = false;
 };
 
-// "5,17" into *particles; else why not
+// "5,17" into *particles, each once; else why not
 std::string ParseParticleList(const char* text, std::vector<int>* particles);
 // The file opened and its header written; else why not
 std::string OpenTraceCsv(CheckTrace* trace);

@@ -65,37 +65,31 @@ static std::string WorkingDirectory()
     return path;
 }
 
-// A count from 0 for an option, into *value; else why not
-static std::string OptionNumber(const std::string& option, const char* text, int* value)
-{
-    if (std::string(text) == "0") {
-        *value = 0;
-        return "";
-    }
-    return ParseWholeNumber(option.c_str(), text, value);
-}
-
 // DIR (the working directory when none is given) made the working directory, and
 // the options taken; else why not
 static std::string TakeArguments(int argc, char** argv, LiveSession* session)
 {
     std::string dir;
     int history_mib = HISTORY_DEFAULT_MIB;
+    std::vector<std::string> options;
     for (int i = 1; i < argc; i++) {
         std::string argument = argv[i];
+        bool option = argument == "--trace" || argument == "--at" || argument == "--history";
+        if (std::string twice = option ? OptionGivenTwice(argument, &options) : ""; !twice.empty())
+            return twice;
         if (argument == "--trace") {
             if (i + 1 == argc)
                 return "--trace needs I";
-            std::string problem = OptionNumber(argument, argv[++i], &session->trace.particle);
+            std::string problem =
+                ParseWholeNumber("--trace I", argv[++i], 0, PARTICLE_COUNT - 1, &session->trace.particle);
             if (!problem.empty())
                 return problem;
-            if (session->trace.particle >= PARTICLE_COUNT)
-                return "--trace I is past the last particle, " + std::to_string(PARTICLE_COUNT - 1) + ": " + argv[i];
         } else if (argument == "--at" || argument == "--history") {
             if (i + 1 == argc)
                 return argument + (argument == "--at" ? " needs K" : " needs MIB");
             std::string problem =
-                OptionNumber(argument, argv[++i], argument == "--at" ? &session->start_frame : &history_mib);
+                ParseWholeNumber((argument + (argument == "--at" ? " K" : " MIB")).c_str(), argv[++i], 0,
+                                 MOST_WHOLE_NUMBER, argument == "--at" ? &session->start_frame : &history_mib);
             if (!problem.empty())
                 return problem;
         } else if (argument.size() > 1 && argument[0] == '-') {
@@ -112,6 +106,8 @@ static std::string TakeArguments(int argc, char** argv, LiveSession* session)
     std::error_code error;
     session->picture_dir = WorkingDirectory();
     // The argument's narrow form is UTF-8, as the other companions take it
+    if (std::string device = DeviceNamed(dir); !device.empty())
+        return "DIR is the device " + device + ", not a folder: " + dir;
     std::filesystem::file_status status = std::filesystem::status(Utf8Path(dir), error);
     if (!std::filesystem::exists(status))
         return "DIR does not exist: " + dir;

@@ -88,6 +88,8 @@ static bool EndsInPng(const std::string& path)
 // else the system's reason
 static std::string WhyFileCannotBeCreated(const std::string& path)
 {
+    if (!DeviceNamed(path).empty())
+        return "it is a device, not a file";
     std::error_code error;
     std::filesystem::file_status status = std::filesystem::status(Utf8Path(path), error);
     bool existed = std::filesystem::exists(status);
@@ -119,12 +121,12 @@ static std::string TakeArguments(int argc, char** argv, SnapshotRequest* request
         return "too few arguments";
     if (argc > 5)
         return "too many arguments";
-    std::string problem = ParseWholeNumber("N", argv[2], &request->frames);
+    std::string problem = ParseWholeNumber("N", argv[2], 1, MOST_WHOLE_NUMBER, &request->frames);
     if (!problem.empty())
         return problem;
     request->every = request->frames;
     if (argc == 5) {
-        problem = ParseWholeNumber("K", argv[4], &request->every);
+        problem = ParseWholeNumber("K", argv[4], 1, MOST_WHOLE_NUMBER, &request->every);
         if (!problem.empty())
             return problem;
         if (request->every > request->frames)
@@ -142,6 +144,8 @@ static std::string TakeArguments(int argc, char** argv, SnapshotRequest* request
 
     request->dir = argv[1];
     std::error_code error;
+    if (std::string device = DeviceNamed(request->dir); !device.empty())
+        return "DIR is the device " + device + ", not a folder: " + request->dir;
     if (!std::filesystem::is_directory(Utf8Path(request->dir), error))
         return "DIR is not a directory: " + request->dir;
 

@@ -17,7 +17,8 @@
 # /home/you, and where what a run's timing decides is left out of the comparison:
 # the passes' times, frame numbers (a finding's --at K too), the primitives
 # counted at a frame, and the particles a finding counts and names (how many were
-# born again before the build came).
+# born again before the build came), at its first frame and at the frame it was
+# met at alike.
 set -uo pipefail
 
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -41,7 +42,8 @@ Figures()
 {
     sed -E -e 's/[0-9]+(\.[0-9]+)? ms/N ms/g' -e 's/frame [0-9]+/frame N/g' -e 's/frame-[0-9]+\.png/frame-N.png/g' \
         -e 's/--at [0-9]+/--at N/g' -e 's/[0-9,]+ (primitives|points) drawn/N \1 drawn/g' \
-        -e 's/[0-9,]+ particles/N particles/g' -e 's/particle [0-9]+/particle N/g' -e 's/--trace [0-9]+/--trace N/g'
+        -e 's/[0-9,]+ particles/N particles/g' -e 's/[0-9,]+ at frame N/N at frame N/g' -e 's/particle [0-9]+/particle N/g' \
+        -e 's/--trace [0-9]+/--trace N/g'
 }
 
 WaitLine()

@@ -68,4 +68,9 @@ for set in "${SETS[@]}"; do
 done
 
 echo "$((checked - failed)) passed, $failed failed"
+# A run that found no set checked nothing, and has failed
+if [ $checked -eq 0 ]; then
+    echo "FAIL: no program of any set was checked"
+    exit 1
+fi
 [ $failed -eq 0 ]

@@ -44,7 +44,7 @@ WaitFor()
 
 StartTestXvfb()
 {
-    StartXvfb 1920x1080x24 || { echo "FAIL: Xvfb did not start"; exit 1; }
+    StartXvfb 1920x1080x24 || Fail "Xvfb did not start"
     echo "X server on $DISPLAY"
 }
 
@@ -54,9 +54,9 @@ StartTestXvfb()
 # its prefix would end the other's Wine processes (status 137) and remove the prefix.
 WinePrefix()
 {
-    [ -n "$1" ] || { echo "FAIL: WinePrefix needs a name of the test's own"; exit 1; }
+    [ -n "$1" ] || Fail "WinePrefix needs a name of the test's own"
     StartedPath "$WORK_DIR/wineprefix$1"
-    UseWinePrefix "$WORK_DIR/wineprefix$1" || { echo "FAIL: the Wine prefix could not be set up"; exit 1; }
+    UseWinePrefix "$WORK_DIR/wineprefix$1" || Fail "the Wine prefix could not be set up"
 }
 
 # StartTest NAME: the X server, an empty work folder WORK for this kind of run
@@ -294,10 +294,30 @@ SendAltF4()
     xdotool key alt+F4
 }
 
-# The trap ends what is still running
+# Fail WHY: what the checks stand on could not be made (an X server, a Wine
+# prefix): a failure counted as any other, and the script ends
+Fail()
+{
+    echo "FAIL: $1"
+    FAILED=$((FAILED + 1))
+    exit 1
+}
+
+# The count, and the script's status: a failure if a check failed, if none was
+# made, or if a signal ended the script before its checks were done. Called last,
+# or by the trap (AtExit Finish) once it has ended what is still running.
 Finish()
 {
+    local ending="${SCRIPT_STATUS:-0}"
     echo "$PASSED passed, $FAILED failed"
+    if [ "$ending" -gt 128 ]; then
+        echo "FAIL: a signal ended the script (status $ending) before its checks were done"
+        exit 1
+    fi
+    if [ "$FAILED" -eq 0 ] && [ "$PASSED" -eq 0 ]; then
+        echo "FAIL: nothing was checked"
+        exit 1
+    fi
     [ "$FAILED" -eq 0 ]
     exit $?
 }

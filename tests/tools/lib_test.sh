@@ -1,5 +1,5 @@
 #!/bin/bash
-# tools/lib.sh: the shared trap and AtExit, the build rule, the /proc stat reading,
+# tools/lib.sh: the shared trap and AtExit, a group's count (Finish), the build rule, the /proc stat reading,
 # a half-made Wine prefix made again, and that no script of tools/ or tests/ sets a trap of its own (it would replace
 # the shared one, and with it the clean-up).
 #   lib_test.sh
@@ -103,6 +103,56 @@ for row in "${TRAP_CASES[@]}"; do
     read -r pid start name < "$RUN/started.txt"
     Check "$way: the process is not left running" NotRunning "$pid" "$start"
 done
+
+# --- Finish: a group that failed, checked nothing or could not set up has failed ---
+
+# A group script of tests/ as they are written (AtExit Finish), ending the WAY asked;
+# "prefix" sets up a Wine prefix where none can be made (under a file)
+cat > "$WORK/group.sh" << 'EOF'
+#!/bin/bash
+source "$ROOT_DIR/tests/support/e2e_lib.sh"
+AtExit Finish
+case "$WAY" in
+pass) Check "a check that holds" true ;;
+fail) Check "a check that holds" true; Check "a check that does not" false ;;
+nothing) ;;
+prefix) WORK_DIR="$RUN/a file" WinePrefix "group" ;;
+TERM) Check "a check that holds" true; echo ready > "$RUN/ready.txt"; sleep 100000 & Started $!; wait ;;
+esac
+EOF
+chmod +x "$WORK/group.sh"
+
+# WAY | exit status | the group's last line
+FINISH_CASES=(
+    "pass    | 0 | 1 passed, 0 failed"
+    "fail    | 1 | 1 passed, 1 failed"
+    "nothing | 1 | FAIL: nothing was checked"
+    "prefix  | 1 | 0 passed, 1 failed"
+    "TERM    | 1 | FAIL: a signal ended the script (status 143) before its checks were done"
+)
+for row in "${FINISH_CASES[@]}"; do
+    IFS='|' read -r way status last <<< "$row"
+    way="$(echo $way)"
+    status="$(echo $status)"
+    last="$(sed -E 's/^ +//; s/ +$//' <<< "$last")"
+    echo "=== a group that ends by $way"
+    RUN="$WORK/group-$way"
+    mkdir -p "$RUN"
+    touch "$RUN/a file"
+    RUN="$RUN" WAY="$way" "$WORK/group.sh" > "$RUN/out.txt" 2> "$RUN/err.txt" &
+    script=$!
+    Started "$script"
+    if [ "$way" = TERM ]; then
+        Check "$way: the group is ready" WaitFor 60 Ready
+        kill -s TERM "$script"
+    fi
+    wait "$script"
+    ended=$?
+    sed 's/^/  /' "$RUN/out.txt"
+    Check "$way: exit status $status (got $ended)" [ "$ended" = "$status" ]
+    Check "$way: its last line is '$last'" [ "$(tail -n 1 "$RUN/out.txt")" = "$last" ]
+done
+Check "prefix: the group says why" grep -qx "FAIL: the Wine prefix could not be set up" "$WORK/group-prefix/out.txt"
 
 # --- Build: a build folder configured only when it needs it ---
 

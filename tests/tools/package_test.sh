@@ -72,7 +72,7 @@ WindowOrExit()
 StartTestXvfb
 if [ "$KIND" = wine ]; then
     StartedPath "$WORK/wineprefix"
-    UseWinePrefix "$WORK/wineprefix" || { echo "FAIL: the Wine prefix could not be set up"; exit 1; }
+    UseWinePrefix "$WORK/wineprefix" || Fail "the Wine prefix could not be set up"
 fi
 StartProgram "$FOLDER"
 # A program that cannot start (a DLL missing, say) exits: no use waiting on

@@ -135,7 +135,7 @@ tool)
     ToolRefuses "OUT does not end in .gif for --gif: 'x.png'" --every 10 --gif "$DATA_DIR" 30 x.png
     ToolRefuses "OUT does not end in .mp4 for --mp4: 'x.gif'" --mp4 "$DATA_DIR" 30 x.gif
     # The program's own checks come through the tool
-    ToolRefuses "N is less than 1: 0" "$DATA_DIR" 0 x.png
+    ToolRefuses "N must be a whole number from 1 to 2147483647: '0' is less than 1" "$DATA_DIR" 0 x.png
     ;;
 
 mp4)

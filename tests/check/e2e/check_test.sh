@@ -291,7 +291,7 @@ Case()
         # the minimal set's first frame and the set's frame 1
         export CRASH_IN_GL_AT=3
         if [ "$KIND" = wine ]; then
-            CrashingWindowsCopy || { echo "FAIL: the crashing copy could not be made"; exit 1; }
+            CrashingWindowsCopy || Fail "the crashing copy could not be made"
         else
             PRELOAD="$CRASH_IN_GL"
         fi
@@ -311,8 +311,7 @@ Case()
             "error||-|-|zuna's sets need GLSL 3.30")
         ;;
     *)
-        echo "FAIL: no case $CASE"
-        exit 1
+        Fail "no case $CASE"
         ;;
     esac
 }

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+#include "app/run_supervision.h"
+#include "sets/findings.h"
 #include "tests/support/fake/fake.h"
 #include "tests/support/literally.h"
 
@@ -206,23 +209,60 @@ void CheckWithLimit(const char* variable, const char* value)
     exit(windowless ? status : 9);
 }
 
-TEST_F(CheckSupervisionTest, ABadLimitIsOneLineNamingItAndStatusTwoBeforeAnyWindow)
+TEST_F(CheckSupervisionTest, ABadLimitIsOneLineNamingItWhyAndItsRangeAndStatusTwoBeforeAnyWindow)
 {
     const char* const variables[] = {"ZUNA_TIME_LIMIT", "ZUNA_MEMORY_LIMIT", "ZUNA_CHECK_PASS_LIMIT"};
-    const char* const values[] = {"abc", "-5", "0", "", "99999999999999999999", "nan", "10s"};
+    struct Case {
+        const char* value;
+        // Why, for seconds and for MiB
+        const char* seconds_why;
+        const char* mib_why;
+    };
+    const Case cases[] = {
+        {"abc", "is not written in digits", "is not written in digits"},
+        {"-5", "has a sign", "has a sign"},
+        {"0", "is less than 0.1", "is less than 1"},
+        {"", "is empty", "is empty"},
+        {"99999999999999999999", "is more than 1000000", "is more than 1000000"},
+        {"1000000.5", "is more than 1000000", "has a point"},
+        {"nan", "is not written in digits", "is not written in digits"},
+        {"10s", "is not written in digits", "is not written in digits"},
+        {" 5", "has a space", "has a space"},
+        {"5\t", "has a space", "has a space"},
+        {"0x10", "is hexadecimal", "is hexadecimal"},
+        {"1e3", "has an exponent", "has an exponent"},
+        {"0.0001", "is finer than 0.1", "has a point"},
+        {"2.55", "is finer than 0.1", "has a point"},
+        {".5", "needs a digit on each side of its point", "has a point"},
+    };
     for (const char* variable : variables) {
-        for (const char* value : values) {
-            const char* unit = std::string(variable) == "ZUNA_MEMORY_LIMIT" ? "MiB" : "seconds";
+        bool mib = std::string(variable) == "ZUNA_MEMORY_LIMIT";
+        for (const Case& bad : cases) {
             // Formatted whole: GCC 12 warns falsely on a chain of std::string additions here
             char line[256];
-            snprintf(line, sizeof(line), "zuna-check: %s='%s' is no limit: give a number of %s above 0 and at most 1000000",
-                     variable, value, unit);
+            snprintf(line, sizeof(line), "zuna-check: %s='%s' is no limit: it %s; give %s", variable, bad.value,
+                     mib ? bad.mib_why : bad.seconds_why,
+                     mib ? "MiB from 1 to 1000000, whole" : "seconds from 0.1 to 1000000, in tenths at the finest");
             std::string pattern = "^";
-            pattern += Literally(line);
+            pattern += Literally(ShownOnTerminal(line));
             pattern += "\n$";
-            EXPECT_EXIT(CheckWithLimit(variable, value), testing::ExitedWithCode(2), pattern) << variable << "=" << value;
+            EXPECT_EXIT(CheckWithLimit(variable, bad.value), testing::ExitedWithCode(2), pattern)
+                << variable << "=" << bad.value;
         }
     }
+}
+
+// A limit in tenths, and one at the largest, said as given by the guard that holds it
+TEST_F(CheckSupervisionTest, ALimitInTenthsIsTakenAndShownAsGiven)
+{
+    for (const char* value : {"0.1", "2.50", "1000000"}) {
+        setenv("ZUNA_TIME_LIMIT", value, 1);
+        EXPECT_TRUE(TakeSupervisionLimits("zuna-check")) << value;
+        EXPECT_EQ(LimitFigure(GivenTimeLimit()), std::string(value) == "2.50" ? "2.5" : value);
+    }
+    EXPECT_EQ(FigureLike(0.14, 0.1), "0.1");
+    EXPECT_EQ(FigureLike(10.04, 10), "10");
+    unsetenv("ZUNA_TIME_LIMIT");
 }
 
 } // namespace

@@ -4,10 +4,11 @@
 # headless Chromium and held against the JSON of the same run (open_report.py).
 #   report_test.sh native PATH_TO_zuna-check CASE
 #   report_test.sh wine PATH_TO_zuna-check.exe CASE
-# CASE: clean, compile-error, nan, growth, black, out (a page or CSV over what is
-# no file the user may write, and through a link), disk-full (the disk fills as the
-# page is written), signal (SIGTERM mid-run), signal-in-write (SIGTERM and SIGINT as
-# the page is put in place), or names (under Wine: a folder named "k dir ü", a report replaced).
+# CASE: clean, compile-error, nan, growth, black, trace, many (10,000 particles
+# traced), out (a page or CSV over what is no file the user may write, and through
+# a link), disk-full (the disk fills as the page is written), signal (SIGTERM
+# mid-run), signal-in-write (SIGTERM and SIGINT as the page is put in place), or
+# names (under Wine: a folder named "k dir ü", a report replaced).
 # Needs DATA_DIR and WORK_DIR (ctest sets them).
 set -uo pipefail
 
@@ -47,7 +48,7 @@ growth)
 black)
     sed -i 's/vec4(g_colour, 1.0)/vec4(g_colour * 0.0, 1.0)/' "$DIR/renderfs.fx"
     ;;
-trace)
+trace | many)
     CODE=0
     ;;
 esac
@@ -55,6 +56,11 @@ DIR_ARG="$(ProgramPath "$DIR")"
 # Two particles followed, their streams also written as CSV to hold the JSON's against
 TRACE_ARGS=()
 [ "$CASE" = trace ] && TRACE_ARGS=(--trace 3,777 --csv "$(ProgramPath "$WORK/trace.csv")")
+# Ten thousand particles followed, the last asked first: the page keeps the first 16
+# asked. Under Wine 3,000, as a Windows command line holds 32,767 characters.
+MANY=10000
+[ "$KIND" = wine ] && MANY=3000
+[ "$CASE" = many ] && TRACE_ARGS=(--trace "$(seq -s, $((MANY - 1)) -1 0)")
 
 # Opened in Chromium as a process of this script's, ended with it
 Opens()
@@ -327,6 +333,13 @@ for traced in run["series"]["traced"]:
 print("%d values held against the CSV" % checked)
 sys.exit(0 if checked == 2 * 3 * 4 * run["frames_run"] else 1)
 CHECK
+    ;;
+many)
+    Check "the JSON keeps the first 16 particles asked, of the $MANY" \
+        JsonSays "$WORK/run.json" "[t['particle'] for t in run['series']['traced']] == list(range($MANY - 1, $MANY - 17, -1)) and run['series']['traced_asked'] == $MANY"
+    KEPT="the report and the JSON keep the first 16 of the $(python3 -c "print(f'{$MANY:,}')") particles traced, as a page of them all would not open; --csv FILE writes every one"
+    Check "standard error says so" eval 'tr -d "\r" < "$WORK/err.txt" | grep -qxF "zuna-check: --trace: $KEPT"'
+    Check "and so does the page" grep -qF "<p class=\"hint\" id=\"traced-kept\">T${KEPT#t}.</p>" "$REPORT"
     ;;
 esac
 Check "the report opens in Chromium and holds the JSON's figures" Opens "$REPORT" "$WORK/run.json"

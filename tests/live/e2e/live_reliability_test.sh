@@ -78,16 +78,24 @@ Row()
     bad-limits)
         mkdir -p "$WORK/set"
         cp "$DATA_DIR"/*.fx "$WORK/set/"
-        local variable value status unit
+        local variable value status range least row why
         for variable in ZUNA_LIVE_WATCHDOG_SECONDS ZUNA_TIME_LIMIT ZUNA_MEMORY_LIMIT; do
-            unit=seconds
-            [ "$variable" = ZUNA_MEMORY_LIMIT ] && unit=MiB
-            for value in abc -5 0 "" 99999999999999999999; do
+            least=0.1
+            range="give seconds from 0.1 to 1000000, in tenths at the finest"
+            if [ "$variable" = ZUNA_MEMORY_LIMIT ]; then
+                least=1
+                range="give MiB from 1 to 1000000, whole"
+            fi
+            # value | why it is no limit
+            for row in "abc|is not written in digits" "-5|has a sign" "0|is less than $least" "|is empty" \
+                "99999999999999999999|is more than 1000000" " 5|has a space" "0x10|is hexadecimal" "1e3|has an exponent"; do
+                value="${row%%|*}"
+                why="${row#*|}"
                 RunWith "$variable" "$value"
                 status=$?
                 Check "$variable='$value' exits 2 ($status)" [ "$status" = 2 ]
-                Check "$variable='$value' is one line naming it" [ "$(tr -d '\r' < "$WORK/limit.err")" = \
-                    "zuna-live: $variable='$value' is no limit: give a number of $unit above 0 and at most 1000000" ]
+                Check "$variable='$value' is one line naming it, why and the range" [ "$(tr -d '\r' < "$WORK/limit.err")" = \
+                    "zuna-live: $variable='$value' is no limit: it $why; $range" ]
                 Check "$variable='$value': nothing else, no window" [ ! -s "$WORK/limit.out" ]
             done
         done

@@ -74,12 +74,12 @@ BadArgumentTable()
     BadArguments "too few arguments"
     BadArguments "too few arguments" shaders 3
     BadArguments "too many arguments" shaders 3 f_%d.png 1 extra
-    BadArguments "N is less than 1: 0" shaders 0 out.png
-    BadArguments "N is less than 1: -5" shaders -5 out.png
-    BadArguments "N is not a whole number: 'ten'" shaders ten out.png
-    BadArguments "N is not a whole number: '3.5'" shaders 3.5 out.png
-    BadArguments "N is too large for an int: 2147483648" shaders 2147483648 out.png
-    BadArguments "N is too large for an int: 99999999999999999999" shaders 99999999999999999999 out.png
+    BadArguments "N must be a whole number from 1 to 2147483647: '0' is less than 1" shaders 0 out.png
+    BadArguments "N must be a whole number from 1 to 2147483647: '-5' is less than 1" shaders -5 out.png
+    BadArguments "N must be a whole number from 1 to 2147483647: 'ten' is not written in digits" shaders ten out.png
+    BadArguments "N must be a whole number from 1 to 2147483647: '3.5' has a point" shaders 3.5 out.png
+    BadArguments "N must be a whole number from 1 to 2147483647: '2147483648' is more than 2147483647" shaders 2147483648 out.png
+    BadArguments "N must be a whole number from 1 to 2147483647: '99999999999999999999' is more than 2147483647" shaders 99999999999999999999 out.png
     BadArguments "DIR is not a directory: no_such_folder" no_such_folder 3 out.png
     BadArguments "DIR is not a directory: a_file" a_file 3 out.png
     BadArguments "OUT cannot be created" shaders 3 no_such_folder/out.png

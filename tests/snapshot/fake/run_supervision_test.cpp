@@ -141,6 +141,20 @@ TEST_F(RunSupervisionTest, APieceOfWorkPastTheTimeLimitSaysWhatAndExitsOne)
     }
 }
 
+// A limit in tenths is said in tenths: never "after 0 s" or "after 1 s" of a limit of 0.5
+TEST_F(RunSupervisionTest, ATimeLimitInTenthsIsSaidInTenths)
+{
+    EXPECT_EXIT(
+        {
+            setenv("ZUNA_TIME_LIMIT", "0.5", 1);
+            OnCall("glLinkProgram(", 1, Hang);
+            RunFrames(1);
+        },
+        testing::ExitedWithCode(1),
+        OnlyLine("zuna-snapshot: the driver had not returned after [0-9]+\\.[0-9] s while linking ctrl_prog "
+                 "\\(tfvs\\.fx\\)"));
+}
+
 TEST_F(RunSupervisionTest, TheProcessPastTheMemoryLimitSaysWhatWasRunningAndExitsOne)
 {
     // The limit well above what the run holds by its first compile (about 400 MiB,
