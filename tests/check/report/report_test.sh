@@ -181,7 +181,7 @@ if [ "$CASE" = out ]; then
         STATUS=$?
         Check "'--trace $list' exits 2 ($STATUS), before it needs a display" [ "$STATUS" -eq 2 ]
         Check "and says which index is past the last" \
-            grep -qF "zuna-check: --trace: I is past the last particle, 1048575: ${list//*,1048576*/1048576}; usage" "$WORK/err.txt"
+            grep -qF "zuna-check: --trace: I must be a whole number from 0 to 1048575: '${list//*,1048576*/1048576}' is more than 1048575; usage" "$WORK/err.txt"
         Check "and writes no CSV" [ ! -e "$WORK/past.csv" ]
     done
     RunProgram "$PROGRAM" "$DIR_ARG" --report > "$WORK/out.txt" 2> "$WORK/err.txt"
