@@ -231,8 +231,9 @@ TEST_F(CheckOutputsTest, AParticlePastTheLastIsRefusedBeforeAnyWindowAndNeverRea
     for (const std::string& list : {past, "0," + past, "5," + past + ",7"})
         EXPECT_EXIT(CheckWithArguments({set.c_str(), "--trace", list.c_str(), "--csv", csv.c_str()}),
                     testing::ExitedWithCode(2),
-                    "^" + Literally("zuna-check: --trace: I is past the last particle, " +
-                                    std::to_string(PARTICLE_COUNT - 1) + ": " + past + "; usage: "))
+                    "^" + Literally("zuna-check: --trace: I must be a whole number from 0 to " +
+                                    std::to_string(PARTICLE_COUNT - 1) + ": '" + past + "' is more than " +
+                                    std::to_string(PARTICLE_COUNT - 1) + "; usage: "))
             << list;
     EXPECT_FALSE(fs::exists(csv));
 
