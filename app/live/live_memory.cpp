@@ -13,9 +13,10 @@
 // Measured, not derived: zuna-live on the shipped set with --history 0 holds 715
 // to 735 MiB resident on llvmpipe, natively and under Wine. Of it the particles'
 // two sets (96 MiB), the diagnoses' two copies of a state (96 MiB), the pick's
-// place buffer (16 MiB), and the driver's code and its outputs for a frame of
-// 1,048,576 points and the window (about 520 MiB). A set whose geometry stage
-// emits more takes more, which the history's giving way while running answers.
+// place buffer (16 MiB), and the driver's code, the set's two programs and the
+// minimal set's, its outputs for a frame of 1,048,576 points and the window (about
+// 520 MiB). A set that takes more (a dearer draw, the programs of the past builds
+// kept) is what the history's giving way while running answers.
 static const int LIVE_MEASURED_MIB = 736;
 const int LIVE_OWN_MIB = LIVE_MEASURED_MIB + STATE_HEADROOM_MIB;
 
