@@ -136,10 +136,7 @@ static void Watch()
     WatchClock clock;
     const long long asked_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(LOOK_EVERY).count();
     for (;;) {
-        PROCESS_MEMORY_COUNTERS counters{};
-        counters.cb = sizeof(counters);
-        if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)) &&
-            counters.WorkingSetSize / (1024.0 * 1024.0) > memory_limit_mib) {
+        if (ProcessMemoryMib() > memory_limit_mib) {
             char what[64];
             snprintf(what, sizeof(what), "the driver took more than %.0f MiB", memory_limit_mib);
             SayAndEnd(what, GlWorkNow());
@@ -172,6 +169,20 @@ bool TakeSupervisionLimits(const char* program_name)
 double GivenTimeLimit()
 {
     return given_time_limit;
+}
+
+double MemoryLimitMib()
+{
+    return memory_limit_mib;
+}
+
+double ProcessMemoryMib()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
+        return -1;
+    return counters.WorkingSetSize / (1024.0 * 1024.0);
 }
 
 void SuperviseRun(const char* program_name, bool watch_time_too, SupervisionEnd on_end)

@@ -15,6 +15,10 @@
 bool TakeSupervisionLimits(const char* program_name);
 // The time limit ZUNA_TIME_LIMIT gave, or 0 without one
 double GivenTimeLimit();
+// The memory limit in MiB: ZUNA_MEMORY_LIMIT's, else the default
+double MemoryLimitMib();
+// What the process holds now in MiB, as the limit measures it (its resident set); -1 when unknown
+double ProcessMemoryMib();
 
 // What a program does at such an end, after the line: given the line's words
 // after the program's name ("the driver crashed (access violation) while running

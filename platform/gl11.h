@@ -21,6 +21,7 @@ typedef double GLdouble;
 #define GL_FALSE 0
 #define GL_TRUE 1
 #define GL_NO_ERROR 0
+#define GL_OUT_OF_MEMORY 0x0505
 #define GL_POINTS 0x0000
 #define GL_SCISSOR_TEST 0x0C11
 #define GL_FLOAT 0x1406

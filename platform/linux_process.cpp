@@ -1,5 +1,6 @@
 // SetUnhandledExceptionFilter and GetProcessMemoryInfo over POSIX signals and
 // /proc, for the programs that must say what the driver was doing when it died,
+// GlobalMemoryStatusEx over /proc/meminfo for the one that fits its history to the machine,
 // GetProcessTimes over getrusage for those that weigh a pass by the processor time
 // it took, and GetCurrentDirectoryA for those that name their folder.
 #include <errno.h>
@@ -91,6 +92,33 @@ BOOL WINAPI GetProcessMemoryInfo(HANDLE, PROCESS_MEMORY_COUNTERS* counters, DWOR
     counters->cb = sizeof(PROCESS_MEMORY_COUNTERS);
     counters->WorkingSetSize = (size_t)resident_pages * (size_t)sysconf(_SC_PAGESIZE);
     counters->PagefileUsage = (size_t)total_pages * (size_t)sysconf(_SC_PAGESIZE);
+    return TRUE;
+}
+
+// The physical memory and what is available of it (MemAvailable: free, and what the
+// kernel can take back without swapping), the rest zero
+BOOL WINAPI GlobalMemoryStatusEx(LPMEMORYSTATUSEX buffer)
+{
+    if (buffer == NULL || buffer->dwLength != sizeof(MEMORYSTATUSEX))
+        return FALSE;
+    FILE* meminfo = fopen("/proc/meminfo", "r");
+    if (!meminfo)
+        return FALSE;
+    unsigned long long total_kib = 0, available_kib = 0;
+    bool total = false, available = false;
+    char line[256];
+    while (fgets(line, sizeof(line), meminfo) != NULL) {
+        total = total || sscanf(line, "MemTotal: %llu kB", &total_kib) == 1;
+        available = available || sscanf(line, "MemAvailable: %llu kB", &available_kib) == 1;
+    }
+    fclose(meminfo);
+    if (!total || !available)
+        return FALSE;
+    *buffer = MEMORYSTATUSEX{};
+    buffer->dwLength = sizeof(MEMORYSTATUSEX);
+    buffer->ullTotalPhys = total_kib * 1024;
+    buffer->ullAvailPhys = available_kib * 1024;
+    buffer->dwMemoryLoad = total_kib == 0 ? 0 : (DWORD)(100 - available_kib * 100 / total_kib);
     return TRUE;
 }
 

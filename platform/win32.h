@@ -43,6 +43,7 @@ typedef int BOOL;
 typedef unsigned char BYTE;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
+typedef unsigned long long DWORDLONG;
 typedef int32_t LONG;
 typedef int16_t SHORT;
 typedef unsigned int UINT;
@@ -285,6 +286,19 @@ typedef struct _PROCESS_MEMORY_COUNTERS {
     size_t PeakPagefileUsage;
 } PROCESS_MEMORY_COUNTERS;
 
+// The machine's memory: only the fields the programs read are filled on Linux
+typedef struct _MEMORYSTATUSEX {
+    DWORD dwLength;
+    DWORD dwMemoryLoad;
+    DWORDLONG ullTotalPhys;
+    DWORDLONG ullAvailPhys;
+    DWORDLONG ullTotalPageFile;
+    DWORDLONG ullAvailPageFile;
+    DWORDLONG ullTotalVirtual;
+    DWORDLONG ullAvailVirtual;
+    DWORDLONG ullAvailExtendedVirtual;
+} MEMORYSTATUSEX, *LPMEMORYSTATUSEX;
+
 // 100 ns units
 typedef struct _FILETIME {
     DWORD dwLowDateTime;
@@ -299,6 +313,7 @@ LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCE
 HANDLE WINAPI GetCurrentProcess(void);
 BOOL WINAPI TerminateProcess(HANDLE process, UINT exit_code);
 BOOL WINAPI GetProcessMemoryInfo(HANDLE process, PROCESS_MEMORY_COUNTERS* counters, DWORD size);
+BOOL WINAPI GlobalMemoryStatusEx(LPMEMORYSTATUSEX buffer);
 BOOL WINAPI GetProcessTimes(HANDLE process, LPFILETIME creation_time, LPFILETIME exit_time, LPFILETIME kernel_time,
                             LPFILETIME user_time);
 

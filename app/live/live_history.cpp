@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/frame_watchdog.h"
+#include "app/live/live_memory.h"
 #include "app/live/live_passes.h"
 #include "app/live/live_session.h"
 #include "app/live/live_trace.h"
@@ -15,12 +16,16 @@
 #include "particles/particle_states.h"
 
 static_assert(STATE_BYTES == SET_STATE_BYTES, "a state is the three streams of one set");
+// More error flags than a GL keeps: a loop that drains them ends
+static const int MAX_ERROR_FLAGS = 8;
 
-void HistoryOpen(LiveHistory* history, int budget_mib)
+void HistoryOpen(LiveHistory* history, int budget_mib, const std::string& memory_reason)
 {
     history->budget_mib = budget_mib;
     history->slots = budget_mib / STATE_MIB;
-    if (budget_mib == 0)
+    if (budget_mib == 0 && !memory_reason.empty())
+        history->off_reason = memory_reason;
+    else if (budget_mib == 0)
         history->off_reason = "going back is off (--history 0)";
     else if (history->slots == 0)
         history->off_reason = "going back is off: --history " + std::to_string(budget_mib) +
@@ -46,22 +51,6 @@ KeptState NearestKept(const LiveHistory& history, int target)
     return nearest;
 }
 
-// A buffer for a state: one let go, or a new one
-static GLuint StateBuffer(LiveHistory* history)
-{
-    GLuint buffer = 0;
-    if (!history->spare.empty()) {
-        buffer = history->spare.back();
-        history->spare.pop_back();
-    } else {
-        glGenBuffers(1, &buffer);
-        glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
-        glBufferData(GL_COPY_WRITE_BUFFER, STATE_BYTES, NULL, GL_STREAM_COPY);
-        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
-    }
-    return buffer;
-}
-
 static void LetGo(LiveHistory* history, std::vector<KeptState>* states)
 {
     for (const KeptState& state : *states)
@@ -69,20 +58,85 @@ static void LetGo(LiveHistory* history, std::vector<KeptState>* states)
     states->clear();
 }
 
+// A buffer for a state: one let go, or a new one where memory has room for it;
+// 0 with the reason in *short_of where it has none or the driver refused it
+static GLuint StateBuffer(LiveHistory* history, std::string* short_of)
+{
+    GLuint buffer = 0;
+    if (!history->spare.empty()) {
+        buffer = history->spare.back();
+        history->spare.pop_back();
+        return buffer;
+    }
+    *short_of = NoRoomForState();
+    if (!short_of->empty())
+        return 0;
+    // The errors left by others are no concern of the history's
+    for (int i = 0; i < MAX_ERROR_FLAGS && glGetError() != GL_NO_ERROR; i++) {
+    }
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
+    glBufferData(GL_COPY_WRITE_BUFFER, STATE_BYTES, NULL, GL_STREAM_COPY);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    if (glGetError() == GL_OUT_OF_MEMORY) {
+        glDeleteBuffers(1, &buffer);
+        *short_of = "the driver had no memory for another state";
+        return 0;
+    }
+    return buffer;
+}
+
+// The spacing doubled, every other state kept at spacing let go; the seed's stays
+static void DoubleSpacing(LiveHistory* history)
+{
+    history->interval *= 2;
+    std::vector<KeptState> thinned;
+    for (const KeptState& state : history->kept) {
+        if (state.frame % history->interval == 0)
+            thinned.push_back(state);
+        else
+            history->spare.push_back(state.buffer);
+    }
+    history->kept = thinned;
+}
+
+// The history gives way to memory, with a line: its budget made `slots` states,
+// the frames a jump made let go first, then the spacing doubled until the states
+// kept at spacing fit, so that they still reach back to the seed; every buffer
+// past them deleted, and going back off at none
+static void GiveWay(LiveHistory* history, int slots, const std::string& why)
+{
+    int before = history->slots;
+    slots = std::max(0, std::min(slots, before - 1));
+    history->slots = slots;
+    while (!history->made_again.empty() && (int)(history->kept.size() + history->made_again.size()) > slots) {
+        history->spare.push_back(history->made_again.front().buffer);
+        history->made_again.erase(history->made_again.begin());
+    }
+    while (slots > 0 && (int)history->kept.size() > SpacedLimit(slots))
+        DoubleSpacing(history);
+    if (slots == 0) {
+        LetGo(history, &history->kept);
+        LetGo(history, &history->made_again);
+        history->off_reason = "going back is off: the history gave way to memory (" + why + ")";
+    }
+    if (!history->spare.empty())
+        glDeleteBuffers((GLsizei)history->spare.size(), history->spare.data());
+    history->spare.clear();
+    if (slots == 0)
+        printf("history: %s, so the history gives way: going back is off from now on\n", why.c_str());
+    else
+        printf("history: %s, so the history gives way: %s (%d MiB) from now on, not %d; going back still reaches "
+               "the seed, from states further apart\n",
+               why.c_str(), CountOf(slots, "state", "states").c_str(), slots * STATE_MIB, before);
+}
+
 // The state just written, frame `frame`'s, kept
 static void KeepState(LiveHistory* history, int frame)
 {
     // Thinned before the new state takes a buffer, so no more buffers are made than the budget holds
     while ((int)history->kept.size() + 1 > SpacedLimit(history->slots)) {
-        history->interval *= 2;
-        std::vector<KeptState> thinned;
-        for (const KeptState& state : history->kept) {
-            if (state.frame % history->interval == 0)
-                thinned.push_back(state);
-            else
-                history->spare.push_back(state.buffer);
-        }
-        history->kept = thinned;
+        DoubleSpacing(history);
         if (frame % history->interval != 0)
             return;
     }
@@ -91,7 +145,13 @@ static void KeepState(LiveHistory* history, int frame)
         history->spare.push_back(history->made_again.front().buffer);
         history->made_again.erase(history->made_again.begin());
     }
-    GLuint buffer = StateBuffer(history);
+    std::string short_of;
+    GLuint buffer = StateBuffer(history, &short_of);
+    // No state takes the process past its limit: the budget is what is held
+    if (buffer == 0) {
+        GiveWay(history, (int)(history->kept.size() + history->made_again.size()), short_of);
+        return;
+    }
     // A frame's state is in the set it wrote, the seed's in set 0
     CopyStateOut(SetsOfFrame(frame).destination, buffer);
     history->kept.push_back({frame, buffer});
@@ -259,8 +319,10 @@ bool HistoryGoTo(LiveSession* session, int target, const char* key)
         bool held = false;
         for (const KeptState& state : history->kept)
             held = held || state.frame == frame;
-        if (frame >= first_kept && frame < target && !held) {
-            GLuint buffer = StateBuffer(history);
+        std::string short_of;
+        GLuint buffer = frame >= first_kept && frame < target && !held ? StateBuffer(history, &short_of) : 0;
+        // Where memory has no room, the jump keeps no more on its way; the next state kept gives way
+        if (buffer != 0) {
             CopyStateOut(SetsOfFrame(frame).destination, buffer);
             made_again.push_back({frame, buffer});
         }
@@ -289,6 +351,19 @@ void HistoryRunOn(LiveSession* session, int count)
     }
     session->paused = true;
     session->steps_owed = 0;
+}
+
+void HistoryWithinMemory(LiveSession* session)
+{
+    LiveHistory* history = &session->history;
+    if (history->slots == 0)
+        return;
+    int let_go_mib = 0;
+    std::string why = MemoryShort(&let_go_mib);
+    if (why.empty())
+        return;
+    int held = (int)(history->kept.size() + history->made_again.size() + history->spare.size());
+    GiveWay(history, held - (let_go_mib + STATE_MIB - 1) / STATE_MIB, why);
 }
 
 LiveBuild* HistoryShownBuild(LiveSession* session)

@@ -11,8 +11,9 @@
 int SpacedLimit(int slots);
 // The state kept nearest at or before frame `target`, at spacing or made again
 KeptState NearestKept(const LiveHistory& history, int target);
-// The budget taken: states it holds, or why going back is off
-void HistoryOpen(LiveHistory* history, int budget_mib);
+// The budget taken: states it holds, or why going back is off (memory_reason, when
+// given, for a budget made 0 to fit memory)
+void HistoryOpen(LiveHistory* history, int budget_mib, const std::string& memory_reason = "");
 // The seed is frame 0 again (at start and after R): all else is forgotten
 void HistoryFromSeed(LiveSession* session);
 // After each update the session ran: its frame is recorded, and kept when due;
@@ -25,6 +26,9 @@ void HistoryBuildReplaced(LiveSession* session, LiveBuild build);
 // before it, with a line naming `key`, the frame and the build that made it.
 // False, with a line, when going back is off or the frame is past the newest.
 bool HistoryGoTo(LiveSession* session, int target, const char* key);
+// Memory short, the process near its limit: the history gives way, with a line,
+// its budget made smaller and states let go, so that the set's work goes on
+void HistoryWithinMemory(LiveSession* session);
 // `count` updates of the session's build without drawing (Page Down, --at), each recorded
 void HistoryRunOn(LiveSession* session, int count);
 // The build whose draw shows the session's frame now: the good one, or after a

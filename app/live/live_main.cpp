@@ -19,6 +19,7 @@
 #include "app/live/live_frame.h"
 #include "app/live/live_history.h"
 #include "app/live/live_keys.h"
+#include "app/live/live_memory.h"
 #include "app/live/live_passes.h"
 #include "app/live/live_session.h"
 #include "app/live/live_watchdog.h"
@@ -72,6 +73,7 @@ static std::string TakeArguments(int argc, char** argv, LiveSession* session)
     std::string dir;
     int history_mib = HISTORY_DEFAULT_MIB;
     std::vector<std::string> options;
+    session->history_given = false;
     for (int i = 1; i < argc; i++) {
         std::string argument = argv[i];
         bool option = argument == "--trace" || argument == "--at" || argument == "--history";
@@ -92,6 +94,7 @@ static std::string TakeArguments(int argc, char** argv, LiveSession* session)
                                  MOST_WHOLE_NUMBER, argument == "--at" ? &session->start_frame : &history_mib);
             if (!problem.empty())
                 return problem;
+            session->history_given = session->history_given || argument == "--history";
         } else if (argument.size() > 1 && argument[0] == '-') {
             return "unknown option " + argument;
         } else if (!dir.empty()) {
@@ -233,6 +236,13 @@ int main(int argc, char** argv)
         !TakeEnvironmentLimit("zuna-live", HANG_VARIABLE, "seconds", &hang_seconds) ||
         !TakeSupervisionLimits("zuna-live"))
         return BAD_ARGUMENTS_STATUS;
+    // The history's budget weighed before any window: one given that cannot fit is refused
+    BudgetFit fit = FitHistoryBudget(session.history.budget_mib, session.history_given, MemoryLimitMib(),
+                                     MachineAvailableMib());
+    if (!fit.refused.empty()) {
+        fprintf(stderr, "zuna-live: %s\n", fit.refused.c_str());
+        return BAD_ARGUMENTS_STATUS;
+    }
 
     // zuna's start-up, with its lines on a failure
     GlWindow gl_window = {};
@@ -255,6 +265,8 @@ int main(int argc, char** argv)
     printf("zuna-live: watching %s; F5 rebuilds, Space pauses, . or Right steps, R restarts, S saves the picture, "
            "Esc quits\n",
            ShownOnTerminal(session.absolute_dir).c_str());
+    if (!fit.said.empty())
+        printf("%s\n", fit.said.c_str());
     StartFrameTiming(&session.timing);
     StartDrawQueries(&session.diagnoses.queries);
     StartLiveWatchdog(gl_window.hwnd, watchdog_seconds, hang_seconds);
@@ -266,7 +278,7 @@ int main(int argc, char** argv)
     WatchdogDoing(DOING_BUILD);
     BuildKeepingLastGood(&session);
     WatchdogDoing(NULL);
-    HistoryOpen(&session.history, session.history.budget_mib);
+    HistoryOpen(&session.history, fit.budget_mib, fit.off_reason);
     HistoryFromSeed(&session);
     PrintTrace(session.trace, 0, 0, false);
     if (session.start_frame > 0) {
@@ -277,6 +289,8 @@ int main(int argc, char** argv)
     bool running = DrainLiveMessages(gl_window.hwnd, &session, &requests);
     double next_title = 0;
     while (running) {
+        // Memory short, the history gives way before the build or the frame asks for more
+        HistoryWithinMemory(&session);
         BuildWhenAsked(gl_window.hwnd, &session, &watch, requests.rebuild);
         if (requests.restart) {
             if (!RestartFromSeed(&session)) {

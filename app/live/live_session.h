@@ -190,6 +190,8 @@ struct LiveSession {
 
     // The past states and the builds that made them; the frame --at starts at
     LiveHistory history;
+    // Whether --history was given: a budget given that cannot fit is refused, the default made to fit
+    bool history_given = false;
     int start_frame = 0;
     // The particle followed, a line a frame
     LiveTrace trace;

@@ -7,7 +7,8 @@
 # Needs COUNT_PRESENTS, COUNT_FRAMES, DATA_DIR and WORK_DIR (ctest sets them).
 set -uo pipefail
 
-ROWS=(stopped bad-limits escaped nan-streams too-large pictures slow-build slow-build-esc memory-blow-up)
+ROWS=(stopped bad-limits escaped nan-streams too-large pictures slow-build slow-build-esc memory-blow-up history-fits
+    history-refused history-driver-short)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -29,6 +30,34 @@ RunWith()
     else
         (cd "$WORK" && env "$1=$2" timeout 120 "$PROGRAM" set > limit.out 2> limit.err)
     fi
+}
+
+# RunArgs VARIABLE VALUE ARGS...: the same, with the arguments after the set's folder
+RunArgs()
+{
+    local variable="$1" value="$2"
+    shift 2
+    if [ "$KIND" = wine ]; then
+        (cd "$WORK" && env "$variable=$value" timeout 120 wine "$PROGRAM" set "$@" > limit.out 2> limit.err)
+    else
+        (cd "$WORK" && env "$variable=$value" timeout 120 "$PROGRAM" set "$@" > limit.out 2> limit.err)
+    fi
+}
+
+# Paused with Space, and going back from the frame paused at: one step, then the seed
+PauseAndGoBack()
+{
+    Check "the window has the focus" Focus
+    Key space
+    Check "paused" WaitLine 60 '^Space: paused at frame'
+    local paused
+    paused="$(Out | grep -aE '^Space: paused at frame' | tail -n 1 | sed -E 's/^Space: paused at frame ([0-9]+).*/\1/')"
+    echo "paused at frame ${paused:-?}"
+    Check "past frame 30" [ "${paused:-0}" -ge 30 ]
+    Key Left
+    Check "Left goes one frame back" WaitLine 120 "^Left: frame $((paused - 1)) made by build 1, paused; "
+    Key Home
+    Check "Home goes back to the seed" WaitLine 120 '^Home: frame 0, the seed, paused$'
 }
 
 # NoRawBytes FILE: no ESC and no byte 0xFF in it
@@ -206,6 +235,68 @@ Row()
             [ "$(tr -d '\r' < "$WORK/err.txt")" = "zuna-live: the driver took more than 1536 MiB while compiling tfvs.fx" ]
         unset ZUNA_LIVE_WATCHDOG_SECONDS ZUNA_MEMORY_LIMIT
         return
+        ;;
+    history-fits)
+        # A limit the default history and zuna-live cannot both fit under: the
+        # history is made to fit, said once, and the session runs on, never ended by the limit
+        export ZUNA_MEMORY_LIMIT=1000
+        StartOnSet
+        Check "the history made to fit, said once" [ "$(LineCount '^history: ')" = 1 ]
+        Check "in what it keeps and why" HasLine '^history: [0-9]+ states? \([0-9]+ MiB\) kept to go back, not the 1,024 MiB default: the memory limit is 1000 MiB \(ZUNA_MEMORY_LIMIT\) and zuna-live takes about [0-9,]+ MiB besides; --history sets it$'
+        Check "30 frames drawn" FramesPresented 30
+        PauseAndGoBack
+        Check "never past the limit" [ "$(grep -c 'took more than' "$WORK/err.txt")" = 0 ]
+        Check "no line of zuna-live's on standard error" [ "$(grep -c 'zuna-live' "$WORK/err.txt")" = 0 ]
+        Check "the build is not blamed" [ "$(LineCount 'error|warning|thrown away')" = 0 ]
+        unset ZUNA_MEMORY_LIMIT
+        ;;
+    history-refused)
+        # A budget given that cannot fit, refused before any window
+        mkdir -p "$WORK/set"
+        cp "$DATA_DIR"/*.fx "$WORK/set/"
+        local status besides='and zuna-live takes about [0-9,]+ MiB besides the states, so'
+        RunArgs ZUNA_LIVE_WATCHDOG_SECONDS 10 --history 10000000
+        status=$?
+        Check "--history 10000000 exits 2 ($status)" [ "$status" = 2 ]
+        Check "in one line, with what fits" [ "$(tr -d '\r' < "$WORK/limit.err" | grep -cE "^zuna-live: --history 10000000 does not fit: (the memory limit is 4096 MiB \(ZUNA_MEMORY_LIMIT\)|the machine has [0-9,]+ MiB available) $besides [0-9]+ states \([0-9,]+ MiB\) fit: give --history [0-9]+ or less$")" = 1 ]
+        Check "nothing else" [ "$(wc -l < "$WORK/limit.err")" = 1 ]
+        Check "no window, no output" [ ! -s "$WORK/limit.out" ]
+        RunArgs ZUNA_MEMORY_LIMIT 1000 --history 480
+        status=$?
+        Check "--history 480 under a limit of 1000 MiB exits 2 ($status)" [ "$status" = 2 ]
+        Check "naming the limit" [ "$(tr -d '\r' < "$WORK/limit.err")" = \
+            "zuna-live: --history 480 does not fit: the memory limit is 1000 MiB (ZUNA_MEMORY_LIMIT) and zuna-live takes about 800 MiB besides the states, so 4 states (192 MiB) fit: give --history 192 or less" ]
+        Check "no window, no output" [ ! -s "$WORK/limit.out" ]
+        return
+        ;;
+    history-driver-short)
+        # The driver with no memory for a state (the address space limited to what
+        # zuna-live takes without one and three and a half states more): the history
+        # gives way, and the set's frames go on. Natively: Wine reserves far more
+        # address space than it uses
+        mkdir -p "$WORK/set"
+        cp "$DATA_DIR"/*.fx "$WORK/set/"
+        StartLive set --history 0
+        Check "without states, the first build is ok" WaitLine 300 '^build 1: ok: '
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        Check "frames drawn" FramesPresented 5
+        local without_kib
+        without_kib="$(awk '/^VmSize:/ { print $2 }' "/proc/$PID/status")"
+        echo "address space without states: ${without_kib:-?} KiB"
+        EndWithEsc
+        printf '#!/bin/bash\nulimit -v %s\nexec "%s" "$@"\n' "$((without_kib + 7 * 48 * 1024 / 2))" "$PROGRAM" > "$WORK/limited"
+        chmod +x "$WORK/limited"
+        local program="$PROGRAM"
+        PROGRAM="$WORK/limited"
+        StartOnSet
+        PROGRAM="$program"
+        Check "the history gives way, said once" WaitLine 120 '^history: the driver had no memory for another state, so the history gives way: [1-4] states? \([0-9]+ MiB\) from now on, not 21; going back still reaches the seed, from states further apart$'
+        Check "30 frames drawn" FramesPresented 30
+        PauseAndGoBack
+        Check "said once" [ "$(LineCount '^history: ')" = 1 ]
+        Check "no line of zuna-live's on standard error" [ "$(grep -c 'zuna-live' "$WORK/err.txt")" = 0 ]
+        Check "the build is not blamed" [ "$(LineCount 'error|warning|thrown away')" = 0 ]
         ;;
     *)
         echo "FAIL: no row $1"
