@@ -355,7 +355,9 @@ ParticleInspect DecodeInspect(const InstrumentedStage& stage, const std::string&
         if (node.kind != NODE_STATEMENT || value.first_record >= INSPECT_SHOWN_RECORDS)
             continue;
         std::string indent((size_t)value.depth * 2, ' ');
-        inspect.lines.push_back(Place(file, node) + indent + node.text + " -> " + ValueWithBits(node, value.bits));
+        // A statement that gives no value (a void call, a break) is shown as it ran
+        std::string shown = value.bits.empty() ? "" : " -> " + ValueWithBits(node, value.bits);
+        inspect.lines.push_back(Place(file, node) + indent + node.text + shown);
     }
     inspect.cut = inspect.records_made > INSPECT_SHOWN_RECORDS;
     if (inspect.cut)
