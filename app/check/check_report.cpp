@@ -255,11 +255,14 @@ static std::string JsonOrNull(const std::string& text)
     return text.empty() ? std::string("null") : JsonString(text);
 }
 
-// Whether the update stage can be inspected, and --inspect's run when asked
+// Whether the update stage can be inspected, once the front end has read it, and
+// --inspect's run when asked
 static std::string InspectJson(const InspectShown& shown)
 {
+    if (!shown.instrumented)
+        return "";
     std::string json = ",\"inspectable\":";
-    json += !shown.instrumented ? "null" : shown.why_not.empty() ? "true" : "false";
+    json += shown.why_not.empty() ? "true" : "false";
     json += ",\"why_not_inspectable\":" + JsonOrNull(shown.why_not);
     if (!shown.asked)
         return json;
