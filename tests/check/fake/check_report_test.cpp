@@ -159,6 +159,7 @@ TEST(CheckReport, AnInspectComesFirstAndAStageNotInspectableSaysWhy)
     CheckSummary summary = Ran();
     summary.inspected.instrumented = true;
     summary.inspected.asked = true;
+    summary.inspected.ran = true;
     summary.inspected.file = "data/tfvs.fx";
     ParticleInspect& inspect = summary.inspected.inspect;
     inspect.particle = 7;
@@ -186,6 +187,18 @@ TEST(CheckReport, AnInspectComesFirstAndAStageNotInspectableSaysWhy)
                         "\"column\":15,\"text\":\"sqrt(d) is NaN for particle 7 in frame 3: its argument d is -1\"}},"
                         "\"dynamics\":"))
         << json;
+
+    // Asked for, in a run whose frames never reached it
+    CheckSummary unlinked = Unlinked();
+    unlinked.inspected.asked = true;
+    unlinked.inspected.inspect.particle = 7;
+    unlinked.inspected.inspect.frame = 3;
+    EXPECT_EQ(0u, Printed(PrintText, unlinked, Findings())
+                      .find("inspect: particle 7 in the update that makes frame 3: not run: the frames did not reach "
+                            "it\nzuna-check: sets\\typo: "));
+    EXPECT_NE(std::string::npos, Printed(PrintJson, unlinked, Findings())
+                                     .find(",\"inspect\":{\"particle\":7,\"frame\":3,\"why_not\":\"the frames did not "
+                                           "reach it\",\"records\":0,"));
 
     summary.inspected = InspectShown();
     summary.inspected.instrumented = true;
