@@ -613,12 +613,15 @@ if [[ "$CASE" == inspect-* ]] && [ ${#EXPECT[@]} -gt 1 ]; then
     Check "--report's page holds '$INSPECT_ERROR'" grep -qF "$INSPECT_ERROR" "$WORK/report.html"
 fi
 if [ "$CASE" = inspect-unparsed ]; then
-    Check "one line says why tfvs.fx cannot be inspected" \
-        [ "$(grep -c "^  inspect: $DIR_ARG${SEP}tfvs.fx cannot be inspected: .*GL_MESA_shader_integer_functions" "$WORK/out.txt")" -eq 1 ]
-    Check "the JSON says so" python3 - "$WORK/out.json" << 'PY'
+    Check "one line says why tfvs.fx cannot be inspected, and the JSON says so" \
+        python3 - "$WORK/out.txt" "$WORK/out.json" "$DIR_ARG$SEP" << 'PY'
 import json, sys
-report = json.load(open(sys.argv[1], encoding="utf-8"))
-sys.exit(0 if report["inspectable"] is False and "GL_MESA_shader_integer_functions" in report["why_not_inspectable"] else 1)
+text_path, json_path, prefix = sys.argv[1:4]
+said = [l for l in open(text_path, encoding="utf-8").read().replace("\r", "").splitlines()
+        if l.startswith("  inspect: %stfvs.fx cannot be inspected: " % prefix) and "GL_MESA_shader_integer_functions" in l]
+report = json.load(open(json_path, encoding="utf-8"))
+sys.exit(0 if len(said) == 1 and report["inspectable"] is False and
+         "GL_MESA_shader_integer_functions" in report["why_not_inspectable"] else 1)
 PY
 fi
 if [ "$CASE" = inspect-closed-form ]; then
