@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "gl/companion_gl.h"
 #include "particles/particle_buffers.h"
@@ -129,8 +130,11 @@ int main(int argc, char** argv)
         return 1;
     }
     int failed = 0;
-    for (int i = 1; i < argc; i++) {
-        std::filesystem::path dir = std::filesystem::absolute(argv[i]);
+    // Each named from where the test started, before it moves into the first
+    std::vector<std::filesystem::path> dirs;
+    for (int i = 1; i < argc; i++)
+        dirs.push_back(std::filesystem::absolute(argv[i]));
+    for (const std::filesystem::path& dir : dirs) {
         std::filesystem::current_path(dir);
         failed += !HoldsBitForBit(dir.filename().string());
     }
