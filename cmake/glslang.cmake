@@ -21,3 +21,8 @@ else()
 endif()
 add_library(zuna_glslang INTERFACE)
 target_link_libraries(zuna_glslang INTERFACE glslang::glslang glslang::glslang-default-resource-limits)
+# NOTE: glslang is built without RTTI, and UBSan's vptr check needs the type info of
+# every polymorphic class it meets, glslang's too
+if(ZUNA_SANITIZE)
+  target_compile_options(zuna_glslang INTERFACE -fno-sanitize=vptr)
+endif()
