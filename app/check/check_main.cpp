@@ -12,6 +12,7 @@
 #include "app/check/check_frames.h"
 #include "app/check/check_guard.h"
 #include "app/check/check_html.h"
+#include "app/check/check_inspect.h"
 #include "app/check/check_report.h"
 #include "app/check/check_run.h"
 #include "app/command_line.h"
@@ -27,9 +28,11 @@
 // machine of 15 cores
 static const int DEFAULT_FRAMES = 600;
 static const char USAGE[] =
-    "usage: zuna-check DIR [--frames N] [--json] [--report FILE.html] [--trace I[,J...] --csv FILE] (N is 600 "
-    "unless given: zuna's first ten seconds on a GPU, about 3 minutes on llvmpipe; --trace writes every frame's three "
-    "streams of particles I, J, ... to FILE, and plots them in the report)";
+    "usage: zuna-check DIR [--frames N] [--json] [--report FILE.html] [--trace I[,J...] --csv FILE] "
+    "[--inspect I --frame K] (N is 600 unless given, K with --inspect: zuna's first ten seconds on a GPU, about 3 "
+    "minutes on llvmpipe; --trace writes every frame's three streams of particles I, J, ... to FILE, and plots them in "
+    "the report; --inspect shows each statement of tfvs.fx that particle I ran in the update that makes frame K, with "
+    "its value)";
 static const char BUILDING[] = "the build of the set's two programs";
 
 struct CheckRequest {
@@ -39,11 +42,28 @@ struct CheckRequest {
     // Absolute, as DIR becomes the working directory; empty without --report
     std::string report;
     CheckTrace trace;
+    CheckInspect inspect;
 };
+
+// "0" or a whole number below PARTICLE_COUNT
+static std::string ParseParticle(const char* option, const char* text, int* particle)
+{
+    *particle = 0;
+    if (std::string(text) != "0") {
+        std::string problem = ParseWholeNumber("I", text, particle);
+        if (!problem.empty())
+            return std::string(option) + ": " + problem;
+    }
+    if (*particle >= PARTICLE_COUNT)
+        return std::string(option) + ": I is past the last particle, " + std::to_string(PARTICLE_COUNT - 1) + ": " +
+               text;
+    return "";
+}
 
 static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
 {
     bool have_dir = false;
+    bool frames_given = false;
     for (int i = 1; i < argc; i++) {
         std::string argument = argv[i];
         if (argument == "--json") {
@@ -54,6 +74,15 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
             std::string problem = ParseWholeNumber("N", argv[++i], &request->frames);
             if (!problem.empty())
                 return problem;
+            frames_given = true;
+        } else if (argument == "--inspect" || argument == "--frame") {
+            if (i + 1 >= argc)
+                return argument + (argument == "--inspect" ? " needs I" : " needs K");
+            std::string problem = argument == "--inspect"
+                                      ? ParseParticle("--inspect", argv[++i], &request->inspect.particle)
+                                      : ParseWholeNumber("K", argv[++i], &request->inspect.frame);
+            if (!problem.empty())
+                return argument == "--frame" ? "--frame: " + problem : problem;
         } else if (argument == "--report") {
             if (i + 1 >= argc)
                 return "--report needs FILE";
@@ -76,6 +105,11 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
     }
     if (!have_dir)
         return "DIR is needed";
+    if (std::string problem = CheckInspectArguments(request->inspect, request->frames, frames_given); !problem.empty())
+        return problem;
+    // The frames up to the one inspected, unless more are asked for
+    if (request->inspect.particle >= 0 && !frames_given)
+        request->frames = request->inspect.frame;
     // The report plots the particles traced, so --trace needs one or the other
     if (!request->trace.csv_path.empty() && request->trace.particles.empty())
         return "--csv needs --trace I[,J...]";
@@ -138,6 +172,8 @@ int main(int argc, char** argv)
     std::error_code error;
     // Opened before the working directory moves, so a relative FILE is where it was asked for
     run.trace = request.trace;
+    run.inspect.particle = request.inspect.particle;
+    run.inspect.frame = request.inspect.frame;
     if (!run.trace.csv_path.empty()) {
         problem = OpenTraceCsv(&run.trace);
         if (!problem.empty())
@@ -200,8 +236,12 @@ int main(int argc, char** argv)
         summary.frames_skipped = skipped;
     }
     CheckGuardBuildDone(&run);
-    if (summary.frames_skipped.empty())
+    if (summary.frames_skipped.empty()) {
+        InstrumentUpdate(&run);
         RunCheckedFrames(&gl_window, &run);
+        ReportInspectedNonFinite(&run);
+    }
+    EndInspects(&run);
     DeleteSetPrograms(run.programs);
     CloseTraceCsv(&run.trace);
 
