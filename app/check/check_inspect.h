@@ -4,24 +4,12 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "app/check/check_inspect_state.h"
 #include "particles/particle_buffers.h"
-#include "sets/findings.h"
 #include "sets/made_frames.h"
-#include "sets/particle_inspect.h"
 
 struct CheckRun;
-
-struct CheckInspect {
-    // --inspect I --frame K; -1 without
-    int particle = -1;
-    int frame = 0;
-    // The update stage's copy, instrumented once the set is read and built on the driver when first run
-    InspectCopy copy;
-    // The non-finite values' inspects, for the findings
-    std::vector<ParticleInspect> made;
-};
 
 // "--inspect I" and "--frame K" checked against each other and the frames asked; "" when they hold
 std::string CheckInspectArguments(const CheckInspect& inspect, int frames, bool frames_given);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/check/check_guard_state.h"
-#include "app/check/check_inspect.h"
+#include "app/check/check_inspect_state.h"
 #include "app/check/check_summary.h"
 #include "app/check/check_trace.h"
 #include "sets/findings.h"

@@ -316,8 +316,8 @@ Case()
             "error|tfvs.fx|35|12|log(z) is -Inf for particle 0 in frame 9: its argument z is 0")
         ;;
     inspect-zero-by-zero)
-        # 0 / 0 at frame 12, from two variables
-        PutInspectFault 'float a = count - 12.0;\n    float b = 12.0 - count;\n    sum += a / b;'
+        # 0 / 0 from frame 12 on, from two variables
+        PutInspectFault 'float a = max(12.0 - count, 0.0);\n    float b = min(count - 12.0, 0.0);\n    sum += a / b;'
         FRAMES=14
         EXTRA_ARGS=(--report "$(ProgramPath "$WORK/report.html")")
         EXPECT=("error|tfvs.fx|38|5|nextpos holds NaN or infinity: made at frame 12 in 1,048,576 particles"
