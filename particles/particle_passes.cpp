@@ -25,13 +25,13 @@ void ClearFrame()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-// Stream i of `set` becomes vertex attribute i, and for each of the first
-// capture_count streams, captures[i] takes transform-feedback output i.
-static void EnableStreams(int set, const GLuint* captures, int capture_count)
+// Stream i of `set` (or sources[i] when given) becomes vertex attribute i, and for
+// each of the first capture_count streams, captures[i] takes transform-feedback output i.
+static void EnableStreams(int set, const GLuint* captures, int capture_count, const GLuint* sources = nullptr)
 {
     for (GLuint stream = 0; stream < STREAM_COUNT; stream++) {
         glEnableVertexAttribArray(stream);
-        glBindBuffer(GL_ARRAY_BUFFER, particle_buffers[set][stream]);
+        glBindBuffer(GL_ARRAY_BUFFER, sources != nullptr ? sources[stream] : particle_buffers[set][stream]);
         glVertexAttribPointer(stream, 4, GL_FLOAT, GL_FALSE, 0, NULL);
         if ((int)stream < capture_count)
             glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, stream, captures[stream]);
@@ -55,7 +55,7 @@ void RunParticleUpdate(const UpdateRun& run)
     SayGlWork(run.work, run.work_item);
     glUseProgram(run.program);
     glEnable(GL_RASTERIZER_DISCARD);
-    EnableStreams(run.source_set, run.captures, run.capture_count);
+    EnableStreams(run.source_set, run.captures, run.capture_count, run.sources);
 
     glBeginQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN, tf_query);
     glBeginTransformFeedback(GL_POINTS);

@@ -35,5 +35,8 @@ struct UpdateRun {
     int count = PARTICLE_COUNT;
     GlWorkKind work = GL_WORK_UPDATE_PASS;
     int work_item = 0;
+    // Attribute i read from sources[i] in place of the source set's stream i: a
+    // companion's own buffers, never the particles'
+    const GLuint* sources = nullptr;
 };
 void RunParticleUpdate(const UpdateRun& run);

@@ -70,6 +70,12 @@ void FindMadeFrames(const StateCopy& copy, int last, const bool wanted[STREAM_CO
             made[stream].particles = reads[stream].bad;
             made[stream].first_particle = reads[stream].first_bad;
             made[stream].first_component = reads[stream].first_bad_component;
+            // Until the next update the frame's source set still holds the state it read
+            if (frame > copy.frame) {
+                ReadParticle(SetsOfFrame(frame).source, made[stream].first_particle, made[stream].particle_before);
+                ReadParticle(set, made[stream].first_particle, made[stream].particle_after);
+                made[stream].particle_read = true;
+            }
             for (int each = 0; each < STREAM_COUNT; each++)
                 made[stream].figures[each] = FinishedFigures(reads[each]);
         }

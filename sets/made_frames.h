@@ -31,12 +31,18 @@ struct MadeFrame {
     // Every stream's figures at that frame, and the stream's count at the last frame made
     StreamFigures figures[STREAM_COUNT];
     int particles_at_last = 0;
+    // The first particle's state as that frame's update read it and as it wrote
+    // it, for an inspect of that update (not when carried)
+    bool particle_read = false;
+    uint32_t particle_before[STREAM_COUNT][4] = {};
+    uint32_t particle_after[STREAM_COUNT][4] = {};
 };
 
 // For each stream in `wanted`: frames copy.frame (as kept) and copy.frame + 1 to
 // `last`, each frame's update run by run_update(frame) on SetsOfFrame(frame), read
-// until the stream's first NaN or infinity. The sets hold `last`'s state again on
-// return. Nothing is found without a copy kept.
+// until the stream's first NaN or infinity, with its first particle's state before
+// and after that update. The sets hold `last`'s state again on return. Nothing is
+// found without a copy kept.
 void FindMadeFrames(const StateCopy& copy, int last, const bool wanted[STREAM_COUNT],
                     const std::function<void(int frame)>& run_update, MadeFrame made[STREAM_COUNT]);
 // A finding's go-there frame: the one before the value was made (the copy's own when carried)

@@ -1,6 +1,6 @@
 # Sourced, not run, by every script of tools/ and tests/: what they share, written once.
 # It sets ROOT to the project root unless the script has, and sources tools/xvfb.sh,
-# the virtual X servers.
+# the virtual X servers, and tools/glslang.sh, glslang built for the Windows build.
 #
 # Clean-up. Sourcing sets one trap for EXIT, INT and TERM that ends whatever the
 # script has handed to Started (a process id) or StartedPrefix (a Wine prefix, whose
@@ -18,7 +18,8 @@
 # of the project at ROOT (in Release unless told), only when it needs it: when it has
 # no CMakeCache.txt or one of the options given has another value there; then it
 # brings the targets named (all without any) up to date. WINDOWS_TOOLCHAIN is the
-# option of the MinGW builds.
+# option of the MinGW builds; a MinGW build gets glslang built for it first, once
+# (tools/glslang.sh), and its prefix as ZUNA_GLSLANG_PREFIX.
 #
 # Programs. KIND is "wine" for the Windows build under Wine, anything else natively.
 #   ProgramCommand PROGRAM   sets COMMAND to what starts PROGRAM
@@ -139,6 +140,10 @@ Build()
         esac
     done
     [[ " ${options[*]} " == *" -DCMAKE_BUILD_TYPE="* ]] || options=(-DCMAKE_BUILD_TYPE=Release "${options[@]}")
+    if [[ " ${options[*]} " == *" $WINDOWS_TOOLCHAIN "* ]]; then
+        GlslangForWindows || return 1
+        options+=("-DZUNA_GLSLANG_PREFIX=$GLSLANG_WINDOWS_PREFIX")
+    fi
     if NeedsConfigure "$build" "${options[@]}"; then
         cmake -S "$ROOT" -B "$build" "${options[@]}" > /dev/null
     fi
@@ -231,3 +236,4 @@ Running()
 }
 
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/glslang.sh"

@@ -10,6 +10,7 @@
 #include "app/check/check_causes.h"
 #include "app/check/check_costs.h"
 #include "app/check/check_guard.h"
+#include "app/check/check_inspect.h"
 #include "app/check/check_queries.h"
 #include "app/frame_watchdog.h"
 #include "app/main_window.h"
@@ -77,6 +78,7 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
         SayGlFrame(frame);
         QueriedFrame measured = RunQueriedFrame(run->programs, frame_index, queries, UPDATE_STEP, DRAW_STEP);
         int written_set = SetsOfFrame(frame_index).destination;
+        InspectAsked(run, frame, SetsOfFrame(frame_index));
         frame_index = NextFrameIndex(frame_index);
         // The series' picture of each frame, read before presenting as the last one is
         std::vector<unsigned char> frame_picture;
@@ -108,6 +110,7 @@ void RunCheckedFrames(GlWindow* gl_window, CheckRun* run)
         if (read_back) {
             WatchStreams(written_set, frame, &watch);
             FindWhereMade(*run, clean, frame, &watch, made, made_wanted);
+            InspectMadeFrames(run, made, made_wanted);
             KeepState(&clean, frame);
         }
         size_t minimal_measured = minimal.times.update_ms.size();

@@ -13,6 +13,7 @@
 #include "app/check/check_frames.h"
 #include "app/check/check_guard.h"
 #include "app/check/check_html.h"
+#include "app/check/check_inspect.h"
 #include "app/check/check_report.h"
 #include "app/check/check_run.h"
 #include "app/command_line.h"
@@ -28,9 +29,11 @@
 // machine of 15 cores
 static const int DEFAULT_FRAMES = 600;
 static const char USAGE[] =
-    "usage: zuna-check DIR [--frames N] [--json] [--report FILE.html] [--trace I[,J...] --csv FILE] (N is 600 "
-    "unless given: zuna's first ten seconds on a GPU, about 3 minutes on llvmpipe; --trace writes every frame's three "
-    "streams of particles I, J, ... to FILE, and plots them in the report)";
+    "usage: zuna-check DIR [--frames N] [--json] [--report FILE.html] [--trace I[,J...] --csv FILE] "
+    "[--inspect I --frame K] (N is 600 unless given, K with --inspect: zuna's first ten seconds on a GPU, about 3 "
+    "minutes on llvmpipe; --trace writes every frame's three streams of particles I, J, ... to FILE, and plots them in "
+    "the report; --inspect shows each statement of tfvs.fx that particle I ran in the update that makes frame K, with "
+    "its value)";
 static const char BUILDING[] = "the build of the set's two programs";
 
 struct CheckRequest {
@@ -40,16 +43,18 @@ struct CheckRequest {
     // Absolute, as DIR becomes the working directory; empty without --report
     std::string report;
     CheckTrace trace;
+    CheckInspect inspect;
 };
 
 static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
 {
     bool have_dir = false;
     std::vector<std::string> options;
+    bool frames_given = false;
     for (int i = 1; i < argc; i++) {
         std::string argument = argv[i];
         bool option = argument == "--json" || argument == "--frames" || argument == "--report" ||
-                      argument == "--trace" || argument == "--csv";
+                      argument == "--trace" || argument == "--csv" || argument == "--inspect" || argument == "--frame";
         if (std::string twice = option ? OptionGivenTwice(argument, &options) : ""; !twice.empty())
             return twice;
         if (argument == "--json") {
@@ -60,6 +65,16 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
             std::string problem = ParseWholeNumber("N", argv[++i], 1, MOST_WHOLE_NUMBER, &request->frames);
             if (!problem.empty())
                 return problem;
+            frames_given = true;
+        } else if (argument == "--inspect" || argument == "--frame") {
+            if (i + 1 >= argc)
+                return argument + (argument == "--inspect" ? " needs I" : " needs K");
+            // K is a frame an update makes: the seed, frame 0, is made by none
+            std::string problem = argument == "--inspect"
+                                      ? ParseWholeNumber("I", argv[++i], 0, PARTICLE_COUNT - 1, &request->inspect.particle)
+                                      : ParseWholeNumber("K", argv[++i], 1, MOST_WHOLE_NUMBER, &request->inspect.frame);
+            if (!problem.empty())
+                return argument + ": " + problem;
         } else if (argument == "--report") {
             if (i + 1 >= argc)
                 return "--report needs FILE";
@@ -86,6 +101,11 @@ static std::string TakeArguments(int argc, char** argv, CheckRequest* request)
     }
     if (!have_dir)
         return "DIR is needed";
+    if (std::string problem = CheckInspectArguments(request->inspect, request->frames, frames_given); !problem.empty())
+        return problem;
+    // The frames up to the one inspected, unless more are asked for
+    if (request->inspect.particle >= 0 && !frames_given)
+        request->frames = request->inspect.frame;
     // The report plots the particles traced, so --trace needs one or the other
     if (!request->trace.csv_path.empty() && request->trace.particles.empty())
         return "--csv needs --trace I[,J...]";
@@ -159,6 +179,12 @@ int main(int argc, char** argv)
     std::error_code error;
     // Opened before the working directory moves, so a relative FILE is where it was asked for
     run.trace = request.trace;
+    run.inspect.particle = request.inspect.particle;
+    run.inspect.frame = request.inspect.frame;
+    // Asked for from the start, so that a run that never reaches it says so
+    summary.inspected.asked = request.inspect.particle >= 0;
+    summary.inspected.inspect.particle = request.inspect.particle;
+    summary.inspected.inspect.frame = request.inspect.frame;
     if (!run.trace.csv_path.empty()) {
         problem = OpenTraceCsv(&run.trace);
         if (!problem.empty())
@@ -221,8 +247,12 @@ int main(int argc, char** argv)
         summary.frames_skipped = skipped;
     }
     CheckGuardBuildDone(&run);
-    if (summary.frames_skipped.empty())
+    if (summary.frames_skipped.empty()) {
+        InstrumentUpdate(&run);
         RunCheckedFrames(&gl_window, &run);
+        ReportInspectedNonFinite(&run);
+    }
+    EndInspects(&run);
     DeleteSetPrograms(run.programs);
     std::string csv_cut_short = CloseTraceCsv(&run.trace);
 

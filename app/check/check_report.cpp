@@ -58,8 +58,39 @@ static double PrimitivesAPoint(const CheckSummary& summary)
     return summary.primitives.empty() ? 0 : (double)summary.primitives.back() / PARTICLE_COUNT;
 }
 
+// The inspect's lines, its error and whether its outputs are the real run's last
+static std::vector<std::string> InspectTextLines(const InspectShown& shown)
+{
+    std::vector<std::string> lines;
+    if (!shown.asked)
+        return lines;
+    const ParticleInspect& inspect = shown.inspect;
+    std::string head = "inspect: particle " + std::to_string(inspect.particle) + " in the update that makes frame " +
+                       std::to_string(inspect.frame);
+    if (!shown.ran) {
+        lines.push_back(head + ": not run: the frames did not reach it");
+        return lines;
+    }
+    if (!inspect.why_not.empty()) {
+        lines.push_back(head + ": not run: " + inspect.why_not);
+        return lines;
+    }
+    lines.push_back(head + ", as the driver ran the instrumented copy: " + CountOf(inspect.records_made, "record", "records"));
+    for (const std::string& line : inspect.lines)
+        lines.push_back(line);
+    std::string error = InspectErrorLine(shown.file, inspect);
+    if (!error.empty())
+        lines.push_back(error);
+    lines.push_back(inspect.outputs_equal ? "inspect: its outputs are the real run's, bit for bit"
+                                          : "inspect: its outputs are not the real run's: see the lines above");
+    return lines;
+}
+
 void PrintText(const CheckSummary& summary, const Findings& findings)
 {
+    // What was asked first: the particle's run, then what the check found
+    for (const std::string& line : InspectTextLines(summary.inspected))
+        printf("%s\n", ShownOnTerminal(line).c_str());
     // A log's bytes go to the terminal shown, never as they are
     for (const Finding& finding : findings)
         printf("%s\n", ShownFindingLine(finding).c_str());
@@ -83,6 +114,9 @@ void PrintText(const CheckSummary& summary, const Findings& findings)
                summary.build.geometry_out.c_str(), summary.build.max_vertices);
     else
         printf("  geometry stage: none\n");
+    if (!summary.inspected.why_not.empty())
+        printf("  inspect: %s cannot be inspected: %s\n", ShownOnTerminal(summary.inspected.file).c_str(),
+               ShownOnTerminal(summary.inspected.why_not).c_str());
     if (!summary.frames_skipped.empty()) {
         printf("  frames: not run: %s\n", summary.frames_skipped.c_str());
         return;
@@ -216,6 +250,38 @@ static std::string JsonGpuTimes(const PassTimes& times)
     return "{\"update\":" + JsonMs(times.update_gpu_ms) + ",\"draw\":" + JsonMs(times.draw_gpu_ms) + "}";
 }
 
+static std::string JsonOrNull(const std::string& text)
+{
+    return text.empty() ? std::string("null") : JsonString(text);
+}
+
+// Whether the update stage can be inspected, once the front end has read it, and
+// --inspect's run when asked
+static std::string InspectJson(const InspectShown& shown)
+{
+    std::string json;
+    if (shown.instrumented)
+        json += std::string(",\"inspectable\":") + (shown.why_not.empty() ? "true" : "false") +
+                ",\"why_not_inspectable\":" + JsonOrNull(shown.why_not);
+    if (!shown.asked)
+        return json;
+    const ParticleInspect& inspect = shown.inspect;
+    std::string why_not = shown.ran ? inspect.why_not : "the frames did not reach it";
+    json += ",\"inspect\":{\"particle\":" + std::to_string(inspect.particle) +
+            ",\"frame\":" + std::to_string(inspect.frame) + ",\"why_not\":" + JsonOrNull(why_not) +
+            ",\"records\":" + std::to_string(inspect.records_made) + ",\"cut\":" + (inspect.cut ? "true" : "false") +
+            ",\"lines\":[";
+    for (size_t i = 0; i < inspect.lines.size(); i++)
+        json += (i == 0 ? "" : ",") + JsonString(inspect.lines[i]);
+    json += std::string("],\"outputs_equal\":") + (inspect.outputs_equal ? "true" : "false") + ",\"error\":";
+    if (inspect.non_finite)
+        json += "{\"file\":" + JsonString(shown.file) + ",\"line\":" + std::to_string(inspect.line) +
+                ",\"column\":" + std::to_string(inspect.column) + ",\"text\":" + JsonString(inspect.error) + "}";
+    else
+        json += "null";
+    return json + "}";
+}
+
 // The series where they were kept, as the object's last member
 static std::string Closed(const std::string& json, const CheckSummary& summary)
 {
@@ -267,6 +333,7 @@ std::string CheckJson(const CheckSummary& summary, const Findings& findings)
                 ",\"max_vertices\":" + std::to_string(summary.build.max_vertices) + "}";
     else
         json += "null";
+    json += InspectJson(summary.inspected);
     json += ",\"dynamics\":";
     if (!summary.frames_skipped.empty()) {
         json += "{\"skipped\":" + JsonString(summary.frames_skipped) + "}";

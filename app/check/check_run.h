@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/check/check_guard_state.h"
+#include "app/check/check_inspect_state.h"
 #include "app/check/check_summary.h"
 #include "app/check/check_trace.h"
 #include "sets/findings.h"
@@ -26,5 +27,7 @@ struct CheckRun {
     SetPrograms programs;
     // The particles whose streams go to a CSV file every frame
     CheckTrace trace;
+    // The particle --inspect asks for, the update stage's instrumented copy, the non-finite values inspected
+    CheckInspect inspect;
     CheckGuard guard;
 };

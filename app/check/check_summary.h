@@ -6,6 +6,7 @@
 
 #include "app/check/check_series.h"
 #include "sets/draw_counts.h"
+#include "sets/particle_inspect.h"
 #include "sets/pass_costs.h"
 #include "sets/set_contract.h"
 
@@ -24,6 +25,20 @@ struct PassTimes {
     double draw_ms = -1;
     double update_gpu_ms = -1;
     double draw_gpu_ms = -1;
+};
+
+// --inspect I --frame K's run of the particle, and whether the update stage can be inspected at all
+struct InspectShown {
+    bool asked = false;
+    // Whether the frames reached it and it was tried
+    bool ran = false;
+    // Whether the update stage went through the front end (not when the frames were not run)
+    bool instrumented = false;
+    // The update stage's file as the lines name it
+    std::string file;
+    ParticleInspect inspect;
+    // Empty when it can; else one line saying why not
+    std::string why_not;
 };
 
 struct CheckSummary {
@@ -63,4 +78,5 @@ struct CheckSummary {
     std::string ended_early;
     // Every frame's figures, where --json or --report asks for them
     FrameSeries series;
+    InspectShown inspected;
 };

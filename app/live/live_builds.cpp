@@ -22,6 +22,9 @@ void DeleteBuild(LiveBuild* build)
     DeleteSetPrograms(build->programs);
     if (build->place_program != 0)
         glDeleteProgram(build->place_program);
+    // Instrumented only once a particle's update was inspected
+    if (!build->inspect.file.empty())
+        DeleteInspectCopy(&build->inspect);
     *build = LiveBuild();
 }
 

@@ -8,6 +8,7 @@
 
 #include "gl/gl_entry_points.h"
 #include "sets/findings.h"
+#include "sets/particle_inspect.h"
 #include "sets/set_contract.h"
 #include "sets/set_reading.h"
 #include "shaders/program_builder.h"
@@ -31,6 +32,8 @@ struct LiveBuild {
     GLuint place_program = 0;
     // That did not build: the cross is left out until a click tries again
     bool place_failed = false;
+    // Its update stage instrumented, when a particle's update is first inspected
+    InspectCopy inspect;
 };
 
 struct LiveBuilds {

@@ -6,6 +6,7 @@
 #include "app/frame_watchdog.h"
 #include "app/live/live_finding_line.h"
 #include "app/live/live_history.h"
+#include "app/live/live_inspect.h"
 #include "app/live/live_passes.h"
 #include "gl/back_buffer.h"
 #include "gl/gl_work.h"
@@ -81,6 +82,9 @@ void StartDiagnoses(LiveSession* session, bool keep_reported)
     diagnoses->counted_frames = 0;
     diagnoses->any_primitive = false;
     if (new_build || !keep_reported) {
+        diagnoses->named_frame = -1;
+        diagnoses->named_particle = NO_PARTICLE;
+        diagnoses->named_place.clear();
         diagnoses->reported.clear();
         diagnoses->errors = ErrorCount(good.findings);
         diagnoses->warnings = WarningCount(good.findings);
@@ -293,6 +297,18 @@ std::string StateHint(const LiveDiagnoses& diagnoses)
     return "the particles carry it, maybe from before build " + std::to_string(diagnoses.build) + restart;
 }
 
+// The first finding of the build that names a frame, for F
+static void NoteFrameNamed(LiveDiagnoses* diagnoses, const Finding& finding)
+{
+    int frame = 0, particle = NO_PARTICLE;
+    if (diagnoses->named_frame >= 0 || !FrameNamed(finding, &frame, &particle))
+        return;
+    diagnoses->named_frame = frame;
+    diagnoses->named_particle = particle;
+    diagnoses->named_place = ShownOnTerminal(finding.file) + ":" + std::to_string(finding.line) + ":" +
+                             std::to_string(finding.column);
+}
+
 static void Count(LiveDiagnoses* diagnoses, const Finding& finding)
 {
     if (finding.severity == "error")
@@ -308,9 +324,11 @@ void PrintDiagnoses(LiveSession* session, const FrameFindings& found)
         PrintFinding(finding);
         printf("%s\n", StateHint(*diagnoses).c_str());
         Count(diagnoses, finding);
+        NoteFrameNamed(diagnoses, finding);
     }
     for (const Finding& finding : found.frames) {
         PrintFinding(finding);
         Count(diagnoses, finding);
+        NoteFrameNamed(diagnoses, finding);
     }
 }

@@ -192,6 +192,7 @@ void HistoryFromSeed(LiveSession* session)
 {
     LiveHistory* history = &session->history;
     history->shown_build = 0;
+    history->before_held = false;
     if (history->slots == 0)
         return;
     ForgetAfter(history, &session->builds, 0);
@@ -206,6 +207,8 @@ void HistoryFrameMade(LiveSession* session)
 {
     LiveHistory* history = &session->history;
     history->shown_build = 0;
+    history->before_held = true;
+    history->last_made_by = session->builds.good.number;
     if (history->slots == 0)
         return;
     int frame = session->frames_run;
@@ -271,7 +274,9 @@ static void RunUpdate(const SetPrograms& programs, int build, int frame, int fra
     WatchdogDoing(NULL);
 }
 
-bool HistoryGoTo(LiveSession* session, int target, const char* key)
+// Frame `target` reached from the nearest state kept, as HistoryGoTo says, its line
+// left out unless `say`
+static bool MakeFrame(LiveSession* session, int target, const char* key, bool say)
 {
     LiveHistory* history = &session->history;
     if (history->slots == 0) {
@@ -331,11 +336,48 @@ bool HistoryGoTo(LiveSession* session, int target, const char* key)
     session->frames_run = target;
     session->frame_index = target + 1;
     history->shown_build = BuildShowing(*history, target);
+    // A copy alone leaves the set the frame's update read as it was
+    history->before_held = updates > 0;
+    if (!say)
+        return true;
     if (target == 0)
         printf("%s: frame 0, the seed, paused\n", key);
     else
         printf("%s: frame %d made by build %d, paused; %d update%s from the state kept at frame %d\n", key, target,
                history->frame_builds[target], updates, updates == 1 ? "" : "s", start);
+    return true;
+}
+
+bool HistoryGoTo(LiveSession* session, int target, const char* key)
+{
+    return MakeFrame(session, target, key, true);
+}
+
+int HistoryMakerOf(const LiveHistory& history, int frame)
+{
+    return frame < (int)history.frame_builds.size() ? history.frame_builds[frame] : history.last_made_by;
+}
+
+bool HistoryHoldFrameBefore(LiveSession* session, const char* key)
+{
+    LiveHistory* history = &session->history;
+    int frame = session->frames_run;
+    if (history->before_held)
+        return true;
+    if (history->slots == 0) {
+        printf("%s: the state before frame %d is no longer held, and %s\n", key, frame, history->off_reason.c_str());
+        return false;
+    }
+    // The frame before, then the frame shown's own update again, which makes it bit for bit
+    int shown_build = history->shown_build;
+    if (!MakeFrame(session, frame - 1, key, false))
+        return false;
+    int build = history->frame_builds[frame];
+    RunUpdate(BuildOf(*session, build).programs, build, frame, frame, frame - 1);
+    session->frames_run = frame;
+    session->frame_index = frame + 1;
+    history->shown_build = shown_build;
+    history->before_held = true;
     return true;
 }
 

@@ -36,5 +36,11 @@ void HistoryRunOn(LiveSession* session, int count);
 LiveBuild* HistoryShownBuild(LiveSession* session);
 // The newest frame held
 int HistoryNewest(const LiveHistory& history);
+// The build whose update made frame `frame` (1 or more)
+int HistoryMakerOf(const LiveHistory& history, int frame);
+// The frame shown's update about to be run again: the frame before it made again
+// into the set that update read, and the frame shown after it, unless that set
+// holds it still. False, with a line naming `key`, when it cannot be made.
+bool HistoryHoldFrameBefore(LiveSession* session, const char* key);
 // The states it holds deleted (the builds are the session's)
 void HistoryClose(LiveHistory* history);

@@ -26,6 +26,10 @@ static const char* KeyName(WPARAM key)
         return "S";
     case 'T':
         return "T";
+    case 'I':
+        return "I";
+    case 'F':
+        return "F";
     case VK_ESCAPE:
         return "Esc";
     case VK_LEFT:
@@ -97,6 +101,29 @@ static bool OnKey(HWND hwnd, WPARAM key, bool repeated, LiveSession* session, Ke
         } else {
             printf("T: particle %d no longer traced\n", session->trace.particle);
             session->trace.particle = NO_PARTICLE;
+        }
+    } else if (key == 'I') {
+        if (session->trace.particle == NO_PARTICLE)
+            printf("I: no particle is traced (--trace I or a click traces one)\n");
+        else if (!session->paused)
+            printf("I: inspects only while paused (Space pauses)\n");
+        else
+            requests->inspect = true;
+    } else if (key == 'F') {
+        const LiveDiagnoses& diagnoses = session->diagnoses;
+        if (diagnoses.named_frame < 0) {
+            printf("F: no finding of the build drawn names a frame yet\n");
+        } else {
+            std::string traced;
+            if (diagnoses.named_particle != NO_PARTICLE) {
+                session->trace.particle = diagnoses.named_particle;
+                traced = "; particle " + std::to_string(diagnoses.named_particle) + " traced";
+            }
+            printf("F: frame %d, the first a finding named (%s)%s\n", diagnoses.named_frame,
+                   diagnoses.named_place.c_str(), traced.c_str());
+            requests->go_to = diagnoses.named_frame;
+            requests->run_on = 0;
+            requests->time_key = name;
         }
     } else if (key == VK_ESCAPE) {
         requests->escape = true;

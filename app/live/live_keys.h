@@ -2,8 +2,10 @@
 // rebuilds; Space pauses and resumes the update; . or Right steps one frame
 // while paused; R restarts from the seed; S writes the picture as a PNG; Esc
 // quits; Left or , goes one frame back, Page Up and Page Down 60 frames back
-// and on, Home to the seed, each pausing. Each key and what it did is printed
-// as it happens. A click picks the particle drawn nearest it, T ends its trace.
+// and on, Home to the seed, each pausing; F goes to the first frame a finding of
+// the build drawn names, tracing the particle it names. Each key and what it did
+// is printed as it happens. A click picks the particle drawn nearest it, T ends
+// its trace, I (paused) steps into its update of the frame shown.
 #pragma once
 
 #include <string>
@@ -21,6 +23,8 @@ struct KeyRequests {
     bool restart = false;
     bool save_picture = false;
     bool escape = false;
+    // I: the traced particle's update of the frame shown inspected
+    bool inspect = false;
     // A jump in time: the frame asked for (NO_JUMP: none), or frames to run on, and the key
     int go_to = NO_JUMP;
     int run_on = 0;

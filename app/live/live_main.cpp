@@ -18,6 +18,7 @@
 #include "app/live/live_finding_line.h"
 #include "app/live/live_frame.h"
 #include "app/live/live_history.h"
+#include "app/live/live_inspect.h"
 #include "app/live/live_keys.h"
 #include "app/live/live_memory.h"
 #include "app/live/live_passes.h"
@@ -34,11 +35,13 @@
 #include "sets/utf8_path.h"
 
 static const char USAGE[] =
-    "usage: zuna-live [DIR] [--at K] [--history MIB] [--trace I] (--at: start paused at frame K, reached without "
-    "drawing the frames before it; --history: the past states kept to go back, 1024 MiB unless given, 48 MiB a state, "
+    "usage: zuna-live [DIR] [--at K] [--history MIB] [--trace I] [--inspect I] (--at: start paused at frame K, "
+    "reached without drawing the frames before it; --inspect with --at: each statement of tfvs.fx that particle I "
+    "ran in the update that made frame K, with its value, and I traced; --history: the past states kept to go back, 1024 MiB unless given, 48 MiB a state, "
     "0 turns going back off; a jump makes again the frames since the state kept before it, at a spacing that doubles "
     "as the frames grow: up to 63 by frame 1,000 with 1024 MiB, 31 with 1728; --trace: a line a frame with particle "
-    "I's three streams, T ends it; a frame past 10 s throws its build away as too slow, one past 60 s ends zuna-live; "
+    "I's three streams, T ends it, I steps into its update of the frame shown while paused; F goes to the first frame "
+    "a finding names; a frame past 10 s throws its build away as too slow, one past 60 s ends zuna-live; "
     "ZUNA_LIVE_WATCHDOG_SECONDS and ZUNA_LIVE_HANG_SECONDS set the limits; a build past 10 s is said and waited for, "
     "Esc quitting, up to ZUNA_TIME_LIMIT when given)";
 // A frame past this that returns is too slow: a build runs its programs once
@@ -74,9 +77,10 @@ static std::string TakeArguments(int argc, char** argv, LiveSession* session)
     int history_mib = HISTORY_DEFAULT_MIB;
     std::vector<std::string> options;
     session->history_given = false;
+    bool traced = false;
     for (int i = 1; i < argc; i++) {
         std::string argument = argv[i];
-        bool option = argument == "--trace" || argument == "--at" || argument == "--history";
+        bool option = argument == "--trace" || argument == "--inspect" || argument == "--at" || argument == "--history";
         if (std::string twice = option ? OptionGivenTwice(argument, &options) : ""; !twice.empty())
             return twice;
         if (argument == "--trace") {
@@ -84,6 +88,14 @@ static std::string TakeArguments(int argc, char** argv, LiveSession* session)
                 return "--trace needs I";
             std::string problem =
                 ParseWholeNumber("--trace I", argv[++i], 0, PARTICLE_COUNT - 1, &session->trace.particle);
+            if (!problem.empty())
+                return problem;
+            traced = true;
+        } else if (argument == "--inspect") {
+            if (i + 1 == argc)
+                return "--inspect needs I";
+            std::string problem =
+                ParseWholeNumber("--inspect I", argv[++i], 0, PARTICLE_COUNT - 1, &session->inspect_particle);
             if (!problem.empty())
                 return problem;
         } else if (argument == "--at" || argument == "--history") {
@@ -103,6 +115,12 @@ static std::string TakeArguments(int argc, char** argv, LiveSession* session)
             dir = argument;
         }
     }
+    std::string problem = LiveInspectArguments(session->inspect_particle, session->start_frame);
+    if (!problem.empty())
+        return problem;
+    // The particle inspected is followed from there, unless another is
+    if (session->inspect_particle != NO_PARTICLE && !traced)
+        session->trace.particle = session->inspect_particle;
     if (dir.empty())
         dir = ".";
     session->history.budget_mib = history_mib;
@@ -200,6 +218,8 @@ static void StartAt(LiveSession* session)
     HistoryRunOn(session, session->start_frame);
     printf("--at %d: frame %d made by build %d, paused; reached in %s without drawing\n", session->start_frame,
            session->frames_run, session->builds.good.number, CountOf(session->start_frame, "update", "updates").c_str());
+    if (session->inspect_particle != NO_PARTICLE)
+        InspectFrameShown(session, session->inspect_particle, "--inspect");
 }
 
 // The time keys' jump: back to a frame held, or on with the build drawn now
@@ -309,6 +329,8 @@ int main(int argc, char** argv)
         }
         if (requests.pick && session.builds.good.number != 0)
             PickInFrameShown(&session, requests.pick_x, requests.pick_y);
+        if (requests.inspect)
+            InspectFrameShown(&session, session.trace.particle, "I");
 
         // Nothing to draw until a build is good: the window stays black and the state as seeded
         bool drawable = session.builds.good.number != 0;

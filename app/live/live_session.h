@@ -99,6 +99,11 @@ struct LiveDiagnoses {
     int counted_frames = 0;
     bool any_primitive = false;
     FramesSeen seen;
+    // The first finding of the build that names a frame (-1: none yet), and the
+    // particle it names (NO_PARTICLE: none), where F goes
+    int named_frame = -1;
+    int named_particle = NO_PARTICLE;
+    std::string named_place;
     // What was reported, a kind a build; and its errors and warnings with the build's own
     std::set<std::string> reported;
     int errors = 0;
@@ -139,6 +144,11 @@ struct LiveHistory {
     std::vector<int> frame_builds;
     // After a jump, the build whose draw shows the frame reached (0: the session's)
     int shown_build = 0;
+    // Whether the set the frame shown's update read still holds the frame before it:
+    // not after a jump that was a copy alone; and the build of the last update run,
+    // for a session that keeps no frame's build (going back off)
+    bool before_held = false;
+    int last_made_by = 0;
 };
 
 // A good build's first frames' passes and a minimal set's run beside the last of
@@ -195,4 +205,6 @@ struct LiveSession {
     int start_frame = 0;
     // The particle followed, a line a frame
     LiveTrace trace;
+    // --inspect I: the particle whose update of frame --at K is inspected (NO_PARTICLE: none)
+    int inspect_particle = NO_PARTICLE;
 };

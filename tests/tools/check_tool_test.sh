@@ -86,6 +86,8 @@ ARGUMENT_CASES=(
     "no-such-set|DIR is not a directory: no-such-set"
     "set --trace|--trace needs I[,J...]"
     "set --trace 7 --csv|--csv needs FILE"
+    "set --inspect|--inspect needs I"
+    "set --inspect 7 --frame|--frame needs K"
 )
 for row in "${ARGUMENT_CASES[@]}"; do
     IFS='|' read -r args reason <<< "$row"
@@ -94,7 +96,7 @@ for row in "${ARGUMENT_CASES[@]}"; do
     Check "'$args': exit 2 (got $STATUS)" [ "$STATUS" -eq 2 ]
     Check "'$args': nothing on standard output" [ ! -s out.txt ]
     Check "'$args': one line with the reason and the usage" \
-        [ "$(cat err.txt)" = "tools/check: $reason; usage: tools/check [--windows] DIR [--frames N] [--json] [--report FILE.html] [--trace I[,J...] --csv FILE]" ]
+        [ "$(cat err.txt)" = "tools/check: $reason; usage: tools/check [--windows] DIR [--frames N] [--json] [--report FILE.html] [--trace I[,J...] --csv FILE] [--inspect I --frame K]" ]
 done
 
 Finish

@@ -204,6 +204,30 @@ for row in "${BUILD_CASES[@]}"; do
     Check "$what: and nothing else" [ "$(cd "$BUILD" && ls *.built)" = "$built.built" ]
 done
 
+# --- Build of a MinGW build: glslang built for it once, its prefix passed on ---
+
+echo "=== Build for Windows"
+GLSLANG_VERSION="$(dpkg-query -W -f='${Version}' glslang-dev)"
+GLSLANG_BUILT="$PROJECT/build/glslang-windows-$GLSLANG_VERSION"
+mkdir -p "$GLSLANG_BUILT"
+echo "$GLSLANG_VERSION" > "$GLSLANG_BUILT/built"
+ROOT="$PROJECT" Build "$PROJECT/windows" "$WINDOWS_TOOLCHAIN" thing > "$WORK/windows.log" 2>&1
+Check "a Windows build of a glslang built before succeeds" [ $? -eq 0 ]
+Check "without building it again" [ -z "$(grep -F "Building glslang" "$WORK/windows.log")" ]
+Check "and is given its prefix" grep -qxF "ZUNA_GLSLANG_PREFIX:UNINITIALIZED=$GLSLANG_BUILT" "$PROJECT/windows/CMakeCache.txt"
+ROOT="$PROJECT" Build "$PROJECT/native" thing > "$WORK/native.log" 2>&1
+Check "a native build is not" [ -z "$(grep ZUNA_GLSLANG_PREFIX "$PROJECT/native/CMakeCache.txt")" ]
+# A build cut short left no stamp: it is made again, from sources apt checks. Debian's
+# removed keys signed none of today's archive, so taken for its keyring they refuse it.
+rm "$GLSLANG_BUILT/built"
+GLSLANG_KEYRING=/usr/share/keyrings/debian-archive-removed-keys.gpg ROOT="$PROJECT" \
+    Build "$PROJECT/windows-unsigned" "$WINDOWS_TOOLCHAIN" thing > "$WORK/unsigned.log" 2>&1
+Check "sources that the keyring given did not sign fail the build" [ $? -ne 0 ]
+Check "as apt says" grep -qE "is not signed|NO_PUBKEY" "$WORK/unsigned.log"
+Check "having tried to make glslang again" grep -qF "Building glslang $GLSLANG_VERSION" "$WORK/unsigned.log"
+Check "nothing of them is built" [ ! -e "$GLSLANG_BUILT" ] && [ ! -e "$PROJECT/build/glslang-windows-$GLSLANG_VERSION.work/build" ]
+Check "nor the build configured" [ ! -e "$PROJECT/windows-unsigned/CMakeCache.txt" ]
+
 # --- StatOf and Running: a name with parentheses and spaces, and a process gone ---
 
 echo "=== StatOf"

@@ -98,7 +98,8 @@ Case()
         sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    if (clock > 2.0 + 25.5 * DT / PERIOD) nextpos.x = sqrt(-1.0 - brightness);|' \
             "$DIR/tfvs.fx"
         FRAMES=40
-        EXPECT=("error|tfvs.fx|105|43|nextpos holds NaN or infinity: made at frame 26 in 1,048,576 particles, 1,048,576 at frame 40; first met at particle 0, nextpos.x: zuna-live $GO_DIR --at 25 --trace 0")
+        EXPECT=("error|tfvs.fx|105|43|nextpos holds NaN or infinity: made at frame 26 in 1,048,576 particles, 1,048,576 at frame 40; first met at particle 0, nextpos.x: zuna-live $GO_DIR --at 25 --trace 0"
+            "error|tfvs.fx|105|55|sqrt(-1.0 - brightness) is NaN for particle 0 in frame 26: its argument -1.0 - brightness is -1.59144497")
         ;;
     nan-one-particle)
         # Particle 777 alone: NaN in nextpos.y from frame 5 on; particles 5 and 777 traced
@@ -107,18 +108,21 @@ Case()
         FRAMES=20
         EXTRA_ARGS=(--trace 5,777 --csv "$(ProgramPath "$WORK/trace.csv")")
         EXPECT=("error|tfvs.fx|105|64|nextpos holds NaN or infinity: made at frame 5 in 1 particle, 1 at frame 20;"
-            "error|tfvs.fx|105|64|; first met at particle 777, nextpos.y: zuna-live $GO_DIR --at 4 --trace 777")
+            "error|tfvs.fx|105|64|; first met at particle 777, nextpos.y: zuna-live $GO_DIR --at 4 --trace 777"
+            "error|tfvs.fx|105|76|sqrt(-1.0 - brightness) is NaN for particle 777 in frame 5: its argument -1.0 - brightness is -1.80412722")
         ;;
     nan-between-reads)
         # Made at frame 13, between the read-backs of 10 and 20, and in more particles each frame
         PutFault "$CASE" "$DIR"
         FRAMES=20
-        EXPECT=("error|tfvs.fx|105|74|nextpos holds NaN or infinity: made at frame 13 in 10,811 particles, 86,486 at frame 20; first met at particle 0, nextpos.x: zuna-live $GO_DIR --at 12 --trace 0")
+        EXPECT=("error|tfvs.fx|105|74|nextpos holds NaN or infinity: made at frame 13 in 10,811 particles, 86,486 at frame 20; first met at particle 0, nextpos.x: zuna-live $GO_DIR --at 12 --trace 0"
+            "error|tfvs.fx|105|86|sqrt(-1.0 - brightness) is NaN for particle 0 in frame 13: its argument -1.0 - brightness is -1.59144497")
         ;;
     infinity)
         PutFault "$CASE" "$DIR"
         FRAMES=10
-        EXPECT=("error|tfvs.fx|104|5|nextstate holds NaN or infinity: made at frame 1 in 1,048,576 particles, 1,048,576 at frame 10;")
+        EXPECT=("error|tfvs.fx|104|5|nextstate holds NaN or infinity: made at frame 1 in 1,048,576 particles, 1,048,576 at frame 10;"
+            "error|tfvs.fx|104|33|exp(100.0 + brightness * 100.0) is +Inf for particle 0 in frame 1: its argument 100.0 + brightness * 100.0 is 159.144501")
         ;;
     nothing-moves)
         # The update writes back what it read, and the draw shows every particle as seeded
@@ -201,7 +205,8 @@ Case()
         # NaN in nextpos.w alone, the speed, which nothing else reads back
         sed -i 's|^    nextpos = vec4(p, born ? 0.0 : length(p - before) / DT);|    nextpos = vec4(p, sqrt(-1.0 - brightness));|' "$DIR/tfvs.fx"
         FRAMES=10
-        EXPECT=("error|tfvs.fx|102|5|nextpos holds NaN or infinity: made at frame 1 in 1,048,576 particles")
+        EXPECT=("error|tfvs.fx|102|5|nextpos holds NaN or infinity: made at frame 1 in 1,048,576 particles"
+            "error|tfvs.fx|102|23|sqrt(-1.0 - brightness) is NaN for particle 0 in frame 1: its argument -1.0 - brightness is -1.59144497")
         CODE=-
         ;;
     uniform)
@@ -299,6 +304,50 @@ Case()
         EXTRA_ARGS=(--report "$WORK/report.html")
         EXPECT=("error||-|-|the driver crashed (access violation) while running frame 2's update pass, ctrl_prog (tfvs.fx)")
         ;;
+    inspect-sqrt)
+        # On the inspect's set (tests/check/inspect): particle 1207's d is -1 at frame 6
+        PutInspectFault 'float d = (id == 1207.0 ? 5.0 : 1000.0) - count;\n    sum += sqrt(d);'
+        FRAMES=8
+        EXTRA_ARGS=(--report "$(ProgramPath "$WORK/report.html")")
+        EXPECT=("error|tfvs.fx|37|5|nextpos holds NaN or infinity: made at frame 6 in 1 particle"
+            "error|tfvs.fx|35|12|sqrt(d) is NaN for particle 1207 in frame 6: its argument d is -1")
+        ;;
+    inspect-log)
+        # log(0) at frame 9, in every particle
+        PutInspectFault 'float z = 9.0 - count;\n    sum += log(z);'
+        FRAMES=10
+        EXTRA_ARGS=(--report "$(ProgramPath "$WORK/report.html")")
+        EXPECT=("error|tfvs.fx|37|5|nextpos holds NaN or infinity: made at frame 9 in 1,048,576 particles"
+            "error|tfvs.fx|35|12|log(z) is -Inf for particle 0 in frame 9: its argument z is 0")
+        ;;
+    inspect-zero-by-zero)
+        # 0 / 0 from frame 12 on, from two variables
+        PutInspectFault 'float a = max(12.0 - count, 0.0);\n    float b = min(count - 12.0, 0.0);\n    sum += a / b;'
+        FRAMES=14
+        EXTRA_ARGS=(--report "$(ProgramPath "$WORK/report.html")")
+        EXPECT=("error|tfvs.fx|38|5|nextpos holds NaN or infinity: made at frame 12 in 1,048,576 particles"
+            "error|tfvs.fx|36|12|a / b is NaN for particle 0 in frame 12: its operands a is 0 and b is 0")
+        ;;
+    inspect-overflow)
+        # Past the float range at frame 15: 1.8e38 times 2
+        PutInspectFault 'float scale = count * 1.2e37;\n    float times = max(count - 13.0, 0.0);\n    sum += scale * times;'
+        FRAMES=17
+        EXTRA_ARGS=(--report "$(ProgramPath "$WORK/report.html")")
+        EXPECT=("error|tfvs.fx|38|5|nextpos holds NaN or infinity: made at frame 15 in 1,048,576 particles"
+            "error|tfvs.fx|36|12|scale * times is +Inf for particle 0 in frame 15: its operands scale is 1.79999996e+38 and times is 2")
+        ;;
+    inspect-closed-form)
+        # Particle 1207 in the update that makes frame 7, every value known; its three streams traced
+        FRAMES=7
+        EXTRA_ARGS=(--inspect 1207 --frame 7 --trace 1207 --csv "$(ProgramPath "$WORK/trace.csv")")
+        CODE=0
+        ;;
+    inspect-unparsed)
+        # An extension Mesa offers and glslang does not know: the set checks as before
+        sed -i '1a #extension GL_MESA_shader_integer_functions : require' "$DIR/tfvs.fx"
+        FRAMES=3
+        CODE=0
+        ;;
     clean)
         CODE=0
         FRAMES=30
@@ -314,6 +363,12 @@ Case()
         Fail "no case $CASE"
         ;;
     esac
+}
+
+# The inspect's set with its "// FAULT" line replaced by the statements given
+PutInspectFault()
+{
+    sed -i "s|^    // FAULT\$|    $1|" "$DIR/tfvs.fx"
 }
 
 # A library the case preloads into the program alone (the driver's stand-in)
@@ -420,7 +475,9 @@ ArgumentCases()
 {
     local args status
     for args in "" "--frames" "--frames 0 $DIR_ARG" "--frames x $DIR_ARG" "--bogus $DIR_ARG" "$DIR_ARG $DIR_ARG" \
-        "$DIR_ARG${SEP}tfvs.fx"; do
+        "$DIR_ARG${SEP}tfvs.fx" "--inspect 5 $DIR_ARG" "--frame 3 $DIR_ARG" "--inspect 1048576 --frame 3 $DIR_ARG" \
+        "--inspect x --frame 3 $DIR_ARG" "--inspect -1 --frame 3 $DIR_ARG" "--inspect 5 --frame 0 $DIR_ARG" \
+        "--inspect 5 --frame 9 --frames 3 $DIR_ARG" "$DIR_ARG --inspect"; do
         # shellcheck disable=SC2086
         Run $args > "$WORK/out.txt" 2> "$WORK/err.txt"
         status=$?
@@ -547,5 +604,85 @@ print("rows:", len(rows), "first NaN frame of 777:", bad[:1], "exact:", exact, "
                                           and int(r["frame"]) >= 5))
 sys.exit(0 if keys == want and bad[:1] == [5] and bad == list(range(5, frames + 1)) and exact and not others and named
          else 1)
+PY
+fi
+if [[ "$CASE" == inspect-* ]] && [ ${#EXPECT[@]} -gt 1 ]; then
+    # The inspect's error is on the report's page too
+    INSPECT_ERROR="${EXPECT[1]##*|}"
+    Check "--report's page holds '$INSPECT_ERROR'" grep -qF "$INSPECT_ERROR" "$WORK/report.html"
+fi
+if [ "$CASE" = inspect-unparsed ]; then
+    Check "one line says why tfvs.fx cannot be inspected, and the JSON says so" \
+        python3 - "$WORK/out.txt" "$WORK/out.json" "$DIR_ARG$SEP" << 'PY'
+import json, sys
+text_path, json_path, prefix = sys.argv[1:4]
+said = [l for l in open(text_path, encoding="utf-8").read().replace("\r", "").splitlines()
+        if l.startswith("  inspect: %stfvs.fx cannot be inspected: " % prefix) and "GL_MESA_shader_integer_functions" in l]
+report = json.load(open(json_path, encoding="utf-8"))
+sys.exit(0 if len(said) == 1 and report["inspectable"] is False and
+         "GL_MESA_shader_integer_functions" in report["why_not_inspectable"] else 1)
+PY
+fi
+if [ "$CASE" = inspect-closed-form ]; then
+    Run "$DIR_ARG" --frames "$FRAMES" --json --inspect 1207 --frame 7 > "$WORK/inspect.json" 2> /dev/null
+    # Every statement as it ran for particle 1207 at frame 7 (the frame is state.w + 1),
+    # with the value it must give; calls one deeper, the branch not taken not shown,
+    # the outputs last, the trace's bits, in the text and the JSON alike
+    Check "--inspect shows every statement's value, in order, and the trace's outputs" \
+        python3 - "$WORK/out.txt" "$WORK/inspect.json" "$WORK/trace.csv" "$DIR_ARG$SEP" << 'PY'
+import csv, json, re, struct, sys
+text_path, json_path, csv_path, prefix = sys.argv[1:5]
+file = prefix + "tfvs.fx"
+text = [l.rstrip("\r\n") for l in open(text_path, encoding="utf-8")]
+inspect = json.load(open(json_path, encoding="utf-8"))["inspect"]
+ok = True
+def fail(what):
+    global ok
+    ok = False
+    print("FAIL:", what)
+def F(v):
+    return "%.9g (bits %08x)" % (v, struct.unpack("<I", struct.pack("<f", v))[0])
+def I(v):
+    return "%d (bits %08x)" % (v, v)
+def parse(line):
+    m = re.match(re.escape(file) + r":(\d+):(\d+): ( *)(.*?)(?: -> (.*))?$", line)
+    return (int(m.group(1)), len(m.group(3)) // 2, m.group(5)) if m else None
+for form, lines in (("text", [l for l in text if l.startswith(file + ":") and ": error: " not in l]),
+                    ("json", inspect["lines"])):
+    entries = [parse(l) for l in lines]
+    if None in entries:
+        fail("%s: a line not FILE:LINE:COL: text -> value" % form)
+        continue
+    want = [(23, 0, F(7)), (24, 0, F(1207)), (25, 0, F(3.5)), (26, 0, I(3)), (27, 0, F(0))]
+    total = 0.0
+    for i in range(3):
+        want += [(17, 1, F(2.0 * i)), (18, 1, F(2.0 * i)), (29, 0, F(total + 2.0 * i))]
+        total += 2.0 * i
+    want += [(33, 0, F(6.25))]
+    at = 0
+    for entry in entries:
+        if at < len(want) and entry == want[at]:
+            at += 1
+    if at != len(want):
+        fail("%s: statement %s not met in order, as %s" % (form, want[at], [e for e in entries if e[0] == want[at][0]]))
+    conditions = [e[2] for e in entries if e[0] == 28 and e[2] in ("true", "false")]
+    if conditions != ["true", "true", "true", "false"]:
+        fail("%s: the loop's condition each time: %s" % (form, conditions))
+    if [e[2] for e in entries if e[0] == 30 and e[2] in ("true", "false")] != ["false"]:
+        fail("%s: the if's condition" % form)
+    if any(e[0] == 31 for e in entries):
+        fail("%s: sum = -1.0, never reached, is shown" % form)
+    # The outputs last, as the trace read them at frame 7
+    rows = {r["stream"]: r for r in csv.DictReader(open(csv_path)) if r["frame"] == "7" and r["particle"] == "1207"}
+    outputs = [l for l in lines[-3:]]
+    for stream, line in zip(("nextpos", "nextacc", "nextstate"), outputs):
+        bits = " ".join(rows[stream][c + "_bits"] for c in "xyzw")
+        if stream not in line or ("(bits %s), as the real run wrote it" % bits) not in line:
+            fail("%s: output %s is not the trace's %s: %s" % (form, stream, bits, line))
+if not inspect["outputs_equal"] or inspect["error"] is not None or inspect["particle"] != 1207 or inspect["frame"] != 7:
+    fail("json: %s" % {k: inspect[k] for k in ("outputs_equal", "error", "particle", "frame")})
+if "inspect: its outputs are the real run's, bit for bit" not in text:
+    fail("text: the outputs are not said to be the real run's")
+sys.exit(0 if ok else 1)
 PY
 fi

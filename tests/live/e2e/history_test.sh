@@ -8,7 +8,7 @@
 set -uo pipefail
 
 ROWS=(back-step walk-back home at-start pages rebuild-back budget-off budget-one trace-back trace-rebuild-back pick
-    slow-again)
+    slow-again inspect-at inspect-finding)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -24,6 +24,7 @@ SNAPSHOT="$(dirname "$PROGRAM")/zuna-snapshot$EXE"
 export MESA_SHADER_CACHE_DISABLE=true
 
 source "$HERE/live_lib.sh"
+source "$HERE/../../support/set_faults.sh"
 
 # Snapshot DIR N OUT: zuna-snapshot's picture of frame N of the set in DIR
 Snapshot()
@@ -98,6 +99,54 @@ PausedFrame()
 TraceOf()
 {
     Out | grep -aE "^trace: frame $1, particle " | tail -n 1 | sed -E 's/^trace: frame [0-9]+, particle [0-9]+: //'
+}
+
+# InspectBlock KEY FRAME: the lines of the last inspect KEY printed of particle
+# INSPECTED's update of FRAME, its head and its last line left out
+InspectBlock()
+{
+    Out | awk -v head="$1: particle $INSPECTED in the update that makes frame $2, " -v tail="$1: its outputs " '
+        index($0, head) == 1 { block = ""; inside = 1; next }
+        inside && index($0, tail) == 1 { inside = 0; last = block; next }
+        inside { block = block $0 "\n" }
+        END { printf "%s", last }'
+}
+
+# The bits of an inspect's three outputs, in order, as a trace line shows them
+OutputBits()
+{
+    grep -aE 'tfvs\.fx:[0-9]+:[0-9]+: next(pos|acc|state) -> ' | sed -E 's/.*\(bits ([0-9a-f ]+)\).*/\1/' | tr '\n' ' '
+}
+
+# The bits of particle INSPECTED's trace line of FRAME
+TraceBits()
+{
+    Out | grep -aE "^trace: frame $1, particle $INSPECTED: " | tail -n 1 | grep -oE '\[[0-9a-f ]+\]' | tr -d '[]' |
+        tr '\n' ' '
+}
+
+# Statement lines as they read from any folder: from the file's own name on
+FromFileName()
+{
+    sed -E 's/^.*(tfvs\.fx:)/\1/'
+}
+
+# CompareInspect FRAME FILE: zuna-check's inspect of particle INSPECTED's update of
+# FRAME has the statement lines in FILE (after the session, as the pictures are)
+CompareInspect()
+{
+    local checker
+    checker="$(dirname "$PROGRAM")/zuna-check$EXE"
+    if [ "$KIND" = wine ]; then
+        (cd "$WORK" && wine "$checker" "$(winepath -w "$WORK/original")" --inspect "$INSPECTED" --frame "$1" \
+            > check-inspect.out 2>&1)
+    else
+        (cd "$WORK" && "$checker" "$WORK/original" --inspect "$INSPECTED" --frame "$1" > check-inspect.out 2>&1)
+    fi
+    tr -d '\r' < "$WORK/check-inspect.out" | grep -aE 'tfvs\.fx:[0-9]+:[0-9]+: ' | FromFileName > "$WORK/check-inspect.txt"
+    FromFileName < "$2" > "$WORK/live-inspect.txt"
+    Check "zuna-check --inspect $INSPECTED --frame $1 prints the same statements, values and outputs" \
+        cmp -s "$WORK/check-inspect.txt" "$WORK/live-inspect.txt"
 }
 
 Row()
@@ -371,6 +420,75 @@ Row()
         Check "the lines are the first limit's only" [ "$(grep -c 'second limit' "$WORK/err.txt")" = 0 ]
         unset ZUNA_LIVE_WATCHDOG_SECONDS ZUNA_LIVE_HANG_SECONDS
         ;;
+    inspect-at)
+        # The update that made frame 12 stepped into for particle 5, paused there; I
+        # steps into it again, and one frame back, a copy that left the frame before unmade
+        KeepOriginal
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        INSPECTED=5
+        StartLive "$SET_NAME" --at 12 --inspect 5
+        Check "--at 12" WaitLine 300 '^--at 12: frame 12 made by build 1, paused; reached in 12 updates without drawing$'
+        Check "the update that made frame 12 stepped into for particle 5" \
+            WaitLine 120 '^--inspect: particle 5 in the update that makes frame 12, as the driver ran the instrumented copy: [0-9,]+ records?$'
+        Check "its outputs are the real run's" WaitLine 60 "^--inspect: its outputs are the real run's, bit for bit$"
+        InspectBlock --inspect 12 > "$WORK/inspect-12.txt"
+        Check "each statement that ran, on its line of tfvs.fx, with its value ($(grep -c '' "$WORK/inspect-12.txt") lines)" \
+            [ "$(grep -cE "^$SET_NAME[/\\\\]tfvs\.fx:[0-9]+:[0-9]+: .* -> " "$WORK/inspect-12.txt")" -ge 20 ]
+        Check "its outputs are frame 12's traced bits: $(OutputBits < "$WORK/inspect-12.txt")" \
+            [ "$(OutputBits < "$WORK/inspect-12.txt")" = "$(TraceBits 12)" ]
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        Check "the window has the focus" Focus
+        Key i
+        Check "I steps into the traced particle's update of the frame shown" \
+            WaitLine 120 '^I: particle 5 in the update that makes frame 12, as the driver ran the instrumented copy: '
+        Check "to its end" WaitLine 60 "^I: its outputs are the real run's, bit for bit$"
+        Check "and prints what --inspect did" [ "$(InspectBlock I 12)" = "$(cat "$WORK/inspect-12.txt")" ]
+        Key Left
+        Check "Left to frame 11, a copy" WaitLine 120 '^Left: frame 11 made by build 1, paused; 0 updates from the state kept at frame 11$'
+        Key i
+        Check "I there" WaitLine 120 '^I: particle 5 in the update that makes frame 11, as the driver ran the instrumented copy: '
+        Check "to its end" WaitFor 60 eval '[ "$(LineCount "^I: its outputs are the real run.s, bit for bit$")" = 2 ]'
+        InspectBlock I 11 > "$WORK/inspect-11.txt"
+        Check "its outputs are frame 11's traced bits: $(OutputBits < "$WORK/inspect-11.txt")" \
+            [ "$(OutputBits < "$WORK/inspect-11.txt")" = "$(TraceBits 11)" ]
+        Check "still at frame 11: no step ran" [ "$(LineCount '^step: ')" = 0 ]
+        PictureIsFrame 11
+        INSPECT_FRAME=11
+        ;;
+    inspect-finding)
+        # A NaN made at frame 13 by a sqrt of a negative: F goes back to that frame from
+        # two frames on, tracing the particle it names, and I there names the sqrt
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        PutFault nan-between-reads "$WORK/$SET_NAME"
+        INSPECTED=0
+        StartLive "$SET_NAME" --at 12
+        Check "--at 12" WaitLine 300 '^--at 12: frame 12 made by build 1, paused'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        Check "the window has the focus" Focus
+        Key f
+        Check "F before any finding says so" WaitLine 60 '^F: no finding of the build drawn names a frame yet$'
+        Key period
+        Check "the NaN found made at frame 13" \
+            WaitLine 120 "^$SET_NAME[/\\\\]tfvs\.fx:105:74: error: nextpos holds NaN or infinity: made at frame 13 in .*first met at particle 0, "
+        Key period
+        Key period
+        Check "two steps on" WaitLine 120 '^step: frame 15$'
+        Key f
+        Check "F names the finding's frame and particle" \
+            WaitLine 60 "^F: frame 13, the first a finding named \($SET_NAME[/\\\\]tfvs\.fx:105:74\); particle 0 traced$"
+        Check "and goes there" WaitLine 120 '^F: frame 13 made by build 1, paused; [0-9]+ updates? from the state kept at frame [0-9]+$'
+        Check "its NaN traced" WaitLine 60 '^trace: frame 13, particle 0: pos -?nan '
+        Key i
+        Check "I steps into particle 0's update of frame 13" \
+            WaitLine 120 '^I: particle 0 in the update that makes frame 13, as the driver ran the instrumented copy: '
+        Check "and puts the NaN on the sqrt that made it, with its argument" \
+            WaitLine 60 "^$SET_NAME[/\\\\]tfvs\.fx:105:[0-9]+: error: sqrt\(.*\) is NaN for particle 0 in frame 13: its argument "
+        Check "its outputs are the real run's" WaitLine 60 "^I: its outputs are the real run's, bit for bit$"
+        ;;
     *)
         echo "FAIL: no row $1"
         FAILED=$((FAILED + 1))
@@ -381,6 +499,7 @@ Row()
     EndWithEsc
     ComparePictures
     [ -n "$TRACED_33" ] && CompareReadBack 33 123457 "$TRACED_33"
+    [ -n "$INSPECT_FRAME" ] && CompareInspect "$INSPECT_FRAME" "$WORK/inspect-$INSPECT_FRAME.txt"
 }
 
 if [ "$KIND" = wine ]; then
@@ -400,6 +519,7 @@ for row in "$@"; do
     PENDING=()
     PICTURES=0
     TRACED_33=""
+    INSPECT_FRAME=""
     rm -rf "$WORK"
     mkdir -p "$WORK"
     Row "$row"

@@ -1,0 +1,21 @@
+// One particle's update stepped into: the update that made the frame shown run
+// again for that particle by the instrumented copy of the build that made it,
+// every statement that ran printed with its value as zuna-check prints them, and
+// the frame and particle a finding names, for the key that goes there.
+#pragma once
+
+#include <string>
+
+#include "app/live/live_session.h"
+#include "sets/findings.h"
+
+// --inspect I against --at K: "" when they hold, else why not
+std::string LiveInspectArguments(int particle, int at);
+// The first frame a finding's text names ("made at frame 26", "the picture at
+// frame 23") into *frame, and the particle it first met or names (NO_PARTICLE
+// when none) into *particle; false when it names no frame
+bool FrameNamed(const Finding& finding, int* frame, int* particle);
+// Particle `particle` in the update that made the frame shown, inspected and its
+// lines printed under `key` (an option's or a key's name); a line saying why not
+// on the seed, or when the build that made the frame is no longer kept
+void InspectFrameShown(LiveSession* session, int particle, const char* key);
