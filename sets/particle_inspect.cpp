@@ -207,7 +207,11 @@ static const char* const COMPONENT_NAMES[4] = {"x", "y", "z", "w"};
 
 static std::string ComponentName(size_t index, size_t count)
 {
-    return count <= 4 ? COMPONENT_NAMES[index] : "[" + std::to_string(index) + "]";
+    if (count <= 4)
+        return COMPONENT_NAMES[index];
+    std::string name = "[";
+    name += std::to_string(index);
+    return name + "]";
 }
 
 // "NaN", "+Inf" or "-Inf"
@@ -229,7 +233,9 @@ static std::string NonFiniteText(const InstrumentedNode& node, const std::vector
         std::string this_word = NonFiniteWord(bits[i]);
         mixed = mixed || (!word.empty() && this_word != word);
         word = word.empty() ? this_word : word;
-        where += (where.empty() ? "" : ", ") + ComponentName(i, bits.size());
+        if (!where.empty())
+            where += ", ";
+        where += ComponentName(i, bits.size());
     }
     if (mixed)
         word = "not finite";

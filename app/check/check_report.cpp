@@ -271,8 +271,11 @@ static std::string InspectJson(const InspectShown& shown)
             ",\"frame\":" + std::to_string(inspect.frame) + ",\"why_not\":" + JsonOrNull(why_not) +
             ",\"records\":" + std::to_string(inspect.records_made) + ",\"cut\":" + (inspect.cut ? "true" : "false") +
             ",\"lines\":[";
-    for (size_t i = 0; i < inspect.lines.size(); i++)
-        json += (i == 0 ? "" : ",") + JsonString(inspect.lines[i]);
+    for (size_t i = 0; i < inspect.lines.size(); i++) {
+        if (i > 0)
+            json += ",";
+        json += JsonString(inspect.lines[i]);
+    }
     json += std::string("],\"outputs_equal\":") + (inspect.outputs_equal ? "true" : "false") + ",\"error\":";
     if (inspect.non_finite)
         json += "{\"file\":" + JsonString(shown.file) + ",\"line\":" + std::to_string(inspect.line) +
