@@ -826,8 +826,27 @@ static size_t LeftmostOffset(Generator& g, TIntermNode* node)
     if (finder.line == INT_MAX)
         return std::string::npos;
     size_t at = SourceOffset(*g.source, finder.line, finder.column);
-    // A parenthesis the tree does not keep may open the statement
     const std::string& code = g.source->code;
+    // A call is placed past its name: "f(" before the leftmost argument starts it
+    for (;;) {
+        size_t before = at;
+        while (before > 0 && (code[before - 1] == ' ' || code[before - 1] == '\t'))
+            before--;
+        if (before == 0 || code[before - 1] != '(')
+            break;
+        size_t name_end = before - 1;
+        while (name_end > 0 && (code[name_end - 1] == ' ' || code[name_end - 1] == '\t'))
+            name_end--;
+        size_t name = name_end;
+        while (name > 0 && IsNameCharacter(code[name - 1]))
+            name--;
+        std::string word = code.substr(name, name_end - name);
+        if (name == name_end || !IsNameStart(code[name]) || word == "if" || word == "while" || word == "for" ||
+            word == "switch" || word == "return")
+            break;
+        at = name;
+    }
+    // A parenthesis the tree does not keep may open the statement
     while (at != std::string::npos && at > 0) {
         size_t before = at;
         while (before > 0 && (code[before - 1] == ' ' || code[before - 1] == '\t'))
@@ -866,6 +885,8 @@ static std::string SymbolCode(Generator& g, const TIntermSymbol* symbol)
         return "zuna_vertex_id";
     if (symbol->getQualifier().builtIn == glslang::EbvInstanceId || name == "gl_InstanceID")
         return "0";
+    if (name == "gl_PrimitiveIDIn")
+        return "zuna_vertex_id";
     auto local = g.local_names.find(symbol->getId());
     return local == g.local_names.end() ? name : local->second;
 }
@@ -885,6 +906,17 @@ static std::string FieldName(const TIntermBinary* binary)
 {
     int index = binary->getRight()->getAsConstantUnion()->getConstArray()[0].getIConst();
     return (*binary->getLeft()->getType().getStruct())[index].type->getFieldName().c_str();
+}
+
+// gl_PerVertex without a name: its members are named alone (gl_Position)
+static bool IsBuiltInBlock(const TIntermTyped* node)
+{
+    const TIntermSymbol* symbol = node->getAsSymbolNode();
+    if (symbol == NULL || symbol->getType().getBasicType() != glslang::EbtBlock ||
+        strncmp(symbol->getName().c_str(), "anon@", 5) != 0)
+        return false;
+    const glslang::TTypeList* members = symbol->getType().getStruct();
+    return members != NULL && !members->empty() && (*members)[0].type->getFieldName().compare(0, 3, "gl_") == 0;
 }
 
 // A read of a variable or a part of it picked by constants: pos, pos.x, shell.burst.z
@@ -949,6 +981,8 @@ static std::string LValue(Generator& g, TIntermTyped* node)
         case glslang::EOpVectorSwizzle:
             return LValue(g, binary->getLeft()) + "." + Swizzle(binary);
         case glslang::EOpIndexDirectStruct:
+            if (IsBuiltInBlock(binary->getLeft()))
+                return FieldName(binary);
             return LValue(g, binary->getLeft()) + "." + FieldName(binary);
         case glslang::EOpIndexDirect:
             return LValue(g, binary->getLeft()) + "[" +
@@ -1147,9 +1181,10 @@ static int AddStatement(Generator& g, const TIntermNode* node, size_t begin, con
     added.operation = operation;
     added.depth = g.depth;
     added.components = 0;
-    if (type != NULL && type->getBasicType() != glslang::EbtVoid && Recordable(*type)) {
+    if (type != NULL && type->getBasicType() != glslang::EbtVoid) {
         added.type = TypeName(g, *type);
-        added.components = ComponentCount(*type, &added.is_float);
+        if (Recordable(*type))
+            added.components = ComponentCount(*type, &added.is_float);
     }
     g.nodes.push_back(added);
     return (int)g.nodes.size() - 1;
@@ -1256,9 +1291,24 @@ static void PrintLoop(Generator& g, TIntermLoop* loop, int indent, std::string& 
             text = SpanText(*g.source, header);
             begin = header.begin;
         } else {
+            // A do loop's test: "while (" ... ")" before the test's leftmost place
             size_t at = LeftmostOffset(g, test);
-            text = "while (" + Text(g, test) + ")";
-            begin = at;
+            size_t open = at;
+            while (open != std::string::npos && open > 0 && strchr(" \t\n(", code[open - 1]) != NULL && code[open] != '(')
+                open--;
+            size_t word = open;
+            while (word > 0 && strchr(" \t\n", code[word - 1]) != NULL)
+                word--;
+            if (at != std::string::npos && code[open] == '(' && word >= 5 && code.compare(word - 5, 5, "while") == 0 &&
+                MatchingBracket(code, open) != std::string::npos) {
+                size_t close = MatchingBracket(code, open);
+                begin = word - 5;
+                text = SpanText(*g.source, {begin, close + 1});
+                test_span = {open + 1, close};
+            } else {
+                text = "while (" + Text(g, test) + ")";
+                begin = at;
+            }
         }
         int statement = AddStatement(g, loop, begin, text, keyword, &test->getType());
         int outer = g.statement;
@@ -1290,7 +1340,9 @@ static void PrintLoop(Generator& g, TIntermLoop* loop, int indent, std::string& 
 // back in any other
 static std::string BeforeReturn(Generator& g)
 {
-    return g.in_main ? "zuna_outputs(); " : "zuna_depth -= 1u; ";
+    if (!g.in_main)
+        return "zuna_depth -= 1u; ";
+    return g.language == EShLangGeometry ? "zuna_finish(); " : "zuna_outputs(); zuna_finish(); ";
 }
 
 static void PrintBranch(Generator& g, TIntermBranch* branch, int indent, std::string& out)
@@ -1401,6 +1453,22 @@ static void PrintStatement(Generator& g, TIntermNode* node, int indent, std::str
         out += Indent(indent) + "}\n";
         return;
     }
+    if (TIntermAggregate* call = node->getAsAggregate()) {
+        TOperator op = call->getOp();
+        if (op == glslang::EOpEmitVertex || op == glslang::EOpEndPrimitive) {
+            // What the stage emits is recorded, not emitted: the copy emits its own record
+            SourceSpan span;
+            size_t begin;
+            std::string text;
+            StatementSpans(g, call, &span, &begin, &text);
+            if (begin == std::string::npos || text.empty())
+                text = op == glslang::EOpEmitVertex ? "EmitVertex();" : "EndPrimitive();";
+            int statement = AddStatement(g, call, begin, text, op == glslang::EOpEmitVertex ? "EmitVertex" : "EndPrimitive", NULL);
+            out += Indent(indent) + "zuna_mark(" + std::to_string(statement) + "u);" +
+                   (op == glslang::EOpEmitVertex ? " zuna_outputs();" : "") + "\n";
+            return;
+        }
+    }
     if (TIntermTyped* expression = node->getAsTyped()) {
         // A constant alone does nothing
         if (expression->getAsConstantUnion() != NULL)
@@ -1420,7 +1488,14 @@ static void PrintStatement(Generator& g, TIntermNode* node, int indent, std::str
 struct SymbolCollector : glslang::TIntermTraverser {
     std::vector<TIntermSymbol*> symbols;
     std::vector<std::string> calls;
+    std::vector<TIntermBinary*> block_members;  // gl_Position and the like, as members of gl_PerVertex
     void visitSymbol(TIntermSymbol* node) override { symbols.push_back(node); }
+    bool visitBinary(glslang::TVisit, TIntermBinary* node) override
+    {
+        if (node->getOp() == glslang::EOpIndexDirectStruct && IsBuiltInBlock(node->getLeft()))
+            block_members.push_back(node);
+        return true;
+    }
     bool visitAggregate(glslang::TVisit, TIntermAggregate* node) override
     {
         if (node->getOp() == glslang::EOpFunctionCall)
@@ -1598,12 +1673,13 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
 {
     InstrumentedStage result;
     result.captured = CAPTURED;
-    if (stage != GL_VERTEX_SHADER) {
-        result.why_not = file_name + ": only vertex stages can be inspected";
+    if (stage != GL_VERTEX_SHADER && stage != GL_GEOMETRY_SHADER) {
+        result.why_not = file_name + ": only vertex and geometry stages can be inspected";
         return result;
     }
+    EShLanguage language = stage == GL_GEOMETRY_SHADER ? EShLangGeometry : EShLangVertex;
     StartFrontEnd();
-    glslang::TShader shader(EShLangVertex);
+    glslang::TShader shader(language);
     std::string error;
     if (!ParseStage(shader, text, &error)) {
         result.why_not = file_name + ":" + error;
@@ -1629,6 +1705,15 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
 
     Generator g;
     g.source = &source;
+    g.language = language;
+    if (language == EShLangGeometry && intermediate->getInputPrimitive() != glslang::ElgPoints) {
+        result.why_not = file_name + ": a geometry stage over other primitives than points, which the inspector does not follow";
+        return result;
+    }
+    if (language == EShLangGeometry && intermediate->getInvocations() > 1) {
+        result.why_not = file_name + ": a geometry stage of many invocations, which the inspector does not follow";
+        return result;
+    }
     g.consts = FindConsts(source);
 
     // The stage's parts: its functions, its globals and their initializers
@@ -1699,16 +1784,18 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
                 g.function_depths[callee] = g.function_depths[reached[i]] + 1;
                 reached.push_back(callee);
             }
-    if (!g.callees.count("main("))
-        Unsupported(g, "a stage without main()");
+    if (!g.callees.count("main(")) {
+        result.why_not = file_name + ": has no main()";
+        return result;
+    }
 
     // The stage's outputs, whose values end the run's records
-    std::vector<TIntermSymbol*> outputs;
+    std::vector<TIntermTyped*> outputs;
     std::set<std::string> output_names;
     for (TIntermSymbol* global : globals) {
         glslang::TStorageQualifier storage = global->getQualifier().storage;
         std::string name = global->getName().c_str();
-        if (name.compare(0, 3, "gl_") == 0)
+        if (name.compare(0, 3, "gl_") == 0 || IsBuiltInBlock(global))
             continue;
         if (global->getType().getBasicType() == glslang::EbtBlock || global->getType().getBasicType() == glslang::EbtSampler)
             Unsupported(g, std::string("the ") + (global->getType().getBasicType() == glslang::EbtBlock ? "block " : "sampler ") + name);
@@ -1726,6 +1813,11 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
             std::string name = symbol->getName().c_str();
             if ((built_in == glslang::EbvPosition || built_in == glslang::EbvPointSize) && output_names.insert(name).second)
                 outputs.push_back(symbol);
+        }
+        for (TIntermBinary* member : collector.block_members) {
+            glslang::TStorageQualifier storage = member->getLeft()->getQualifier().storage;
+            if (storage == glslang::EvqVaryingOut && output_names.insert(FieldName(member)).second)
+                outputs.push_back(member);
         }
     }
 
@@ -1761,7 +1853,10 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
         if (body != NULL)
             for (TIntermNode* statement : body->getSequence())
                 PrintStatement(g, statement, 1, definitions);
-        definitions += g.in_main ? "    zuna_outputs();\n" : "    zuna_depth -= 1u;\n";
+        if (g.in_main)
+            definitions += g.language == EShLangGeometry ? "    zuna_finish();\n" : "    zuna_outputs();\n    zuna_finish();\n";
+        else
+            definitions += "    zuna_depth -= 1u;\n";
         definitions += "}\n\n";
     }
 
@@ -1769,8 +1864,8 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
     g.depth = 0;
     g.statement = -1;
     std::string outputs_text = "void zuna_outputs()\n{\n";
-    for (TIntermSymbol* output : outputs) {
-        std::string name = output->getName().c_str();
+    for (TIntermTyped* output : outputs) {
+        std::string name = LValue(g, output);
         Declaration declared = FindDeclaration(text.c_str(), "out", name);
         int node = AddNode(g, NODE_OUTPUT, output, &output->getType(), name, "");
         if (declared.line > 0) {
@@ -1779,7 +1874,12 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
         }
         outputs_text += "    " + Record(g, output->getType(), node, name) + ";\n";
     }
-    outputs_text += "    zuna_record_tag.y = uint(zuna_count);\n}\n\n";
+    outputs_text += "}\n\n";
+    // The run's count in every record; a geometry stage's invocation emits its one point
+    outputs_text += "void zuna_finish()\n{\n    zuna_record_tag.y = uint(zuna_count);\n";
+    if (language == EShLangGeometry)
+        outputs_text += "    gl_Position = vec4(0.0);\n    EmitVertex();\n    EndPrimitive();\n";
+    outputs_text += "}\n\n";
 
     // The globals, the const declarations as written, and the initialized globals
     std::string globals_text;
@@ -1788,7 +1888,7 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
             globals_text += found.text + "\n";
     for (TIntermSymbol* global : globals) {
         std::string name = global->getName().c_str();
-        if (name.compare(0, 3, "gl_") == 0 || initialized.count(global->getId()))
+        if (name.compare(0, 3, "gl_") == 0 || IsBuiltInBlock(global) || initialized.count(global->getId()))
             continue;
         const glslang::TQualifier& qualifier = global->getQualifier();
         std::string storage;
@@ -1838,23 +1938,25 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
     for (const std::string& extension : intermediate->getRequestedExtensions())
         copy += "#extension " + extension + " : enable\n";
     copy += "// Recording copy of " + file_name + ": record j of the run goes to vertex j's outputs\n";
+    if (language == EShLangGeometry)
+        copy += "layout(points) in;\nlayout(points, max_vertices = 1) out;\n";
     copy += "uniform int zuna_vertex_id;\n"
             "flat out uvec4 zuna_record_tag;\n"
             "flat out uvec4 zuna_record_bits;\n"
             "int zuna_count = 0;\n"
             "uint zuna_depth = 0u;\n\n"
             "void zuna_put(uint node, uint piece, uvec4 bits)\n{\n"
-            "    if (zuna_count == gl_VertexID) {\n"
+            "    if (zuna_count == " + std::string(language == EShLangGeometry ? "gl_PrimitiveIDIn" : "gl_VertexID") + ") {\n"
             "        zuna_record_tag = uvec4(node + 1u, 0u, piece, zuna_depth);\n"
             "        zuna_record_bits = bits;\n"
             "    }\n"
             "    zuna_count += 1;\n}\n\n"
             "void zuna_mark(uint node)\n{\n    zuna_put(node, 0u, uvec4(0u));\n}\n\n";
-    copy += structs_text + globals_text + "\n" + recorders_text + "\n" + prototypes + "void zuna_outputs();\n\n" +
+    copy += structs_text + globals_text + "\n" + recorders_text + "\n" + prototypes + "void zuna_outputs();\nvoid zuna_finish();\n\n" +
             definitions + outputs_text;
 
     // The copy is held to the front end too: a copy it rejects is never handed out
-    glslang::TShader check(EShLangVertex);
+    glslang::TShader check(language);
     if (!ParseStage(check, copy, &error)) {
         result.why_not = file_name + ": the inspector's copy of it does not compile:" + error;
         return result;

@@ -9,6 +9,12 @@
 // zuna_record_bits (the components' bits: floatBitsToUint of a float, uint(v) of an
 // int, 0u or 1u of a bool, 0u past the value's last component). A value over four
 // components comes in pieces of four in order (a matrix: a column a piece).
+//
+// A geometry stage's copy (over points) runs after the draw's vertex stage as N
+// points too: invocation j (gl_PrimitiveIDIn, whose own use becomes zuna_vertex_id)
+// emits one point carrying record j. The stage's EmitVertex() is a statement record
+// followed by one NODE_OUTPUT record per output (gl_Position among them) with what
+// it would have emitted; nothing the stage emits is emitted.
 #pragma once
 
 #include <stdint.h>
@@ -43,5 +49,5 @@ struct InstrumentedStage {
     std::vector<std::string> captured;   // the copy's transform-feedback varyings, in order
 };
 
-// file_name is for the why_not line; stage is GL_VERTEX_SHADER
+// file_name is for the why_not line; stage is GL_VERTEX_SHADER or GL_GEOMETRY_SHADER
 InstrumentedStage InstrumentStage(const std::string& file_name, const std::string& text, GLenum stage);

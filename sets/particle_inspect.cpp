@@ -338,16 +338,24 @@ ParticleInspect DecodeInspect(const InstrumentedStage& stage, const std::string&
         const InstrumentedNode& node = stage.nodes[value.node];
         if (node.kind == NODE_OUTPUT) {
             int stream = StreamOfOutput(node);
-            std::string line = Place(file, node) + Named(node) + " -> " + ValueWithBits(node, value.bits);
-            if (stream >= 0 && real_outputs != nullptr) {
-                output_seen[stream] = true;
-                std::vector<uint32_t> real(real_outputs[stream], real_outputs[stream] + PARTICLE_WORDS);
-                if (value.bits == real) {
-                    line += ", as the real run wrote it";
-                } else {
-                    line += ": this differs from the real run, which wrote " + ValueWithBits(node, real);
-                    outputs_equal = false;
-                }
+            if (stream >= 0 && value.bits.size() == PARTICLE_WORDS) {
+                inspect.output_recorded[stream] = true;
+                for (int c = 0; c < PARTICLE_WORDS; c++)
+                    inspect.outputs[stream][c] = value.bits[c];
+            }
+            std::string line = Place(file, node) + Named(node) + " -> ";
+            if (stream < 0 || real_outputs == nullptr) {
+                output_lines.push_back(line + ValueWithBits(node, value.bits));
+                continue;
+            }
+            output_seen[stream] = true;
+            // The real run's value is the one shown; the copy's beside it where it differs
+            std::vector<uint32_t> real(real_outputs[stream], real_outputs[stream] + PARTICLE_WORDS);
+            line += ValueWithBits(node, real) + ", as the real run wrote it";
+            if (value.bits != real) {
+                line += ", but the instrumented copy's run gave " + ValueWithBits(node, value.bits) +
+                        ": it differs from the real run here";
+                outputs_equal = false;
             }
             output_lines.push_back(line);
             continue;

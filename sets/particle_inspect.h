@@ -71,6 +71,9 @@ struct ParticleInspect {
     bool cut = false;
     // Every output recorded and the same bits as the real run's (false when not compared)
     bool outputs_equal = false;
+    // The outputs as the copy's run gave them, those recorded
+    bool output_recorded[STREAM_COUNT] = {};
+    uint32_t outputs[STREAM_COUNT][PARTICLE_WORDS] = {};
     // The first value gone NaN or infinite from finite operands, at its expression
     bool non_finite = false;
     int line = 0;

@@ -26,7 +26,6 @@ void InstrumentUpdate(CheckRun* run)
     InspectCopy* copy = &run->inspect.copy;
     InstrumentCopy(copy, PathInSet(run->set.dir, FILE_UPDATE_VERTEX), run->set.Text(FILE_UPDATE_VERTEX));
     std::lock_guard<std::timed_mutex> lock(run->mutex);
-    run->summary.inspected.asked = run->inspect.particle >= 0;
     run->summary.inspected.file = copy->file;
     run->summary.inspected.instrumented = true;
     run->summary.inspected.why_not = copy->why_not;
@@ -52,6 +51,7 @@ void InspectAsked(CheckRun* run, int frame, FrameSets sets)
     ParticleInspect inspect = Inspect(run, before, after, asked.particle, frame);
     std::lock_guard<std::timed_mutex> lock(run->mutex);
     run->summary.inspected.inspect = inspect;
+    run->summary.inspected.ran = true;
     run->summary.inspected.why_not = run->inspect.copy.why_not;
 }
 

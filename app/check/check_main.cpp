@@ -174,6 +174,10 @@ int main(int argc, char** argv)
     run.trace = request.trace;
     run.inspect.particle = request.inspect.particle;
     run.inspect.frame = request.inspect.frame;
+    // Asked for from the start, so that a run that never reaches it says so
+    summary.inspected.asked = request.inspect.particle >= 0;
+    summary.inspected.inspect.particle = request.inspect.particle;
+    summary.inspected.inspect.frame = request.inspect.frame;
     if (!run.trace.csv_path.empty()) {
         problem = OpenTraceCsv(&run.trace);
         if (!problem.empty())

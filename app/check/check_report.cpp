@@ -67,8 +67,8 @@ static std::vector<std::string> InspectTextLines(const InspectShown& shown)
     const ParticleInspect& inspect = shown.inspect;
     std::string head = "inspect: particle " + std::to_string(inspect.particle) + " in the update that makes frame " +
                        std::to_string(inspect.frame);
-    if (inspect.frame == 0) {
-        lines.push_back("inspect: not run: the frames did not reach it");
+    if (!shown.ran) {
+        lines.push_back(head + ": not run: the frames did not reach it");
         return lines;
     }
     if (!inspect.why_not.empty()) {
@@ -255,17 +255,20 @@ static std::string JsonOrNull(const std::string& text)
     return text.empty() ? std::string("null") : JsonString(text);
 }
 
-// Whether the update stage can be inspected, and --inspect's run when asked
+// Whether the update stage can be inspected, once the front end has read it, and
+// --inspect's run when asked
 static std::string InspectJson(const InspectShown& shown)
 {
-    std::string json = ",\"inspectable\":";
-    json += !shown.instrumented ? "null" : shown.why_not.empty() ? "true" : "false";
-    json += ",\"why_not_inspectable\":" + JsonOrNull(shown.why_not);
+    std::string json;
+    if (shown.instrumented)
+        json += std::string(",\"inspectable\":") + (shown.why_not.empty() ? "true" : "false") +
+                ",\"why_not_inspectable\":" + JsonOrNull(shown.why_not);
     if (!shown.asked)
         return json;
     const ParticleInspect& inspect = shown.inspect;
+    std::string why_not = shown.ran ? inspect.why_not : "the frames did not reach it";
     json += ",\"inspect\":{\"particle\":" + std::to_string(inspect.particle) +
-            ",\"frame\":" + std::to_string(inspect.frame) + ",\"why_not\":" + JsonOrNull(inspect.why_not) +
+            ",\"frame\":" + std::to_string(inspect.frame) + ",\"why_not\":" + JsonOrNull(why_not) +
             ",\"records\":" + std::to_string(inspect.records_made) + ",\"cut\":" + (inspect.cut ? "true" : "false") +
             ",\"lines\":[";
     for (size_t i = 0; i < inspect.lines.size(); i++)

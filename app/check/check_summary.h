@@ -30,6 +30,8 @@ struct PassTimes {
 // --inspect I --frame K's run of the particle, and whether the update stage can be inspected at all
 struct InspectShown {
     bool asked = false;
+    // Whether the frames reached it and it was tried
+    bool ran = false;
     // Whether the update stage went through the front end (not when the frames were not run)
     bool instrumented = false;
     // The update stage's file as the lines name it

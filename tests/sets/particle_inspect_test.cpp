@@ -202,9 +202,13 @@ TEST(ParticleInspect, AnOutputThatDiffersFromTheRealRunSaysSo)
     EXPECT_FALSE(inspect.outputs_equal);
     ASSERT_EQ(3u, inspect.lines.size());
     EXPECT_NE(std::string::npos, inspect.lines[0].find(", as the real run wrote it"));
-    EXPECT_EQ("tfvs.fx:16:10: nextacc -> (0, 0, 0, 2) (bits 00000000 00000000 00000000 40000000): this differs from "
-              "the real run, which wrote (0, 0, 0, 1) (bits 00000000 00000000 00000000 3f800000)",
+    EXPECT_EQ("tfvs.fx:16:10: nextacc -> (0, 0, 0, 1) (bits 00000000 00000000 00000000 3f800000), as the real run "
+              "wrote it, but the instrumented copy's run gave (0, 0, 0, 2) (bits 00000000 00000000 00000000 40000000): "
+              "it differs from the real run here",
               inspect.lines[1]);
+    EXPECT_TRUE(inspect.output_recorded[1]);
+    EXPECT_EQ(TWO, inspect.outputs[1][3]);
+    EXPECT_FALSE(inspect.output_recorded[2]);
     EXPECT_EQ("tfvs.fx: nextstate: the copy's run recorded no value for it, so it cannot be held against the real "
               "run's",
               inspect.lines[2]);

@@ -98,7 +98,8 @@ Case()
         sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    if (clock > 2.0 + 25.5 * DT / PERIOD) nextpos.x = sqrt(-1.0 - brightness);|' \
             "$DIR/tfvs.fx"
         FRAMES=40
-        EXPECT=("error|tfvs.fx|105|43|nextpos holds NaN or infinity: made at frame 26 in 1,048,576 particles, 1,048,576 at frame 40; first met at particle 0, nextpos.x: zuna-live $GO_DIR --at 25 --trace 0")
+        EXPECT=("error|tfvs.fx|105|43|nextpos holds NaN or infinity: made at frame 26 in 1,048,576 particles, 1,048,576 at frame 40; first met at particle 0, nextpos.x: zuna-live $GO_DIR --at 25 --trace 0"
+            "error|tfvs.fx|105|55|sqrt(-1.0 - brightness) is NaN for particle 0 in frame 26: its argument -1.0 - brightness is -1.59144497")
         ;;
     nan-one-particle)
         # Particle 777 alone: NaN in nextpos.y from frame 5 on; particles 5 and 777 traced
@@ -107,18 +108,21 @@ Case()
         FRAMES=20
         EXTRA_ARGS=(--trace 5,777 --csv "$(ProgramPath "$WORK/trace.csv")")
         EXPECT=("error|tfvs.fx|105|64|nextpos holds NaN or infinity: made at frame 5 in 1 particle, 1 at frame 20;"
-            "error|tfvs.fx|105|64|; first met at particle 777, nextpos.y: zuna-live $GO_DIR --at 4 --trace 777")
+            "error|tfvs.fx|105|64|; first met at particle 777, nextpos.y: zuna-live $GO_DIR --at 4 --trace 777"
+            "error|tfvs.fx|105|76|sqrt(-1.0 - brightness) is NaN for particle 777 in frame 5: its argument -1.0 - brightness is -1.80412722")
         ;;
     nan-between-reads)
         # Made at frame 13, between the read-backs of 10 and 20, and in more particles each frame
         PutFault "$CASE" "$DIR"
         FRAMES=20
-        EXPECT=("error|tfvs.fx|105|74|nextpos holds NaN or infinity: made at frame 13 in 10,811 particles, 86,486 at frame 20; first met at particle 0, nextpos.x: zuna-live $GO_DIR --at 12 --trace 0")
+        EXPECT=("error|tfvs.fx|105|74|nextpos holds NaN or infinity: made at frame 13 in 10,811 particles, 86,486 at frame 20; first met at particle 0, nextpos.x: zuna-live $GO_DIR --at 12 --trace 0"
+            "error|tfvs.fx|105|86|sqrt(-1.0 - brightness) is NaN for particle 0 in frame 13: its argument -1.0 - brightness is -1.59144497")
         ;;
     infinity)
         PutFault "$CASE" "$DIR"
         FRAMES=10
-        EXPECT=("error|tfvs.fx|104|5|nextstate holds NaN or infinity: made at frame 1 in 1,048,576 particles, 1,048,576 at frame 10;")
+        EXPECT=("error|tfvs.fx|104|5|nextstate holds NaN or infinity: made at frame 1 in 1,048,576 particles, 1,048,576 at frame 10;"
+            "error|tfvs.fx|104|33|exp(100.0 + brightness * 100.0) is +Inf for particle 0 in frame 1: its argument 100.0 + brightness * 100.0 is 159.144501")
         ;;
     nothing-moves)
         # The update writes back what it read, and the draw shows every particle as seeded
@@ -201,7 +205,8 @@ Case()
         # NaN in nextpos.w alone, the speed, which nothing else reads back
         sed -i 's|^    nextpos = vec4(p, born ? 0.0 : length(p - before) / DT);|    nextpos = vec4(p, sqrt(-1.0 - brightness));|' "$DIR/tfvs.fx"
         FRAMES=10
-        EXPECT=("error|tfvs.fx|102|5|nextpos holds NaN or infinity: made at frame 1 in 1,048,576 particles")
+        EXPECT=("error|tfvs.fx|102|5|nextpos holds NaN or infinity: made at frame 1 in 1,048,576 particles"
+            "error|tfvs.fx|102|23|sqrt(-1.0 - brightness) is NaN for particle 0 in frame 1: its argument -1.0 - brightness is -1.59144497")
         CODE=-
         ;;
     uniform)
@@ -608,12 +613,15 @@ if [[ "$CASE" == inspect-* ]] && [ ${#EXPECT[@]} -gt 1 ]; then
     Check "--report's page holds '$INSPECT_ERROR'" grep -qF "$INSPECT_ERROR" "$WORK/report.html"
 fi
 if [ "$CASE" = inspect-unparsed ]; then
-    Check "one line says why tfvs.fx cannot be inspected" \
-        [ "$(grep -c "^  inspect: $DIR_ARG${SEP}tfvs.fx cannot be inspected: .*GL_MESA_shader_integer_functions" "$WORK/out.txt")" -eq 1 ]
-    Check "the JSON says so" python3 - "$WORK/out.json" << 'PY'
+    Check "one line says why tfvs.fx cannot be inspected, and the JSON says so" \
+        python3 - "$WORK/out.txt" "$WORK/out.json" "$DIR_ARG$SEP" << 'PY'
 import json, sys
-report = json.load(open(sys.argv[1], encoding="utf-8"))
-sys.exit(0 if report["inspectable"] is False and "GL_MESA_shader_integer_functions" in report["why_not_inspectable"] else 1)
+text_path, json_path, prefix = sys.argv[1:4]
+said = [l for l in open(text_path, encoding="utf-8").read().replace("\r", "").splitlines()
+        if l.startswith("  inspect: %stfvs.fx cannot be inspected: " % prefix) and "GL_MESA_shader_integer_functions" in l]
+report = json.load(open(json_path, encoding="utf-8"))
+sys.exit(0 if len(said) == 1 and report["inspectable"] is False and
+         "GL_MESA_shader_integer_functions" in report["why_not_inspectable"] else 1)
 PY
 fi
 if [ "$CASE" = inspect-closed-form ]; then

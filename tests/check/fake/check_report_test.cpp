@@ -152,6 +152,72 @@ TEST(CheckReport, JsonIsOneObjectWithTheSameFactsEscaped)
               "\"picture_frame\":3,\"lit_share\":0.500000,\"changed_share\":0.125000}}\n");
 }
 
+// --inspect's run first in the text, its lines and error in the JSON; a stage the
+// front end cannot read says why in one summary line and in the JSON
+TEST(CheckReport, AnInspectComesFirstAndAStageNotInspectableSaysWhy)
+{
+    CheckSummary summary = Ran();
+    summary.inspected.instrumented = true;
+    summary.inspected.asked = true;
+    summary.inspected.ran = true;
+    summary.inspected.file = "data/tfvs.fx";
+    ParticleInspect& inspect = summary.inspected.inspect;
+    inspect.particle = 7;
+    inspect.frame = 3;
+    inspect.records_made = 2;
+    inspect.lines = {"data/tfvs.fx:4:5: float r = sqrt(d); -> nan (bits 7fc00000)"};
+    inspect.non_finite = true;
+    inspect.line = 4;
+    inspect.column = 15;
+    inspect.error = "sqrt(d) is NaN for particle 7 in frame 3: its argument d is -1";
+    std::string text = Printed(PrintText, summary, Findings());
+    EXPECT_EQ(0u, text.find("inspect: particle 7 in the update that makes frame 3, as the driver ran the instrumented "
+                            "copy: 2 records\n"
+                            "data/tfvs.fx:4:5: float r = sqrt(d); -> nan (bits 7fc00000)\n"
+                            "data/tfvs.fx:4:15: error: sqrt(d) is NaN for particle 7 in frame 3: its argument d is -1\n"
+                            "inspect: its outputs are not the real run's: see the lines above\n"
+                            "zuna-check: data: 0 errors"))
+        << text;
+    EXPECT_EQ(std::string::npos, text.find("cannot be inspected"));
+    std::string json = Printed(PrintJson, summary, Findings());
+    EXPECT_NE(std::string::npos,
+              json.find("\"inspectable\":true,\"why_not_inspectable\":null,\"inspect\":{\"particle\":7,\"frame\":3,"
+                        "\"why_not\":null,\"records\":2,\"cut\":false,\"lines\":[\"data/tfvs.fx:4:5: float r = sqrt(d); "
+                        "-> nan (bits 7fc00000)\"],\"outputs_equal\":false,\"error\":{\"file\":\"data/tfvs.fx\",\"line\":4,"
+                        "\"column\":15,\"text\":\"sqrt(d) is NaN for particle 7 in frame 3: its argument d is -1\"}},"
+                        "\"dynamics\":"))
+        << json;
+
+    // Asked for, in a run whose frames never reached it
+    CheckSummary unlinked = Unlinked();
+    unlinked.inspected.asked = true;
+    unlinked.inspected.inspect.particle = 7;
+    unlinked.inspected.inspect.frame = 3;
+    EXPECT_EQ(0u, Printed(PrintText, unlinked, Findings())
+                      .find("inspect: particle 7 in the update that makes frame 3: not run: the frames did not reach "
+                            "it\nzuna-check: sets\\typo: "));
+    EXPECT_NE(std::string::npos, Printed(PrintJson, unlinked, Findings())
+                                     .find(",\"inspect\":{\"particle\":7,\"frame\":3,\"why_not\":\"the frames did not "
+                                           "reach it\",\"records\":0,"));
+
+    summary.inspected = InspectShown();
+    summary.inspected.instrumented = true;
+    summary.inspected.file = "data/tfvs.fx";
+    summary.inspected.why_not = "data/tfvs.fx:2: 'GL_MESA_shader_integer_functions' : extension not supported";
+    text = Printed(PrintText, summary, Findings());
+    EXPECT_NE(std::string::npos,
+              text.find("  geometry stage: points in, triangle_strip out, max_vertices 4\n"
+                        "  inspect: data/tfvs.fx cannot be inspected: data/tfvs.fx:2: "
+                        "'GL_MESA_shader_integer_functions' : extension not supported\n"
+                        "  particles: "))
+        << text;
+    EXPECT_EQ(0u, text.find("zuna-check: data: "));
+    json = Printed(PrintJson, summary, Findings());
+    EXPECT_NE(std::string::npos, json.find("\"inspectable\":false,\"why_not_inspectable\":\"data/tfvs.fx:2: "
+                                           "'GL_MESA_shader_integer_functions' : extension not supported\",\"dynamics\":"))
+        << json;
+}
+
 // A pass that returned no time leaves NaN, a ratio over it too: JSON holds null
 // there, and the text says what was not measured and why
 TEST(CheckReport, ATimeNotMeasuredIsNullInTheJsonAndNotMeasuredInTheText)
