@@ -16,8 +16,8 @@
 # lines must be all that it printed, in order, where the scratch folder reads
 # /home/you, and where what a run's timing decides is left out of the comparison:
 # the passes' times, frame numbers (a finding's --at K too), the primitives
-# counted at a frame, and the particles a finding counts and names (how many were
-# born again before the build came).
+# counted at a frame, and the particles a finding counts and names, at its frame
+# or at the last (how many were born again before the build came).
 set -uo pipefail
 
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -41,7 +41,8 @@ Figures()
 {
     sed -E -e 's/[0-9]+(\.[0-9]+)? ms/N ms/g' -e 's/frame [0-9]+/frame N/g' -e 's/frame-[0-9]+\.png/frame-N.png/g' \
         -e 's/--at [0-9]+/--at N/g' -e 's/[0-9,]+ (primitives|points) drawn/N \1 drawn/g' \
-        -e 's/[0-9,]+ particles/N particles/g' -e 's/particle [0-9]+/particle N/g' -e 's/--trace [0-9]+/--trace N/g'
+        -e 's/[0-9,]+ particles/N particles/g' -e 's/[0-9,]+ at frame/N at frame/g' -e 's/particle [0-9]+/particle N/g' \
+        -e 's/--trace [0-9]+/--trace N/g'
 }
 
 WaitLine()
