@@ -25,7 +25,20 @@ GlslangForWindows()
     GLSLANG_WINDOWS_PREFIX="$ROOT/build/glslang-windows-$version"
     # Written last: a build cut short is made again
     [ -f "$GLSLANG_WINDOWS_PREFIX/built" ] && return 0
+    # One build at a time: two tools started at once on a fresh tree wait for the first
+    local lock status=0
+    mkdir -p "$ROOT/build"
+    exec {lock}> "$ROOT/build/glslang-windows.lock"
+    flock "$lock"
+    [ -f "$GLSLANG_WINDOWS_PREFIX/built" ] || BuildGlslangForWindows "$version" || status=1
+    exec {lock}>&-
+    return "$status"
+}
 
+# BuildGlslangForWindows VERSION: fetched, checked, patched, built and installed
+BuildGlslangForWindows()
+{
+    local version="$1"
     echo "Building glslang $version for the Windows build (once)" >&2
     local work="$ROOT/build/glslang-windows-$version.work"
     rm -rf "$work" "$GLSLANG_WINDOWS_PREFIX"

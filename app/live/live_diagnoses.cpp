@@ -59,6 +59,7 @@ void StartDiagnoses(LiveSession* session, bool keep_reported)
         diagnoses->earlier_build = session->builds.previous.number != 0;
     }
     StartStreamWatch(&diagnoses->watch);
+    diagnoses->inspected.clear();
     KeepState(&diagnoses->copies[0], session->frames_run);
     diagnoses->copies[1].frame = -1;
     diagnoses->slice = 0;
@@ -159,6 +160,7 @@ static bool FindWhereMade(LiveSession* session)
         WatchdogDoing(NULL);
     }, made);
     NoteMadeFrames(made, wanted, session->frames_run, &diagnoses->watch);
+    InspectWhereMade(session, made, wanted);
     return true;
 }
 
@@ -248,6 +250,8 @@ void DiagnoseFrame(LiveSession* session, int written_set, bool pictured, bool co
         if (diagnoses->rounds >= 2)
             ReportNeverMoved(*seen, session->builds.good.texts, diagnoses->watch, &frames);
         AddNew(diagnoses, state, &found->state);
+        AddNew(diagnoses, diagnoses->inspected, &found->expressions);
+        diagnoses->inspected.clear();
         AddNew(diagnoses, frames, &found->frames);
     }
     if (pictured)
@@ -323,6 +327,11 @@ void PrintDiagnoses(LiveSession* session, const FrameFindings& found)
     for (const Finding& finding : found.state) {
         PrintFinding(finding);
         printf("%s\n", StateHint(*diagnoses).c_str());
+        Count(diagnoses, finding);
+        NoteFrameNamed(diagnoses, finding);
+    }
+    for (const Finding& finding : found.expressions) {
+        PrintFinding(finding);
         Count(diagnoses, finding);
         NoteFrameNamed(diagnoses, finding);
     }

@@ -28,6 +28,9 @@ void DrawDiagnosisWritten(LiveSession* session, int drawn_set);
 // into later frames and builds, and the rest
 struct FrameFindings {
     Findings state;
+    // The expressions that made a value of the state non-finite, from an inspect
+    // of the update that made it
+    Findings expressions;
     Findings frames;
 };
 // After an update's frame is presented, when the GL is done with it: the next

@@ -2,6 +2,10 @@
 
 #include <stdio.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "app/frame_watchdog.h"
 #include "app/live/live_history.h"
 #include "particles/particle_buffers.h"
@@ -107,4 +111,33 @@ void InspectFrameShown(LiveSession* session, int particle, const char* key)
     ParticleInspect inspect = InspectParticle(&build->inspect, build->programs.update, before, after, particle, frame);
     WatchdogDoing(nullptr);
     PrintInspect(build->inspect, inspect, key);
+}
+
+void InspectWhereMade(LiveSession* session, const MadeFrame made[STREAM_COUNT], const bool wanted[STREAM_COUNT])
+{
+    LiveBuild* build = &session->builds.good;
+    std::vector<std::pair<int, int>> done;
+    for (int stream = 0; stream < STREAM_COUNT; stream++) {
+        const MadeFrame& found = made[stream];
+        if (!wanted[stream] || found.frame == 0 || !found.particle_read)
+            continue;
+        std::pair<int, int> at(found.frame, found.first_particle);
+        if (std::find(done.begin(), done.end(), at) != done.end())
+            continue;
+        done.push_back(at);
+        if (build->inspect.file.empty())
+            InstrumentCopy(&build->inspect, PathInSet(session->shown_dir, FILE_UPDATE_VERTEX),
+                           build->texts.Text(FILE_UPDATE_VERTEX));
+        WatchdogDoing(INSPECT_STEP);
+        ParticleInspect inspect = InspectParticle(&build->inspect, build->programs.update, found.particle_before,
+                                                  found.particle_after, found.first_particle, found.frame);
+        WatchdogDoing(nullptr);
+        if (!inspect.non_finite)
+            continue;
+        std::string text = inspect.error;
+        // The copy ran, but not as the real update did: what it names may not be what happened
+        if (!inspect.outputs_equal)
+            text += " (in the instrumented copy's run, whose outputs differ from the real run's)";
+        AddFinding(&session->diagnoses.inspected, build->inspect.file, inspect.line, inspect.column, "error", text);
+    }
 }

@@ -8,6 +8,7 @@
 
 #include "app/live/live_session.h"
 #include "sets/findings.h"
+#include "sets/made_frames.h"
 
 // --inspect I against --at K: "" when they hold, else why not
 std::string LiveInspectArguments(int particle, int at);
@@ -19,3 +20,7 @@ bool FrameNamed(const Finding& finding, int* frame, int* particle);
 // lines printed under `key` (an option's or a key's name); a line saying why not
 // on the seed, or when the build that made the frame is no longer kept
 void InspectFrameShown(LiveSession* session, int particle, const char* key);
+// The first particle of each stream FindMadeFrames found made non-finite, inspected
+// in the update that made it, by the good build that made those frames again: the
+// expression that made it, as an error on its statement, into the session's inspected
+void InspectWhereMade(LiveSession* session, const MadeFrame made[STREAM_COUNT], const bool wanted[STREAM_COUNT]);

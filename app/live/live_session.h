@@ -99,6 +99,9 @@ struct LiveDiagnoses {
     int counted_frames = 0;
     bool any_primitive = false;
     FramesSeen seen;
+    // The expressions inspects of the frames made again found making a value
+    // non-finite, until the next findings take them
+    Findings inspected;
     // The first finding of the build that names a frame (-1: none yet), and the
     // particle it names (NO_PARTICLE: none), where F goes
     int named_frame = -1;

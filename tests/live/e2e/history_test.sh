@@ -474,6 +474,8 @@ Row()
         Key period
         Check "the NaN found made at frame 13" \
             WaitLine 120 "^$SET_NAME[/\\\\]tfvs\.fx:105:74: error: nextpos holds NaN or infinity: made at frame 13 in .*first met at particle 0, "
+        Check "and at once on the sqrt that made it, from an inspect of particle 0's update" \
+            WaitLine 120 "^$SET_NAME[/\\\\]tfvs\.fx:105:[0-9]+: error: sqrt\(-1\.0 - brightness\) is NaN for particle 0 in frame 13: its argument -1\.0 - brightness is -[0-9.]+$"
         Key period
         Key period
         Check "two steps on" WaitLine 120 '^step: frame 15$'

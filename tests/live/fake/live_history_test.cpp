@@ -1,6 +1,7 @@
 // zuna-live's going back, over the fake: which states a budget keeps, which one a
 // frame is made again from, the update of the build that made each frame, the
-// programs of past builds kept, and the frame the watchdog names meanwhile.
+// programs of past builds kept, the frame the watchdog names meanwhile, and the
+// frame before the one shown made again for an inspect only when it must be.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -465,6 +466,83 @@ TEST_F(GoingBack, AFrameJumpedToIsMarkedAndPickedWhereItsOwnBuildDrawsIt)
         EXPECT_EQ(FakeCallsStartingWith({"glDeleteProgram(" + std::to_string(place.first) + ")"}).size(), 1u)
             << "place program " << place.first;
     EXPECT_EQ(fake.attached_shaders.size(), 3u);
+}
+
+// The frame shown's update about to be run again for an inspect: the frame before
+// made again only when a jump left it unmade, with the updates of the builds that made them
+std::string HoldFrameBefore(LiveSession* session)
+{
+    fake.calls.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(HistoryHoldFrameBefore(session, "I"));
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST_F(GoingBack, AFrameMadeByAnUpdateHoldsTheOneBeforeItAlready)
+{
+    Open(1024);
+    HistoryRunOn(&session, 40);
+    EXPECT_EQ(HoldFrameBefore(&session), "");
+    EXPECT_TRUE(fake.calls.empty());
+    // A jump that ran updates leaves the last one's source set as it read it
+    Go(39);
+    EXPECT_EQ(HoldFrameBefore(&session), "");
+    EXPECT_TRUE(fake.calls.empty());
+}
+
+TEST_F(GoingBack, AJumpThatWasACopyHasTheFrameBeforeMadeAgainWithTheBuildsThatMadeThem)
+{
+    struct Case {
+        int by_build_1;
+        int by_build_2;
+        std::vector<GLuint> updates;
+    };
+    // 40 frames, kept every 4: 39 is made from 36, then 40's own update, each by its maker
+    const Case cases[] = {
+        {40, 0, {101, 101, 101, 101}},
+        {38, 2, {101, 101, 201, 201}},
+        // The frame before drawn by another build than the frame shown, which stays drawn
+        {39, 1, {101, 101, 101, 201}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.by_build_1) + " frames by build 1, " + std::to_string(c.by_build_2) +
+                     " by build 2");
+        session = LiveSession();
+        SetUp();
+        Open(1024);
+        HistoryRunOn(&session, c.by_build_1);
+        Rebuild();
+        HistoryRunOn(&session, c.by_build_2);
+        EXPECT_EQ(Go(40), "Left: frame 40 made by build " + std::to_string(c.by_build_2 > 0 ? 2 : 1) +
+                              ", paused; 0 updates from the state kept at frame 40\n");
+        int shown = session.history.shown_build;
+        EXPECT_EQ(HoldFrameBefore(&session), "");
+        EXPECT_EQ(UpdatesRun(), c.updates);
+        EXPECT_EQ(session.frames_run, 40);
+        EXPECT_EQ(session.frame_index, 41);
+        EXPECT_EQ(session.history.shown_build, shown);
+        EXPECT_TRUE(session.paused);
+        // Held from then on
+        EXPECT_EQ(HoldFrameBefore(&session), "");
+        EXPECT_TRUE(fake.calls.empty());
+    }
+}
+
+TEST_F(GoingBack, TheMakerOfAFrameIsTheBuildThatRanItsUpdate)
+{
+    Open(1024);
+    HistoryRunOn(&session, 3);
+    Rebuild();
+    HistoryRunOn(&session, 2);
+    EXPECT_EQ(HistoryMakerOf(session.history, 3), 1);
+    EXPECT_EQ(HistoryMakerOf(session.history, 4), 2);
+    // Going back off, no frame's build is kept: the last update's build made the frame shown
+    session = LiveSession();
+    SetUp();
+    Open(0);
+    HistoryRunOn(&session, 3);
+    Rebuild();
+    EXPECT_EQ(HistoryMakerOf(session.history, 3), 1);
 }
 
 } // namespace

@@ -1,22 +1,16 @@
 // zuna-live's steps into an update, over the fake: --inspect against --at, the
 // frame and particle each kind of finding names, the first of a build's findings
-// kept for F, the keys I and F, and the frame before the one shown made again
-// only when a jump left it unmade, with the updates of the builds that made them.
+// kept for F, and the keys I and F.
 #include <gtest/gtest.h>
-
-#include <stdlib.h>
-#include <string.h>
 
 #include <string>
 #include <vector>
 
 #include "app/live/live_diagnoses.h"
-#include "app/live/live_history.h"
 #include "app/live/live_inspect.h"
 #include "app/live/live_keys.h"
 #include "app/live/live_session.h"
 #include "gl/companion_gl.h"
-#include "particles/particle_buffers.h"
 #include "tests/support/fake/fake.h"
 
 namespace {
@@ -172,123 +166,6 @@ TEST(LiveInspect, IInspectsTheTracedParticleOnlyWhilePaused)
         EXPECT_EQ(requests.go_to, NO_JUMP);
         EXPECT_EQ(session.trace.particle, c.traced);
     }
-}
-
-const GLuint NAMES[2][3] = {{11, 12, 13}, {21, 22, 23}};
-
-struct FrameBefore : testing::Test {
-    LiveSession session;
-
-    void SetUp() override
-    {
-        FakeResetWithGlContext();
-        ASSERT_EQ(LoadCompanionGlEntryPoints(), nullptr);
-        memcpy(particle_buffers, NAMES, sizeof(NAMES));
-        session.build_number = 1;
-        session.builds.good.number = 1;
-        session.builds.good.programs = {101, 102};
-        HistoryOpen(&session.history, 1024);
-        HistoryFromSeed(&session);
-    }
-
-    // Build 2 drawing from now on, build 1 kept for its frames
-    void Rebuild()
-    {
-        LiveBuild build;
-        build.number = ++session.build_number;
-        build.programs = {201, 202};
-        HistoryBuildReplaced(&session, std::move(session.builds.previous));
-        session.builds.previous = std::move(session.builds.good);
-        session.builds.good = std::move(build);
-    }
-
-    std::string Hold()
-    {
-        fake.calls.clear();
-        testing::internal::CaptureStdout();
-        EXPECT_TRUE(HistoryHoldFrameBefore(&session, "I"));
-        return testing::internal::GetCapturedStdout();
-    }
-
-    std::vector<GLuint> UpdatesRun()
-    {
-        std::vector<GLuint> programs;
-        for (const std::string& call : FakeCallsStartingWith({"glUseProgram("})) {
-            GLuint program = (GLuint)atoi(call.c_str() + strlen("glUseProgram("));
-            if (program != 0)
-                programs.push_back(program);
-        }
-        return programs;
-    }
-};
-
-TEST_F(FrameBefore, AFrameMadeByAnUpdateHoldsTheOneBeforeItAlready)
-{
-    HistoryRunOn(&session, 40);
-    EXPECT_EQ(Hold(), "");
-    EXPECT_TRUE(fake.calls.empty());
-    // A jump that ran updates leaves the last one's source set as it read it
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(HistoryGoTo(&session, 39, "Left"));
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Hold(), "");
-    EXPECT_TRUE(fake.calls.empty());
-}
-
-TEST_F(FrameBefore, AJumpThatWasACopyHasTheFrameBeforeMadeAgainWithTheBuildsThatMadeThem)
-{
-    struct Case {
-        int by_build_1;
-        int by_build_2;
-        std::vector<GLuint> updates;
-    };
-    // 40 frames, kept every 4: 39 is made from 36, then 40's own update, each by its maker
-    const Case cases[] = {
-        {40, 0, {101, 101, 101, 101}},
-        {38, 2, {101, 101, 201, 201}},
-        // The frame before drawn by another build than the frame shown, which stays drawn
-        {39, 1, {101, 101, 101, 201}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.by_build_1) + " frames by build 1, " + std::to_string(c.by_build_2) +
-                     " by build 2");
-        session = LiveSession();
-        SetUp();
-        HistoryRunOn(&session, c.by_build_1);
-        Rebuild();
-        HistoryRunOn(&session, c.by_build_2);
-        testing::internal::CaptureStdout();
-        ASSERT_TRUE(HistoryGoTo(&session, 40, "Left"));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "Left: frame 40 made by build " + std::to_string(c.by_build_2 > 0 ? 2 : 1) +
-                      ", paused; 0 updates from the state kept at frame 40\n");
-        int shown = session.history.shown_build;
-        EXPECT_EQ(Hold(), "");
-        EXPECT_EQ(UpdatesRun(), c.updates);
-        EXPECT_EQ(session.frames_run, 40);
-        EXPECT_EQ(session.frame_index, 41);
-        EXPECT_EQ(session.history.shown_build, shown);
-        EXPECT_TRUE(session.paused);
-        // Held from then on
-        EXPECT_EQ(Hold(), "");
-        EXPECT_TRUE(fake.calls.empty());
-    }
-}
-
-TEST_F(FrameBefore, TheMakerOfAFrameIsTheBuildThatRanItsUpdate)
-{
-    HistoryRunOn(&session, 3);
-    Rebuild();
-    HistoryRunOn(&session, 2);
-    EXPECT_EQ(HistoryMakerOf(session.history, 3), 1);
-    EXPECT_EQ(HistoryMakerOf(session.history, 4), 2);
-    // Going back off, no frame's build is kept: the last update's build made the frame shown
-    session = LiveSession();
-    SetUp();
-    HistoryOpen(&session.history, 0);
-    HistoryRunOn(&session, 3);
-    Rebuild();
-    EXPECT_EQ(HistoryMakerOf(session.history, 3), 1);
 }
 
 }  // namespace
