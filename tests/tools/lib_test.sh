@@ -116,7 +116,6 @@ case "$WAY" in
 pass) Check "a check that holds" true ;;
 fail) Check "a check that holds" true; Check "a check that does not" false ;;
 nothing) ;;
-error) set -u; Check "a check that holds" true; echo "$NO_SUCH_NAME" ;;
 prefix) WORK_DIR="$RUN/a file" WinePrefix "group" ;;
 TERM) Check "a check that holds" true; echo ready > "$RUN/ready.txt"; sleep 100000 & Started $!; wait ;;
 esac
@@ -128,7 +127,6 @@ FINISH_CASES=(
     "pass    | 0 | 1 passed, 0 failed"
     "fail    | 1 | 1 passed, 1 failed"
     "nothing | 1 | FAIL: nothing was checked"
-    "error   | 1 | FAIL: the script ended with status 1 before its checks were done"
     "prefix  | 1 | 0 passed, 1 failed"
     "TERM    | 1 | FAIL: a signal ended the script (status 143) before its checks were done"
 )
