@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "app/frame_watchdog.h"
+#include "app/live/live_diagnoses.h"
 #include "app/live/live_passes.h"
+#include "app/live/live_run.h"
 #include "app/live/live_session.h"
 #include "app/live/live_trace.h"
 #include "gl/companion_gl.h"
@@ -253,9 +255,12 @@ bool HistoryGoTo(LiveSession* session, int target, const char* key)
         made_again.erase(made_again.begin());
     }
     int first_kept = std::max(start + 1, target - (room - (int)made_again.size()));
+    BeginRun(session, key, target - start, GlClockSeconds());
+    int reached = start;
     for (int frame = start + 1; frame <= target; frame++, updates++) {
         int build = history->frame_builds[frame];
         RunUpdate(BuildOf(*session, build).programs, build, frame, frame, start);
+        reached = frame;
         bool held = false;
         for (const KeptState& state : history->kept)
             held = held || state.frame == frame;
@@ -264,11 +269,16 @@ bool HistoryGoTo(LiveSession* session, int target, const char* key)
             CopyStateOut(SetsOfFrame(frame).destination, buffer);
             made_again.push_back({frame, buffer});
         }
+        if (!RunGoesOn(session, updates + 1, frame, GlClockSeconds()))
+            break;
     }
     history->made_again = made_again;
-    session->frames_run = target;
-    session->frame_index = target + 1;
-    history->shown_build = BuildShowing(*history, target);
+    session->frames_run = reached;
+    session->frame_index = reached + 1;
+    history->shown_build = BuildShowing(*history, reached);
+    // Ended by Esc or the close: the frame reached is drawn until the quit
+    if (reached != target)
+        return true;
     if (target == 0)
         printf("%s: frame 0, the seed, paused\n", key);
     else
@@ -277,18 +287,31 @@ bool HistoryGoTo(LiveSession* session, int target, const char* key)
     return true;
 }
 
-void HistoryRunOn(LiveSession* session, int count)
+int HistoryRunOn(LiveSession* session, int count, const char* name)
 {
-    for (int i = 0; i < count; i++) {
+    BeginRun(session, name, count, GlClockSeconds());
+    int done = 0;
+    while (done < count) {
+        int written_set = SetsOfFrame(session->frame_index).destination;
         RunUpdate(session->builds.good.programs, session->builds.good.number, session->frames_run + 1,
                   session->frame_index, GL_WORK_MADE_ON);
         session->frame_index = NextFrameIndex(session->frame_index);
         session->frames_run++;
+        done++;
         HistoryFrameMade(session);
         PrintTrace(session->trace, session->frames_run, SetsOfFrame(session->frames_run).destination, false);
+        // Looked at as a frame played is, so that what it carries is said as it is made
+        if (session->diagnoses.build == session->builds.good.number) {
+            FrameFindings found;
+            DiagnoseFrame(session, written_set, false, false, &found);
+            PrintDiagnoses(session, found);
+        }
+        if (!RunGoesOn(session, done, session->frames_run, GlClockSeconds()))
+            break;
     }
     session->paused = true;
     session->steps_owed = 0;
+    return done;
 }
 
 LiveBuild* HistoryShownBuild(LiveSession* session)

@@ -20,6 +20,7 @@
 #include "app/live/live_history.h"
 #include "app/live/live_keys.h"
 #include "app/live/live_passes.h"
+#include "app/live/live_run.h"
 #include "app/live/live_session.h"
 #include "app/live/live_watchdog.h"
 #include "app/png_file.h"
@@ -198,9 +199,17 @@ static void StartAt(LiveSession* session)
         printf("--at %d: no good build, so the particles stay as seeded\n", session->start_frame);
         return;
     }
-    HistoryRunOn(session, session->start_frame);
-    printf("--at %d: frame %d made by build %d, paused; reached in %s without drawing\n", session->start_frame,
-           session->frames_run, session->builds.good.number, CountOf(session->start_frame, "update", "updates").c_str());
+    // --at 0 is the seed, paused, as the go-there commands of a frame 1 finding print it
+    std::string name = "--at " + std::to_string(session->start_frame);
+    HistoryRunOn(session, session->start_frame, name.c_str());
+    if (session->run.ended)
+        return;
+    if (session->start_frame == 0)
+        printf("--at 0: frame 0, the seed, paused\n");
+    else
+        printf("--at %d: frame %d made by build %d, paused; reached in %s without drawing\n", session->start_frame,
+               session->frames_run, session->builds.good.number,
+               CountOf(session->start_frame, "update", "updates").c_str());
 }
 
 // The time keys' jump: back to a frame held, or on with the build drawn now
@@ -211,14 +220,18 @@ static void GoInTime(LiveSession* session, const KeyRequests& requests)
         return;
     }
     if (requests.go_to != NO_JUMP) {
-        if (HistoryGoTo(session, requests.go_to, requests.time_key))
-            PrintTrace(session->trace, session->frames_run, SetsOfFrame(session->frames_run).destination, true);
-        return;
+        if (!HistoryGoTo(session, requests.go_to, requests.go_key))
+            return;
+        PrintTrace(session->trace, session->frames_run, SetsOfFrame(session->frames_run).destination, true);
     }
+    // Home then Page Down: on from the seed
+    if (requests.run_on == 0 || session->run.ended)
+        return;
     int from = session->frames_run;
-    HistoryRunOn(session, requests.run_on);
-    printf("%s: frame %d made by build %d, paused; %s on from frame %d\n", requests.time_key, session->frames_run,
-           session->builds.good.number, CountOf(requests.run_on, "update", "updates").c_str(), from);
+    int done = HistoryRunOn(session, requests.run_on, RUN_ON_KEY);
+    if (!session->run.ended)
+        printf("%s: frame %d made by build %d, paused; %s on from frame %d\n", RUN_ON_KEY, session->frames_run,
+               session->builds.good.number, CountOf(done, "update", "updates").c_str(), from);
 }
 
 int main(int argc, char** argv)
@@ -262,6 +275,7 @@ int main(int argc, char** argv)
     StartFrameTiming(&session.timing);
     StartDrawQueries(&session.diagnoses.queries);
     StartLiveWatchdog(gl_window.hwnd, watchdog_seconds, hang_seconds);
+    session.run.hwnd = gl_window.hwnd;
 
     SetWatch watch;
     WatchFrom(&watch, LookAtSet());
@@ -273,7 +287,7 @@ int main(int argc, char** argv)
     HistoryOpen(&session.history, session.history.budget_mib);
     HistoryFromSeed(&session);
     PrintTrace(session.trace, 0, 0, false);
-    if (session.start_frame > 0) {
+    if (session.start_frame >= 0) {
         StartAt(&session);
         StartDiagnoses(&session, true);
     }
@@ -296,6 +310,13 @@ int main(int argc, char** argv)
             GoInTime(&session, requests);
             // The state is another frame's: its figures start over, the kinds reported kept
             StartDiagnoses(&session, true);
+        }
+        // A run Esc or the close ended: the quit waits in the queue, no frame first
+        if (session.run.ended) {
+            session.run.ended = false;
+            requests = KeyRequests();
+            running = DrainLiveMessages(gl_window.hwnd, &session, &requests);
+            continue;
         }
         if (requests.pick && session.builds.good.number != 0)
             PickInFrameShown(&session, requests.pick_x, requests.pick_y);
@@ -331,7 +352,9 @@ int main(int argc, char** argv)
             printf("S: nothing is drawn yet, so no picture is written\n");
 
         double now = GlClockSeconds();
-        if (now >= next_title) {
+        // A run's title is replaced at once
+        bool run_titled = TakeRunTitled(&session);
+        if (now >= next_title || run_titled) {
             ShowTitle(gl_window.hwnd, &session, now);
             next_title = now + TITLE_EVERY_SECONDS;
         }

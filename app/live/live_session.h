@@ -10,6 +10,7 @@
 #include "app/live/live_builds.h"
 #include "app/live/live_trace.h"
 #include "gl/gl_entry_points.h"
+#include "platform/os.h"
 #include "sets/draw_counts.h"
 #include "sets/frame_causes.h"
 #include "sets/made_frames.h"
@@ -158,6 +159,22 @@ struct LiveCosts {
     bool judged = false;
 };
 
+// A run of many updates with nothing drawn (--at, a jump, Page Down)
+struct LiveRun {
+    // The window whose messages are read between the run's updates
+    HWND hwnd = NULL;
+    std::string name;
+    int total = 0;
+    double started = 0;
+    double next_title = 0;
+    double next_line = 0;
+    bool titled = false;
+    // Ended by Esc or by the window's close, not by its last update
+    bool ended = false;
+    // Keys and clicks that came during a run, for the frame loop after it, in order
+    std::vector<MSG> later;
+};
+
 struct LiveSession {
     // The set's folder as the user named it, for the findings' paths and the title
     std::string shown_dir;
@@ -188,9 +205,11 @@ struct LiveSession {
     LiveDiagnoses diagnoses;
     LiveCosts costs;
 
-    // The past states and the builds that made them; the frame --at starts at
+    // The past states and the builds that made them; the frame --at starts at (-1: none given)
     LiveHistory history;
-    int start_frame = 0;
+    int start_frame = -1;
     // The particle followed, a line a frame
     LiveTrace trace;
+    // The run of updates going on, or the last
+    LiveRun run;
 };

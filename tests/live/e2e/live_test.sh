@@ -11,7 +11,7 @@ ROWS=(saved-change half-save typo pause-step restart picture f5-focus watchdog m
     busy-file non-ascii editors nan save-patterns lost-stage same-size folder-life slow-frame long-first-draw non-ascii-dir
     finds-infinity finds-no-primitive finds-clipped finds-discard finds-black finds-few-pixels finds-off-screen
     finds-frozen finds-growth finds-convergence finds-mostly-black finds-behind finds-on-a-line finds-w-zero
-    finds-geometry-share finds-dear-update made-frame)
+    finds-geometry-share finds-dear-update made-frame at-nan)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -509,6 +509,23 @@ EOF
         StartLive "$SET_NAME"
         Check "from the seed too, zuna-live finds it made at frame 13 in as many particles" \
             WaitLine 300 "^my nan's set[/\\\\]tfvs\\.fx:105:74: error: $made, [0-9,]+ at frame 1[3-9]; first met at particle [0-9]+, nextpos\\.x: zuna-live .* --at 12 --trace [0-9]+$"
+        WINDOW="$(LiveWindow)"
+        ;;
+    at-nan)
+        # NaN in every particle from frame 5: --at 30 reaches a black frame without
+        # drawing, and the finding comes as the run makes it, naming frame 5
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        PutFault nan-from-frame-5 "$WORK/$SET_NAME"
+        StartLive "$SET_NAME" --at 30
+        local found="${AT}tfvs\\.fx:105:[0-9]+: error: nextpos holds NaN or infinity: made at frame 5 in 1,048,576 particles"
+        Check "--at 30 reaches frame 30" WaitLine 300 '^--at 30: frame 30 made by build 1, paused'
+        Check "the run's updates were looked at: made at frame 5, in every particle" HasLine "$found"
+        Check "said before the frame reached is" \
+            [ "$(Out | grep -naE "$found" | head -n 1 | cut -d: -f1)" -lt "$(Out | grep -naE '^--at 30: frame 30' | cut -d: -f1)" ]
+        Check "the build's line counts it" WaitLine 300 '^build 1: drawn with [0-9]+ errors?'
+        Check "and never says ok over it" [ "$(LineCount '^build 1: ok')" = 0 ]
+        Check "the finding once" [ "$(LineCount "$found")" = 1 ]
         WINDOW="$(LiveWindow)"
         ;;
     editors)
