@@ -1,6 +1,7 @@
 // A run of many updates over the fake: Esc or the window's close ends it after
 // the update it came in, a held key's repeats are no presses, and the keys that
-// came meanwhile are acted on after it, one a drain, in their order.
+// came meanwhile are acted on after it, one a drain, in their order; its progress
+// in the title and on a line; and a held Left said once where it stops.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -144,6 +145,30 @@ TEST_F(LongRun, ARunPastASecondSaysHowFarItIsOnALineThenEveryTenAndInTheTitleEve
         << titles[0];
     EXPECT_TRUE(TakeRunTitled(&session));
     EXPECT_FALSE(TakeRunTitled(&session));
+}
+
+TEST_F(LongRun, LeftHeldAtTheSeedSaysItOnce)
+{
+    session.paused = true;
+    fake.drain_batches.push_back({FakeMessage(WM_KEYDOWN, VK_LEFT)});
+    fake.drain_batches.push_back({FakeMessage(WM_KEYDOWN, VK_LEFT, REPEAT), FakeMessage(WM_KEYDOWN, VK_LEFT, REPEAT)});
+    fake.drain_batches.push_back({FakeMessage(WM_KEYDOWN, VK_LEFT)});
+    KeyRequests pressed, held, again;
+    DrainLiveMessages(FAKE_HWND, &session, &pressed);
+    DrainLiveMessages(FAKE_HWND, &session, &held);
+    DrainLiveMessages(FAKE_HWND, &session, &again);
+    EXPECT_EQ(pressed.go_to, 0);
+    // The repeats change nothing there: no jump, so no line
+    EXPECT_EQ(held.go_to, NO_JUMP);
+    EXPECT_EQ(held.time_key, nullptr);
+    // A press is said again
+    EXPECT_EQ(again.go_to, 0);
+    // Held from further on, the repeats go back
+    session.frames_run = 3;
+    fake.drain_batches.push_back({FakeMessage(WM_KEYDOWN, VK_LEFT, REPEAT), FakeMessage(WM_KEYDOWN, VK_LEFT, REPEAT)});
+    KeyRequests back;
+    DrainLiveMessages(FAKE_HWND, &session, &back);
+    EXPECT_EQ(back.go_to, 1);
 }
 
 } // namespace
