@@ -61,7 +61,10 @@ static bool ReadMessages(LiveRun* run)
 bool RunGoesOn(LiveSession* session, int done, int frame, double now)
 {
     LiveRun* run = &session->run;
-    if (run->hwnd != NULL && !ReadMessages(run)) {
+    // No window yet, no one to follow the run
+    if (run->hwnd == NULL)
+        return true;
+    if (!ReadMessages(run)) {
         run->ended = true;
         bool escape = !run->later.empty() && run->later.back().message == WM_KEYDOWN &&
                       run->later.back().wParam == VK_ESCAPE;
@@ -74,7 +77,7 @@ bool RunGoesOn(LiveSession* session, int done, int frame, double now)
                Progress(*run, done, frame).c_str());
         return false;
     }
-    if (run->hwnd != NULL && now >= run->next_title) {
+    if (now >= run->next_title) {
         std::string title = "zuna-live: " + session->folder_name + " - " + run->name + ": " +
                             Progress(*run, done, frame) + " - Esc quits";
         SetWindowTextA(run->hwnd, title.c_str());

@@ -8,7 +8,7 @@
 set -uo pipefail
 
 ROWS=(back-step walk-back home at-start at-seed pages rebuild-back budget-off budget-one trace-back trace-rebuild-back
-    pick slow-again long-run-esc long-run-keys)
+    pick slow-again long-run-esc long-run-close long-run-keys)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -217,6 +217,33 @@ Row()
         Check "no frame came after the run" [ "$(LineCount '^(build 1|--at 1000000000: frame)')" = 0 ]
         return
         ;;
+    long-run-close)
+        # The window closed while a long run runs: the run ends after the update it came in
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        StartLive "$SET_NAME" --at 1000000000 --trace 0
+        Check "the run says how far it is" \
+            WaitLine 300 '^--at 1000000000: [0-9,]+ of 1,000,000,000 updates, at frame [0-9,]+; Esc quits$'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        local after updates
+        # As a window manager's close button does (under Wine by Alt+F4)
+        if [ "$KIND" = native ]; then
+            "$SEND_CLOSE" "$WINDOW"
+        else
+            SendAltF4 "$WINDOW"
+        fi
+        after="$(LineCount '^trace: frame ')"
+        Check "closing the window ends zuna-live" WaitFor 120 Exited
+        Check "with status 0 ($(ExitStatus))" [ "$(ExitStatus)" = 0 ]
+        Check "saying where the run was ended" \
+            HasLine '^--at 1000000000: ended by the window.s close after [0-9,]+ of 1,000,000,000 updates, at frame [0-9,]+$'
+        Check "and that the window was closed" HasLine '^the window was closed: quit$'
+        updates="$(LineCount '^trace: frame ')"
+        Check "within an update of the close: $after traced as it was sent, $updates in all" \
+            [ "$updates" -le $((after + 1)) ]
+        return
+        ;;
     long-run-keys)
         # Page Down five times, then keys while the runs go on: none is lost, each acted
         # on after them in the order it came
@@ -390,7 +417,7 @@ Row()
         Check "the window has the focus" Focus
         xdotool mousemove --window "$WINDOW" 640 360 click 1
         Check "a click picks the particle drawn nearest it" \
-            WaitLine 120 '^click at \(640, 360\): particle [0-9]+, drawn at \([0-9.]+, [0-9.]+\), traced$'
+            WaitLine 120 '^click at \(640, 360\): particle [0-9]+, drawn at \([0-9.]+, [0-9.]+\), [0-9.]+ px away, traced$'
         local line picked x y
         line="$(Out | grep -aE '^click at \(640, 360\)' | tail -n 1)"
         picked="$(echo "$line" | sed -E 's/.*: particle ([0-9]+), .*/\1/')"
@@ -419,6 +446,11 @@ Row()
         Check "picks particle $picked or one drawn no farther ($again at $nx, $ny)" awk -v a="$at_x" -v b="$at_y" \
             -v x="$x" -v y="$y" -v nx="$nx" -v ny="$ny" -v same=$([ "$again" = "$picked" ] && echo 1 || echo 0) \
             'BEGIN { exit !(same || (nx - a) ^ 2 + (ny - b) ^ 2 <= (x - a) ^ 2 + (y - b) ^ 2 + 0.01) }'
+        # A click far from every particle (a corner) picks none, and says how far the nearest is
+        xdotool mousemove --window "$WINDOW" 5 5 click 1
+        Check "a click in the corner picks none, naming the nearest and its distance" \
+            WaitLine 120 '^click at \(5, 5\): no particle is drawn within 20 px; the nearest, particle [0-9]+, is [0-9]+ px away at \([0-9.]+, [0-9.]+\), so none is picked$'
+        Check "the trace goes on" WaitFor 60 eval '[[ "$(Title)" == *"tracing particle '"$again"'"* ]]'
         Key t
         Check "T ends the trace" WaitLine 60 "^T: particle $again no longer traced$"
         ;;
