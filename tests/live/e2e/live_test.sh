@@ -525,6 +525,7 @@ EOF
     at-nan)
         # NaN in every particle from frame 5: --at 30 reaches a black frame without
         # drawing, and the finding comes as the run makes it, naming frame 5
+        SET_NAME=set
         mkdir -p "$WORK/$SET_NAME"
         cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
         PutFault nan-from-frame-5 "$WORK/$SET_NAME"
