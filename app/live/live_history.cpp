@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "app/frame_watchdog.h"
-#include "app/live/live_diagnoses.h"
 #include "app/live/live_passes.h"
 #include "app/live/live_run.h"
 #include "app/live/live_session.h"
@@ -287,7 +286,7 @@ bool HistoryGoTo(LiveSession* session, int target, const char* key)
     return true;
 }
 
-int HistoryRunOn(LiveSession* session, int count, const char* name)
+int HistoryRunOn(LiveSession* session, int count, const char* name, UpdateLook look)
 {
     BeginRun(session, name, count, GlClockSeconds());
     int done = 0;
@@ -300,12 +299,8 @@ int HistoryRunOn(LiveSession* session, int count, const char* name)
         done++;
         HistoryFrameMade(session);
         PrintTrace(session->trace, session->frames_run, SetsOfFrame(session->frames_run).destination, false);
-        // Looked at as a frame played is, so that what it carries is said as it is made
-        if (session->diagnoses.build == session->builds.good.number) {
-            FrameFindings found;
-            DiagnoseFrame(session, written_set, false, false, &found);
-            PrintDiagnoses(session, found);
-        }
+        if (look != NULL)
+            look(session, written_set);
         if (!RunGoesOn(session, done, session->frames_run, GlClockSeconds()))
             break;
     }

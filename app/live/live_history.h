@@ -26,10 +26,12 @@ void HistoryBuildReplaced(LiveSession* session, LiveBuild build);
 // False, with a line, when going back is off or the frame is past the newest.
 // A run: Esc or the window's close ends it at the frame it reached.
 bool HistoryGoTo(LiveSession* session, int target, const char* key);
+// What a run does with each update it made, given the set the update wrote
+typedef void (*UpdateLook)(LiveSession* session, int written_set);
 // `count` updates of the session's build without drawing (Page Down, --at), each
-// recorded and looked at by the diagnoses, a run named `name`; the updates run,
+// recorded and given to `look` when given, a run named `name`; the updates run,
 // fewer when Esc or the window's close ended the run
-int HistoryRunOn(LiveSession* session, int count, const char* name = "Page Down");
+int HistoryRunOn(LiveSession* session, int count, const char* name = "Page Down", UpdateLook look = NULL);
 // The build whose draw shows the session's frame now: the good one, or after a
 // jump the one that made the frame reached; its place program puts the cross and the pick
 LiveBuild* HistoryShownBuild(LiveSession* session);

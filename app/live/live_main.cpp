@@ -192,6 +192,16 @@ static void BuildWhenAsked(HWND hwnd, LiveSession* session, SetWatch* watch, boo
     WatchFrom(watch, look);
 }
 
+// A run's update looked at as a frame played is, so that what it carries is said as it is made
+static void DiagnoseRunUpdate(LiveSession* session, int written_set)
+{
+    if (session->diagnoses.build != session->builds.good.number)
+        return;
+    FrameFindings found;
+    DiagnoseFrame(session, written_set, false, false, &found);
+    PrintDiagnoses(session, found);
+}
+
 // --at K: K updates with no draw, then paused there
 static void StartAt(LiveSession* session)
 {
@@ -201,7 +211,7 @@ static void StartAt(LiveSession* session)
     }
     // --at 0 is the seed, paused, as the go-there commands of a frame 1 finding print it
     std::string name = "--at " + std::to_string(session->start_frame);
-    HistoryRunOn(session, session->start_frame, name.c_str());
+    HistoryRunOn(session, session->start_frame, name.c_str(), DiagnoseRunUpdate);
     if (session->run.ended)
         return;
     if (session->start_frame == 0)
@@ -228,7 +238,7 @@ static void GoInTime(LiveSession* session, const KeyRequests& requests)
     if (requests.run_on == 0 || session->run.ended)
         return;
     int from = session->frames_run;
-    int done = HistoryRunOn(session, requests.run_on, RUN_ON_KEY);
+    int done = HistoryRunOn(session, requests.run_on, RUN_ON_KEY, DiagnoseRunUpdate);
     if (!session->run.ended)
         printf("%s: frame %d made by build %d, paused; %s on from frame %d\n", RUN_ON_KEY, session->frames_run,
                session->builds.good.number, CountOf(done, "update", "updates").c_str(), from);
