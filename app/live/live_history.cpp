@@ -7,6 +7,7 @@
 #include "app/frame_watchdog.h"
 #include "app/live/live_memory.h"
 #include "app/live/live_passes.h"
+#include "app/live/live_run.h"
 #include "app/live/live_session.h"
 #include "app/live/live_trace.h"
 #include "gl/companion_gl.h"
@@ -318,9 +319,12 @@ static bool MakeFrame(LiveSession* session, int target, const char* key, bool sa
         made_again.erase(made_again.begin());
     }
     int first_kept = std::max(start + 1, target - (room - (int)made_again.size()));
+    BeginRun(session, key, target - start, GlClockSeconds());
+    int reached = start;
     for (int frame = start + 1; frame <= target; frame++, updates++) {
         int build = history->frame_builds[frame];
         RunUpdate(BuildOf(*session, build).programs, build, frame, frame, start);
+        reached = frame;
         bool held = false;
         for (const KeptState& state : history->kept)
             held = held || state.frame == frame;
@@ -331,13 +335,19 @@ static bool MakeFrame(LiveSession* session, int target, const char* key, bool sa
             CopyStateOut(SetsOfFrame(frame).destination, buffer);
             made_again.push_back({frame, buffer});
         }
+        if (!RunGoesOn(session, updates + 1, frame, GlClockSeconds()))
+            break;
     }
     history->made_again = made_again;
-    session->frames_run = target;
-    session->frame_index = target + 1;
-    history->shown_build = BuildShowing(*history, target);
+    session->frames_run = reached;
+    session->frame_index = reached + 1;
+    history->shown_build = BuildShowing(*history, reached);
     // A copy alone leaves the set the frame's update read as it was
     history->before_held = updates > 0;
+    // Ended by Esc or the close: the frame reached is drawn until the quit, and
+    // nothing is done on it as if it were the frame asked for
+    if (reached != target)
+        return say;
     if (!say)
         return true;
     if (target == 0)
@@ -381,18 +391,27 @@ bool HistoryHoldFrameBefore(LiveSession* session, const char* key)
     return true;
 }
 
-void HistoryRunOn(LiveSession* session, int count)
+int HistoryRunOn(LiveSession* session, int count, const char* name, UpdateLook look)
 {
-    for (int i = 0; i < count; i++) {
+    BeginRun(session, name, count, GlClockSeconds());
+    int done = 0;
+    while (done < count) {
+        int written_set = SetsOfFrame(session->frame_index).destination;
         RunUpdate(session->builds.good.programs, session->builds.good.number, session->frames_run + 1,
                   session->frame_index, GL_WORK_MADE_ON);
         session->frame_index = NextFrameIndex(session->frame_index);
         session->frames_run++;
+        done++;
         HistoryFrameMade(session);
         PrintTrace(session->trace, session->frames_run, SetsOfFrame(session->frames_run).destination, false);
+        if (look != NULL)
+            look(session, written_set);
+        if (!RunGoesOn(session, done, session->frames_run, GlClockSeconds()))
+            break;
     }
     session->paused = true;
     session->steps_owed = 0;
+    return done;
 }
 
 void HistoryWithinMemory(LiveSession* session)

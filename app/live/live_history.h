@@ -25,12 +25,17 @@ void HistoryBuildReplaced(LiveSession* session, LiveBuild build);
 // Frame `target` (0 the seed) reached, paused, from the nearest state kept at or
 // before it, with a line naming `key`, the frame and the build that made it.
 // False, with a line, when going back is off or the frame is past the newest.
+// A run: Esc or the window's close ends it at the frame it reached.
 bool HistoryGoTo(LiveSession* session, int target, const char* key);
 // Memory short, the process near its limit: the history gives way, with a line,
 // its budget made smaller and states let go, so that the set's work goes on
 void HistoryWithinMemory(LiveSession* session);
-// `count` updates of the session's build without drawing (Page Down, --at), each recorded
-void HistoryRunOn(LiveSession* session, int count);
+// What a run does with each update it made, given the set the update wrote
+typedef void (*UpdateLook)(LiveSession* session, int written_set);
+// `count` updates of the session's build without drawing (Page Down, --at), each
+// recorded and given to `look` when given, a run named `name`; the updates run,
+// fewer when Esc or the window's close ended the run
+int HistoryRunOn(LiveSession* session, int count, const char* name = "Page Down", UpdateLook look = NULL);
 // The build whose draw shows the session's frame now: the good one, or after a
 // jump the one that made the frame reached; its place program puts the cross and the pick
 LiveBuild* HistoryShownBuild(LiveSession* session);

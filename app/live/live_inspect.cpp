@@ -25,7 +25,7 @@ std::string LiveInspectArguments(int particle, int at)
         return "--inspect I is past the last particle, " + std::to_string(PARTICLE_COUNT - 1) + ": " +
                std::to_string(particle);
     // The seed is no update's: the frame inspected is one an update made
-    if (at == 0)
+    if (at <= 0)
         return "--inspect I needs --at K, the frame whose update it steps into (1 or more)";
     return "";
 }

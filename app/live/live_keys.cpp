@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
+#include "sets/utf8_path.h"
 
 // lParam bit 30: the key was already down, so this is the keyboard's repeat
 static const LPARAM KEY_WAS_DOWN = (LPARAM)1 << 30;
@@ -48,14 +50,20 @@ static const char* KeyName(WPARAM key)
 
 std::string TakePicturePath(LiveSession* session, int frame)
 {
-    int taken = ++session->pictures_of_frame[frame];
-    // "-2" for the second picture of a frame; GCC 12 warns falsely on "-" + std::string
-    char copy[16] = "";
-    if (taken > 1)
-        snprintf(copy, sizeof(copy), "-%d", taken);
     // Joined as text, so the folder keeps its narrow form
     const char separator = (char)std::filesystem::path::preferred_separator;
-    return session->picture_dir + separator + "zuna-live-frame-" + std::to_string(frame) + copy + ".png";
+    for (;;) {
+        int taken = ++session->pictures_of_frame[frame];
+        // "-2" for the second picture of a frame; GCC 12 warns falsely on "-" + std::string
+        char copy[16] = "";
+        if (taken > 1)
+            snprintf(copy, sizeof(copy), "-%d", taken);
+        std::string path = session->picture_dir + separator + "zuna-live-frame-" + std::to_string(frame) + copy + ".png";
+        // A name an earlier session (or anything else) holds is passed over, a link too
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(Utf8Path(path), error)))
+            return path;
+    }
 }
 
 // False for a key of ours that came without the focus: it is not passed on either
@@ -130,34 +138,67 @@ static bool OnKey(HWND hwnd, WPARAM key, bool repeated, LiveSession* session, Ke
     } else if (key == VK_LEFT || key == VK_OEM_COMMA || key == VK_PRIOR || key == VK_HOME) {
         // Several presses between two frames add up, from the frame the first left
         int from = requests->go_to != NO_JUMP ? requests->go_to : session->frames_run;
-        requests->go_to = key == VK_HOME ? 0 : std::max(0, from - (key == VK_PRIOR ? PAGE_FRAMES : 1));
-        requests->run_on = 0;
+        int to = key == VK_HOME ? 0 : std::max(0, from - (key == VK_PRIOR ? PAGE_FRAMES : 1));
+        // Held where it stops (the seed), a repeat changes nothing, so says nothing
+        if (repeated && requests->go_to == NO_JUMP && session->paused && to == session->frames_run)
+            return true;
+        requests->go_to = to;
+        requests->go_key = name;
         requests->time_key = name;
     } else if (key == VK_NEXT) {
         requests->run_on += PAGE_FRAMES;
-        requests->go_to = NO_JUMP;
         requests->time_key = name;
     }
     return true;
 }
 
+// A key that goes back, after a Page Down in the same drain, would undo it unseen
+static bool GoesBackAfterRunOn(const MSG& msg, HWND hwnd, const KeyRequests& requests)
+{
+    return msg.message == WM_KEYDOWN && msg.hwnd == hwnd && requests.run_on > 0 &&
+           (msg.wParam == VK_LEFT || msg.wParam == VK_OEM_COMMA || msg.wParam == VK_PRIOR || msg.wParam == VK_HOME);
+}
+
+// One message of the queue's; true when it was a press of ours (a key or a click)
+static bool TakeMessage(HWND hwnd, const MSG& msg, LiveSession* session, KeyRequests* requests)
+{
+    bool ours = false;
+    if (msg.message == WM_LBUTTONDOWN && msg.hwnd == hwnd) {
+        requests->pick = true;
+        requests->pick_x = (int)(short)(msg.lParam & 0xFFFF);
+        requests->pick_y = (int)(short)((msg.lParam >> 16) & 0xFFFF);
+        ours = true;
+    }
+    if (msg.message == WM_KEYDOWN && msg.hwnd == hwnd) {
+        ours = KeyName(msg.wParam) != NULL;
+        if (!OnKey(hwnd, msg.wParam, (msg.lParam & KEY_WAS_DOWN) != 0, session, requests))
+            return ours;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return ours;
+}
+
 bool DrainLiveMessages(HWND hwnd, LiveSession* session, KeyRequests* requests)
 {
+    std::vector<MSG>* later = &session->run.later;
+    while (!later->empty()) {
+        MSG kept = later->front();
+        later->erase(later->begin());
+        // Esc goes on to the quit it posts
+        if (TakeMessage(hwnd, kept, session, requests) && !requests->escape)
+            return true;
+    }
     MSG msg;
     while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
         // Whatever waits behind the quit message stays in the queue
         if (msg.message == WM_QUIT)
             return false;
-        if (msg.message == WM_LBUTTONDOWN && msg.hwnd == hwnd) {
-            requests->pick = true;
-            requests->pick_x = (int)(short)(msg.lParam & 0xFFFF);
-            requests->pick_y = (int)(short)((msg.lParam >> 16) & 0xFFFF);
+        if (GoesBackAfterRunOn(msg, hwnd, *requests)) {
+            later->push_back(msg);
+            return true;
         }
-        if (msg.message == WM_KEYDOWN && msg.hwnd == hwnd &&
-            !OnKey(hwnd, msg.wParam, (msg.lParam & KEY_WAS_DOWN) != 0, session, requests))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        TakeMessage(hwnd, msg, session, requests);
     }
     return true;
 }

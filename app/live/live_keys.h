@@ -16,6 +16,8 @@
 const int NO_JUMP = -1;
 // Frames Page Up and Page Down move
 const int PAGE_FRAMES = 60;
+// The one key that runs on
+inline constexpr char RUN_ON_KEY[] = "Page Down";
 
 // What the keys since the last drain asked for
 struct KeyRequests {
@@ -25,8 +27,10 @@ struct KeyRequests {
     bool escape = false;
     // I: the traced particle's update of the frame shown inspected
     bool inspect = false;
-    // A jump in time: the frame asked for (NO_JUMP: none), or frames to run on, and the key
+    // A jump in time: the frame asked for (NO_JUMP: none) and its key, then frames
+    // to run on from there; time_key is the last time key
     int go_to = NO_JUMP;
+    const char* go_key = NULL;
     int run_on = 0;
     const char* time_key = NULL;
     // A click: the particle drawn nearest the point is picked
@@ -37,10 +41,13 @@ struct KeyRequests {
 
 // Drains the queue as zuna's DrainMessageQueue does, acting on the keys pressed
 // in hwnd while it has the focus (pause and step at once, into the session; the
-// rest into *requests). False once the quit message has come.
+// rest into *requests). The keys and clicks a run kept come first, one a drain,
+// so that each is acted on in its order. A key that goes back after a Page Down
+// waits for the next drain. False once the quit message has come.
 bool DrainLiveMessages(HWND hwnd, LiveSession* session, KeyRequests* requests);
 
 // The PNG path for the next picture of a frame, in the session's picture folder:
-// zuna-live-frame-K.png, then zuna-live-frame-K-2.png, ... so that no picture of
-// this session is written over; the name is taken
+// zuna-live-frame-K.png, then zuna-live-frame-K-2.png, ... past every name a file
+// holds already, so that no picture (this session's or an earlier's) is written
+// over; the name is taken
 std::string TakePicturePath(LiveSession* session, int frame);

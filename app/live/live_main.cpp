@@ -22,6 +22,7 @@
 #include "app/live/live_keys.h"
 #include "app/live/live_memory.h"
 #include "app/live/live_passes.h"
+#include "app/live/live_run.h"
 #include "app/live/live_session.h"
 #include "app/live/live_watchdog.h"
 #include "app/png_file.h"
@@ -208,6 +209,16 @@ static void BuildWhenAsked(HWND hwnd, LiveSession* session, SetWatch* watch, boo
     WatchFrom(watch, look);
 }
 
+// A run's update looked at as a frame played is, so that what it carries is said as it is made
+static void DiagnoseRunUpdate(LiveSession* session, int written_set)
+{
+    if (session->diagnoses.build != session->builds.good.number)
+        return;
+    FrameFindings found;
+    DiagnoseFrame(session, written_set, false, false, &found);
+    PrintDiagnoses(session, found);
+}
+
 // --at K: K updates with no draw, then paused there
 static void StartAt(LiveSession* session)
 {
@@ -215,9 +226,17 @@ static void StartAt(LiveSession* session)
         printf("--at %d: no good build, so the particles stay as seeded\n", session->start_frame);
         return;
     }
-    HistoryRunOn(session, session->start_frame);
-    printf("--at %d: frame %d made by build %d, paused; reached in %s without drawing\n", session->start_frame,
-           session->frames_run, session->builds.good.number, CountOf(session->start_frame, "update", "updates").c_str());
+    // --at 0 is the seed, paused, as the go-there commands of a frame 1 finding print it
+    std::string name = "--at " + std::to_string(session->start_frame);
+    HistoryRunOn(session, session->start_frame, name.c_str(), DiagnoseRunUpdate);
+    if (session->run.ended)
+        return;
+    if (session->start_frame == 0)
+        printf("--at 0: frame 0, the seed, paused\n");
+    else
+        printf("--at %d: frame %d made by build %d, paused; reached in %s without drawing\n", session->start_frame,
+               session->frames_run, session->builds.good.number,
+               CountOf(session->start_frame, "update", "updates").c_str());
     if (session->inspect_particle != NO_PARTICLE)
         InspectFrameShown(session, session->inspect_particle, "--inspect");
 }
@@ -230,14 +249,18 @@ static void GoInTime(LiveSession* session, const KeyRequests& requests)
         return;
     }
     if (requests.go_to != NO_JUMP) {
-        if (HistoryGoTo(session, requests.go_to, requests.time_key))
-            PrintTrace(session->trace, session->frames_run, SetsOfFrame(session->frames_run).destination, true);
-        return;
+        if (!HistoryGoTo(session, requests.go_to, requests.go_key))
+            return;
+        PrintTrace(session->trace, session->frames_run, SetsOfFrame(session->frames_run).destination, true);
     }
+    // Home then Page Down: on from the seed
+    if (requests.run_on == 0 || session->run.ended)
+        return;
     int from = session->frames_run;
-    HistoryRunOn(session, requests.run_on);
-    printf("%s: frame %d made by build %d, paused; %s on from frame %d\n", requests.time_key, session->frames_run,
-           session->builds.good.number, CountOf(requests.run_on, "update", "updates").c_str(), from);
+    int done = HistoryRunOn(session, requests.run_on, RUN_ON_KEY, DiagnoseRunUpdate);
+    if (!session->run.ended)
+        printf("%s: frame %d made by build %d, paused; %s on from frame %d\n", RUN_ON_KEY, session->frames_run,
+               session->builds.good.number, CountOf(done, "update", "updates").c_str(), from);
 }
 
 int main(int argc, char** argv)
@@ -290,6 +313,7 @@ int main(int argc, char** argv)
     StartFrameTiming(&session.timing);
     StartDrawQueries(&session.diagnoses.queries);
     StartLiveWatchdog(gl_window.hwnd, watchdog_seconds, hang_seconds);
+    session.run.hwnd = gl_window.hwnd;
 
     SetWatch watch;
     WatchFrom(&watch, LookAtSet());
@@ -301,7 +325,7 @@ int main(int argc, char** argv)
     HistoryOpen(&session.history, fit.budget_mib, fit.off_reason);
     HistoryFromSeed(&session);
     PrintTrace(session.trace, 0, 0, false);
-    if (session.start_frame > 0) {
+    if (session.start_frame >= 0) {
         StartAt(&session);
         StartDiagnoses(&session, true);
     }
@@ -326,6 +350,13 @@ int main(int argc, char** argv)
             GoInTime(&session, requests);
             // The state is another frame's: its figures start over, the kinds reported kept
             StartDiagnoses(&session, true);
+        }
+        // A run Esc or the close ended: the quit waits in the queue, no frame first
+        if (session.run.ended) {
+            session.run.ended = false;
+            requests = KeyRequests();
+            running = DrainLiveMessages(gl_window.hwnd, &session, &requests);
+            continue;
         }
         if (requests.pick && session.builds.good.number != 0)
             PickInFrameShown(&session, requests.pick_x, requests.pick_y);
@@ -363,7 +394,9 @@ int main(int argc, char** argv)
             printf("S: nothing is drawn yet, so no picture is written\n");
 
         double now = GlClockSeconds();
-        if (now >= next_title) {
+        // A run's title is replaced at once
+        bool run_titled = TakeRunTitled(&session);
+        if (now >= next_title || run_titled) {
             ShowTitle(gl_window.hwnd, &session, now);
             next_title = now + TITLE_EVERY_SECONDS;
         }

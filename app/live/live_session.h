@@ -10,6 +10,7 @@
 #include "app/live/live_builds.h"
 #include "app/live/live_trace.h"
 #include "gl/gl_entry_points.h"
+#include "platform/os.h"
 #include "sets/draw_counts.h"
 #include "sets/frame_causes.h"
 #include "sets/made_frames.h"
@@ -171,6 +172,22 @@ struct LiveCosts {
     bool judged = false;
 };
 
+// A run of many updates with nothing drawn (--at, a jump, Page Down)
+struct LiveRun {
+    // The window whose messages are read between the run's updates
+    HWND hwnd = NULL;
+    std::string name;
+    int total = 0;
+    double started = 0;
+    double next_title = 0;
+    double next_line = 0;
+    bool titled = false;
+    // Ended by Esc or by the window's close, not by its last update
+    bool ended = false;
+    // Keys and clicks that came during a run, for the frame loop after it, in order
+    std::vector<MSG> later;
+};
+
 struct LiveSession {
     // The set's folder as the user named it, for the findings' paths and the title
     std::string shown_dir;
@@ -201,13 +218,15 @@ struct LiveSession {
     LiveDiagnoses diagnoses;
     LiveCosts costs;
 
-    // The past states and the builds that made them; the frame --at starts at
+    // The past states and the builds that made them; the frame --at starts at (-1: none given)
     LiveHistory history;
     // Whether --history was given: a budget given that cannot fit is refused, the default made to fit
     bool history_given = false;
-    int start_frame = 0;
+    int start_frame = -1;
     // The particle followed, a line a frame
     LiveTrace trace;
     // --inspect I: the particle whose update of frame --at K is inspected (NO_PARTICLE: none)
     int inspect_particle = NO_PARTICLE;
+    // The run of updates going on, or the last
+    LiveRun run;
 };

@@ -1,5 +1,6 @@
 #include "app/live/live_trace.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -142,8 +143,17 @@ void PickParticle(LiveTrace* trace, LiveBuild* build, int x, int y, int frame, i
         printf("click at (%d, %d): no particle is on screen\n", x, y);
         return;
     }
+    // A click far from every particle is on none: the nearest is said, not traced
+    double away = sqrt(nearest_distance);
+    if (away > PICK_WITHIN_PIXELS) {
+        printf("click at (%d, %d): no particle is drawn within %d px; the nearest, particle %d, is %.0f px away at "
+               "(%.1f, %.1f), so none is picked\n",
+               x, y, PICK_WITHIN_PIXELS, nearest, away, nearest_x, nearest_y);
+        return;
+    }
     trace->particle = nearest;
-    printf("click at (%d, %d): particle %d, drawn at (%.1f, %.1f), traced\n", x, y, nearest, nearest_x, nearest_y);
+    printf("click at (%d, %d): particle %d, drawn at (%.1f, %.1f), %.1f px away, traced\n", x, y, nearest, nearest_x,
+           nearest_y, away);
     PrintTrace(*trace, frame, set, false);
 }
 

@@ -9,6 +9,8 @@
 #include "shaders/shader_source.h"
 
 const int NO_PARTICLE = -1;
+// A click picks the particle drawn nearest it within this many pixels, else none
+const int PICK_WITHIN_PIXELS = 20;
 
 struct LiveTrace {
     int particle = NO_PARTICLE;
@@ -27,9 +29,9 @@ GLuint BuildPlaceProgram(const SetTexts& texts);
 // a pick, never inside the draw's time. False when it does not build.
 bool PreparePlace(LiveTrace* trace, LiveBuild* build);
 // The particle `build` draws nearest the window point (x, y from the top left)
-// in `set`, among those on screen, traced from now on and its line printed; a
-// line saying why not when none is on screen or the build's vertex stage does
-// not build alone
+// in `set`, among those on screen, traced from now on and its line printed with
+// how far it is; a line saying why not when none is on screen within
+// PICK_WITHIN_PIXELS or the build's vertex stage does not build alone
 void PickParticle(LiveTrace* trace, LiveBuild* build, int x, int y, int frame, int set);
 // A cross where `build` draws the traced particle, on the picture to be
 // presented, by the place program prepared for it

@@ -18,7 +18,7 @@
 # the passes' times, frame numbers (a finding's --at K too), the primitives
 # counted at a frame, and the particles a finding counts and names (how many were
 # born again before the build came), at its first frame and at the frame it was
-# met at alike.
+# met at alike; a long run's progress lines are left out.
 set -uo pipefail
 
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -92,7 +92,9 @@ RunCase()
     wait "$PID"
     local status=$?
     Check "$case: exit status 0 ($status)" [ "$status" = 0 ]
-    sed "s|$SCRATCH|/home/you|g" "$SCRATCH/out.txt" | Figures > "$SCRATCH/printed.txt"
+    # A run's progress line comes only on a machine slow enough to take a second over it
+    sed "s|$SCRATCH|/home/you|g" "$SCRATCH/out.txt" | grep -vE '^(--at [0-9]+|Left|,|Page Up|Page Down|Home): [0-9,]+ of [0-9,]+ updates?, at frame [0-9,]+; Esc quits$' |
+        Figures > "$SCRATCH/printed.txt"
     Figures < "$block.txt" > "$SCRATCH/quoted.txt"
     local differences
     differences="$(diff --label "the guide's block" --label "what zuna-live printed" -u "$SCRATCH/quoted.txt" \

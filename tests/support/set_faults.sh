@@ -18,6 +18,11 @@ PutFault()
         sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    if (gl_VertexID % 97 < int(round((clock - 2.0) * PERIOD / DT)) - 12) nextpos.x = sqrt(-1.0 - brightness);|' \
             "$dir/tfvs.fx"
         ;;
+    nan-from-frame-5)
+        # Every particle's nextpos NaN from frame 5 on: a black frame after it
+        sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|&\n    if (int(round((clock - 2.0) * PERIOD / DT)) >= 5) nextpos = vec4(sqrt(-1.0 - brightness));|' \
+            "$dir/tfvs.fx"
+        ;;
     infinity)
         sed -i 's|^    nextstate = vec4(age, life, brightness, clock);|    nextstate = vec4(age, life, exp(100.0 + brightness * 100.0), clock);|' "$dir/tfvs.fx"
         ;;

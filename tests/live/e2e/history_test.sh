@@ -7,8 +7,8 @@
 # Needs HOLD_FOCUS, SEND_CLOSE, COUNT_FRAMES, COUNT_PRESENTS, DATA_DIR and WORK_DIR.
 set -uo pipefail
 
-ROWS=(back-step walk-back home at-start pages rebuild-back budget-off budget-one trace-back trace-rebuild-back pick
-    slow-again inspect-at inspect-finding)
+ROWS=(back-step walk-back home at-start at-seed pages rebuild-back budget-off budget-one trace-back trace-rebuild-back
+    pick slow-again inspect-at inspect-finding long-run-esc long-run-close long-run-keys)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -219,6 +219,110 @@ Row()
         PictureIsFrame 25
         Check "it stays there: no step ran" [ "$(LineCount '^step: ')" = 0 ]
         ;;
+    at-seed)
+        # What the go-there command of a NaN made at frame 1 prints
+        KeepOriginal
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        StartLive "$SET_NAME" --at 0
+        Check "--at 0 starts paused at the seed" WaitLine 300 '^--at 0: frame 0, the seed, paused$'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        Check "the title says frame 0, paused" WaitFor 60 eval '[[ "$(Title)" == *"- frame 0 -"*paused* ]]'
+        Check "the window has the focus" Focus
+        FramesPresented 3
+        Check "it stays there: no step ran" [ "$(LineCount '^step: ')" = 0 ]
+        Key period
+        Check "a step from the seed makes frame 1" WaitLine 60 '^step: frame 1$'
+        PictureIsFrame 1
+        ;;
+    long-run-esc)
+        # Two years of updates here: the run says how far it is, and Esc, sent while it
+        # runs, ends it after the update it came in, counted by the trace's lines
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        StartLive "$SET_NAME" --at 1000000000 --trace 0
+        Check "the run says how far it is on a line after a second" \
+            WaitLine 300 '^--at 1000000000: [0-9,]+ of 1,000,000,000 updates, at frame [0-9,]+; Esc quits$'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        Check "and in the title" WaitFor 60 eval '[[ "$(Title)" == *"- --at 1000000000: "*" of 1,000,000,000 updates, at frame "*" - Esc quits" ]]'
+        Check "the window has the focus" Focus
+        local before after
+        before="$(LineCount '^trace: frame ')"
+        Key Escape
+        after="$(LineCount '^trace: frame ')"
+        Check "Esc ends zuna-live" WaitFor 120 Exited
+        Check "with status 0 ($(ExitStatus))" [ "$(ExitStatus)" = 0 ]
+        local ended updates
+        ended="$(Out | grep -aE '^--at 1000000000: ended by Esc after [0-9,]+ of 1,000,000,000 updates, at frame [0-9,]+$')"
+        Check "saying where the run was ended: $ended" [ -n "$ended" ]
+        Check "and that Esc quit" HasLine '^Esc: quit$'
+        updates="$(LineCount '^trace: frame ')"
+        Check "within an update of the key: $before updates before it was sent, $after as it was, $updates in all" \
+            [ "$updates" -le $((after + 1)) ]
+        Check "the frame it names is the last traced" \
+            [ "$(echo "$ended" | sed -E 's/.* at frame ([0-9,]+)$/\1/' | tr -d ,)" = $((updates - 1)) ]
+        Check "no frame came after the run" [ "$(LineCount '^(build 1|--at 1000000000: frame)')" = 0 ]
+        return
+        ;;
+    long-run-close)
+        # The window closed while a long run runs: the run ends after the update it came in
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        StartLive "$SET_NAME" --at 1000000000 --trace 0
+        Check "the run says how far it is" \
+            WaitLine 300 '^--at 1000000000: [0-9,]+ of 1,000,000,000 updates, at frame [0-9,]+; Esc quits$'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        local after updates
+        # As a window manager's close button does (under Wine by Alt+F4)
+        if [ "$KIND" = native ]; then
+            "$SEND_CLOSE" "$WINDOW"
+        else
+            SendAltF4 "$WINDOW"
+        fi
+        after="$(LineCount '^trace: frame ')"
+        Check "closing the window ends zuna-live" WaitFor 120 Exited
+        Check "with status 0 ($(ExitStatus))" [ "$(ExitStatus)" = 0 ]
+        Check "saying where the run was ended" \
+            HasLine '^--at 1000000000: ended by the window.s close after [0-9,]+ of 1,000,000,000 updates, at frame [0-9,]+$'
+        Check "and that the window was closed" HasLine '^the window was closed: quit$'
+        updates="$(LineCount '^trace: frame ')"
+        Check "within an update of the close: $after traced as it was sent, $updates in all" \
+            [ "$updates" -le $((after + 1)) ]
+        return
+        ;;
+    long-run-keys)
+        # Page Down five times, then keys while the runs go on: none is lost, each acted
+        # on after them in the order it came
+        KeepOriginal
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        StartLive "$SET_NAME" --at 0
+        Check "--at 0" WaitLine 300 '^--at 0: frame 0, the seed, paused$'
+        Check "the window is titled zuna-live" WaitFor 120 HasLiveWindow
+        WINDOW="$(LiveWindow)"
+        Check "the window has the focus" Focus
+        xdotool key --delay 20 Next Next Next Next Next
+        Check "a run says how far it is" WaitLine 300 '^Page Down: [0-9,]+ of [0-9,]+ updates, at frame [0-9,]+; Esc quits$'
+        xdotool key --delay 20 s Left s period
+        Check "the runs reach frame 300" WaitLine 600 '^Page Down: frame 300 made by build 1, paused; '
+        Check "then the keys, each once" WaitLine 300 '^step: frame 300$'
+        local order
+        order="$(Out | grep -aE '^(Page Down: frame|S: frame|Left: |step: )' | sed -E 's/^(Page Down|S|Left|step): frame ([0-9]+).*/\1 \2/' | tr '\n' ',')"
+        Check "in the order they came: $order" [ "${order#*Page Down 300,}" = "S 300,Left 299,S 299,step 300," ]
+        Check "and Page Down's 300 updates in all" \
+            [ "$(Out | sed -nE 's/^Page Down: frame [0-9]+ made by build 1, paused; ([0-9]+) updates? on from frame [0-9]+$/\1/p' | awk '{ sum += $1 } END { print sum }')" = 300 ]
+        # The two pictures held against zuna-snapshot's once the session has ended
+        local frame path
+        for frame in 300 299; do
+            path="$(Out | grep -aE "^S: frame $frame written to " | head -n 1 | LC_ALL=C sed -E 's/^S: frame [0-9]+ written to //')"
+            [ "$KIND" = wine ] && path="$(winepath -u "$path" 2> /dev/null)"
+            cp "$path" "$WORK/live-$frame-${#PENDING[@]}.png"
+            PENDING+=("$frame")
+        done
+        ;;
     pages)
         KeepOriginal
         mkdir -p "$WORK/$SET_NAME"
@@ -362,7 +466,7 @@ Row()
         Check "the window has the focus" Focus
         xdotool mousemove --window "$WINDOW" 640 360 click 1
         Check "a click picks the particle drawn nearest it" \
-            WaitLine 120 '^click at \(640, 360\): particle [0-9]+, drawn at \([0-9.]+, [0-9.]+\), traced$'
+            WaitLine 120 '^click at \(640, 360\): particle [0-9]+, drawn at \([0-9.]+, [0-9.]+\), [0-9.]+ px away, traced$'
         local line picked x y
         line="$(Out | grep -aE '^click at \(640, 360\)' | tail -n 1)"
         picked="$(echo "$line" | sed -E 's/.*: particle ([0-9]+), .*/\1/')"
@@ -391,6 +495,11 @@ Row()
         Check "picks particle $picked or one drawn no farther ($again at $nx, $ny)" awk -v a="$at_x" -v b="$at_y" \
             -v x="$x" -v y="$y" -v nx="$nx" -v ny="$ny" -v same=$([ "$again" = "$picked" ] && echo 1 || echo 0) \
             'BEGIN { exit !(same || (nx - a) ^ 2 + (ny - b) ^ 2 <= (x - a) ^ 2 + (y - b) ^ 2 + 0.01) }'
+        # A click far from every particle (a corner) picks none, and says how far the nearest is
+        xdotool mousemove --window "$WINDOW" 5 5 click 1
+        Check "a click in the corner picks none, naming the nearest and its distance" \
+            WaitLine 120 '^click at \(5, 5\): no particle is drawn within 20 px; the nearest, particle [0-9]+, is [0-9]+ px away at \([0-9.]+, [0-9.]+\), so none is picked$'
+        Check "the trace goes on" WaitFor 60 eval '[[ "$(Title)" == *"tracing particle '"$again"'"* ]]'
         Key t
         Check "T ends the trace" WaitLine 60 "^T: particle $again no longer traced$"
         ;;

@@ -49,6 +49,42 @@ WaitLine()
     done
 }
 
+# SeenAt SECONDS REGEX FILE: waits for such a line in FILE and prints the test's
+# clock as it saw it (empty if it never came); a program's stated time since is
+# at most the test's since, however busy the machine
+SeenAt()
+{
+    local limit=$(($(date +%s) + $1))
+    while ! tr -d '\r' < "$3" | grep -aqE "$2"; do
+        [ "$(date +%s)" -ge "$limit" ] && return 1
+        sleep 0.05
+    done
+    date +%s.%N
+}
+
+# ExitSeenAt SECONDS: the same for the program's end
+ExitSeenAt()
+{
+    local limit=$(($(date +%s) + $1))
+    while ! Exited; do
+        [ "$(date +%s)" -ge "$limit" ] && return 1
+        sleep 0.05
+    done
+    date +%s.%N
+}
+
+# StatedSeconds REGEX FILE: the "for 12.3 s" or "after 12.3 s" of the first such line
+StatedSeconds()
+{
+    tr -d '\r' < "$2" | grep -aE "$1" | head -n 1 | sed -E 's/.* (for|after) ([0-9]+\.[0-9]) s.*/\2/'
+}
+
+# Within LOW X HIGH: LOW <= X <= HIGH, as decimals
+Within()
+{
+    [ -n "$2" ] && awk -v low="$1" -v x="$2" -v high="$3" 'BEGIN { exit !(low <= x && x <= high) }'
+}
+
 LiveWindow()
 {
     xdotool search --name '^zuna-live: ' 2> /dev/null | head -n 1

@@ -11,7 +11,7 @@ ROWS=(saved-change half-save typo pause-step restart picture f5-focus watchdog m
     busy-file non-ascii editors nan save-patterns lost-stage same-size folder-life slow-frame long-first-draw non-ascii-dir
     finds-infinity finds-no-primitive finds-clipped finds-discard finds-black finds-few-pixels finds-off-screen
     finds-frozen finds-growth finds-convergence finds-mostly-black finds-behind finds-on-a-line finds-w-zero
-    finds-geometry-share finds-dear-update made-frame)
+    finds-geometry-share finds-dear-update made-frame at-nan)
 if [ "${1:-}" = --rows ]; then
     echo "${ROWS[@]}"
     exit 0
@@ -290,13 +290,24 @@ Row()
         # A loop too long for any frame (minutes here): each particle's 60,000 steps depend on the last
         SlowUpdate 60000
         Check "the slow set is seen" WaitLine 300 '^saved: tfvs\.fx$'
-        Check "the program ends instead of hanging" WaitFor 300 Exited
+        local first_seen end_seen first second
+        first_seen="$(SeenAt 300 'past the first limit' "$WORK/err.txt")"
+        end_seen="$(ExitSeenAt 300)"
+        Check "the program ends instead of hanging" Exited
         Check "with status 1 ($(ExitStatus))" [ "$(ExitStatus)" = 1 ]
         Check "saying at the first limit which frame, build and pass, and the second limit" \
             grep -qE '^zuna-live: frame [0-9]+ of build 2 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the first limit of 15\.0 s; at 30\.0 s zuna-live ends[[:space:]]*$' "$WORK/err.txt"
         Check "and at the second where to look" \
             grep -qE '^zuna-live: frame [0-9]+ of build 2 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the second limit of 30\.0 s: look for a loop' "$WORK/err.txt"
         Check "and that it ends" grep -q 'zuna-live ends with status 1' "$WORK/err.txt"
+        # The frame's time, counted from its start: said so at each limit, and the end
+        # comes the two limits' difference after the first's line, not the second's whole
+        first="$(StatedSeconds 'past the first limit' "$WORK/err.txt")"
+        second="$(StatedSeconds 'past the second limit' "$WORK/err.txt")"
+        Check "the first limit's line states the frame's time, ${first:-none} s" Within 15 "$first" 16
+        Check "the second's too, ${second:-none} s, the frame's since it started" Within 30 "$second" 31
+        Check "it ends 15 s after the first limit's line, not at once nor 30 s after: $first_seen to $end_seen" \
+            Within 10 "$(awk -v a="$first_seen" -v b="$end_seen" 'BEGIN { print b - a }')" 22.5
         unset ZUNA_LIVE_WATCHDOG_SECONDS ZUNA_LIVE_HANG_SECONDS
         return
         ;;
@@ -511,6 +522,24 @@ EOF
             WaitLine 300 "^my nan's set[/\\\\]tfvs\\.fx:105:74: error: $made, [0-9,]+ at frame 1[3-9]; first met at particle [0-9]+, nextpos\\.x: zuna-live .* --at 12 --trace [0-9]+$"
         WINDOW="$(LiveWindow)"
         ;;
+    at-nan)
+        # NaN in every particle from frame 5: --at 30 reaches a black frame without
+        # drawing, and the finding comes as the run makes it, naming frame 5
+        SET_NAME=set
+        mkdir -p "$WORK/$SET_NAME"
+        cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
+        PutFault nan-from-frame-5 "$WORK/$SET_NAME"
+        StartLive "$SET_NAME" --at 30
+        local found="${AT}tfvs\\.fx:105:[0-9]+: error: nextpos holds NaN or infinity: made at frame 5 in 1,048,576 particles"
+        Check "--at 30 reaches frame 30" WaitLine 300 '^--at 30: frame 30 made by build 1, paused'
+        Check "the run's updates were looked at: made at frame 5, in every particle" HasLine "$found"
+        Check "said before the frame reached is" \
+            [ "$(Out | grep -naE "$found" | head -n 1 | cut -d: -f1)" -lt "$(Out | grep -naE '^--at 30: frame 30' | cut -d: -f1)" ]
+        Check "the build's line counts it" WaitLine 300 '^build 1: drawn with [0-9]+ errors?'
+        Check "and never says ok over it" [ "$(LineCount '^build 1: ok')" = 0 ]
+        Check "the finding once" [ "$(LineCount "$found")" = 1 ]
+        WINDOW="$(LiveWindow)"
+        ;;
     editors)
         StartOnSet
         sed -i '73s/    if (clock/    iff (clock/' "$WORK/set/tfvs.fx"
@@ -702,18 +731,29 @@ PY
         cp "$DATA_DIR"/*.fx "$WORK/$SET_NAME/"
         SlowUpdate 60000
         StartLive "$SET_NAME"
+        local first_seen pressed_at end_seen first after
+        first_seen="$(SeenAt 300 'past the first limit' "$WORK/err.txt")"
         Check "the first frame is past the first limit" \
-            WaitFor 300 grep -qE '^zuna-live: frame 1 of build 1 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the first limit of 3\.0 s; at 300\.0 s' "$WORK/err.txt"
+            grep -qE '^zuna-live: frame 1 of build 1 has been in the update \(tfvs\.fx\) for [0-9.]+ s, past the first limit of 3\.0 s; at 300\.0 s' "$WORK/err.txt"
         WINDOW="$(xdotool search --name '^ZUNA$' 2> /dev/null | head -n 1)"
         Check "the window is there" [ -n "$WINDOW" ]
         Check "and takes the focus" Focus
         # Held: the frame's thread never looks, and the watchdog's sees what is down as it looks
+        pressed_at="$(date +%s.%N)"
         xdotool keydown Escape
-        Check "Esc during the first draw ends it" WaitFor 120 Exited
+        end_seen="$(ExitSeenAt 120)"
+        Check "Esc during the first draw ends it" Exited
         xdotool keyup Escape
         Check "with status 0 ($(ExitStatus))" [ "$(ExitStatus)" = 0 ]
         Check "saying so" HasLine '^Esc: quit while frame 1 was in the update \(tfvs\.fx\) after [0-9.]+ s$'
         Check "not taken for a loop" [ "$(grep -c 'look for a loop' "$WORK/err.txt")" = 0 ]
+        # The frame's own time: past the first limit's by what the test waited before the
+        # key, and by no more than it saw go by until the end
+        first="$(StatedSeconds 'past the first limit' "$WORK/err.txt")"
+        after="$(StatedSeconds '^Esc: quit while' "$WORK/out.txt")"
+        Check "Esc's line states the frame's time: ${after:-none} s, from ${first:-none} s at the first limit" \
+            Within "$(awk -v f="$first" -v a="$first_seen" -v p="$pressed_at" 'BEGIN { print f + p - a - 0.1 }')" "$after" \
+            "$(awk -v f="$first" -v a="$first_seen" -v e="$end_seen" 'BEGIN { print f + e - a + 0.5 }')"
         unset ZUNA_LIVE_WATCHDOG_SECONDS ZUNA_LIVE_HANG_SECONDS
         return
         ;;

@@ -445,11 +445,23 @@ TEST_F(GoingBack, AFrameJumpedToIsMarkedAndPickedWhereItsOwnBuildDrawsIt)
         RunLiveFrame(&window, &session, false, NULL, false, &primitives, &found);
         EXPECT_EQ(FakeCallsStartingWith({"glUseProgram(" + std::to_string(c.draw) + ")"}).size(), 1u);
         EXPECT_EQ(FakeCallsStartingWith({"glScissor("}), c.cross);
-        // A click anywhere: every particle is drawn at one point, so the first is picked there
+        // Every particle is drawn at one point: a click beside it picks the first, and says how far
+        int x = 0, y = 0;
+        ASSERT_EQ(sscanf(c.picked.c_str(), "drawn at (%d.0, %d.0)", &x, &y), 2);
+        const std::string at = "(" + std::to_string(x + 3) + ", " + std::to_string(y + 4) + ")";
         testing::internal::CaptureStdout();
-        PickInFrameShown(&session, 640, 360);
+        PickInFrameShown(&session, x + 3, y + 4);
         std::string printed = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(printed.substr(0, printed.find('\n')), "click at (640, 360): particle 0, " + c.picked + ", traced");
+        EXPECT_EQ(printed.substr(0, printed.find('\n')), "click at " + at + ": particle 0, " + c.picked + ", 5.0 px away, traced");
+        // A click just past the distance a pick reaches picks none, and names the nearest and how far
+        session.trace.particle = NO_PARTICLE;
+        testing::internal::CaptureStdout();
+        PickInFrameShown(&session, x - 21, y);
+        printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed, "click at (" + std::to_string(x - 21) + ", " + std::to_string(y) +
+                               "): no particle is drawn within 20 px; the nearest, particle 0, is 21 px away at (" +
+                               c.picked.substr(c.picked.find('(') + 1) + ", so none is picked\n");
+        EXPECT_EQ(session.trace.particle, NO_PARTICLE);
     }
     fake.on_call = nullptr;
     // Each build's place program made once, from its own rendervs.fx

@@ -1,6 +1,6 @@
 // What zuna-live prints and names, over the fake: a driver's bytes shown as
 // zuna-check shows them, the title's figures of the last moments only, no
-// picture of the session written over, no build thrown away for a stop, and a
+// picture written over, this session's or an earlier's, no build thrown away for a stop, and a
 // build's first run of its programs that writes no particle.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -83,6 +83,24 @@ TEST(LiveOutput, APictureOfAFrameAlreadyWrittenGetsANameOfItsOwn)
     EXPECT_EQ(TakePicturePath(&session, 5), at + "zuna-live-frame-5-2.png");
     EXPECT_EQ(TakePicturePath(&session, 6), at + "zuna-live-frame-6.png");
     EXPECT_EQ(TakePicturePath(&session, 5), at + "zuna-live-frame-5-3.png");
+}
+
+TEST(LiveOutput, APictureNeverTakesANameAFileHoldsAlready)
+{
+    // An earlier session's pictures of frame 5, its first and third, and a link
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "zuna_live_pictures";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"zuna-live-frame-5.png", "zuna-live-frame-5-3.png"})
+        fclose(fopen((dir / name).string().c_str(), "wb"));
+    std::filesystem::create_symlink("nowhere.png", dir / "zuna-live-frame-5-4.png");
+    LiveSession session;
+    session.picture_dir = dir.string();
+    const std::string at = dir.string() + std::string(1, (char)std::filesystem::path::preferred_separator);
+    EXPECT_EQ(TakePicturePath(&session, 5), at + "zuna-live-frame-5-2.png");
+    EXPECT_EQ(TakePicturePath(&session, 5), at + "zuna-live-frame-5-5.png");
+    EXPECT_EQ(TakePicturePath(&session, 6), at + "zuna-live-frame-6.png");
+    std::filesystem::remove_all(dir);
 }
 
 // Build 2's frame 7, after build 1, its update 5.3 s long from now

@@ -151,6 +151,12 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd_show)
     return FALSE;
 }
 
+BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text)
+{
+    Record("SetWindowTextA(%p, %s)", (void*)hwnd, Text(text));
+    return TRUE;
+}
+
 BOOL WINAPI UpdateWindow(HWND hwnd)
 {
     Record("UpdateWindow(%p)", (void*)hwnd);
