@@ -37,13 +37,16 @@ export MESA_SHADER_CACHE_DISABLE=true
 rm -rf "$WORK"
 mkdir -p "$WORK/blocks" "$WORK/numbered"
 
-# What a run's timing decides, the same in the guide and in the run
+# What a run's timing decides, the same in the guide and in the run; the particle
+# a carried NaN is first met at moves with it, and with the particle whether the
+# copy's NaN has the real run's sign bit
 Figures()
 {
     sed -E -e 's/[0-9]+(\.[0-9]+)? ms/N ms/g' -e 's/frame [0-9]+/frame N/g' -e 's/frame-[0-9]+\.png/frame-N.png/g' \
         -e 's/--at [0-9]+/--at N/g' -e 's/[0-9,]+ (primitives|points) drawn/N \1 drawn/g' \
         -e 's/[0-9,]+ particles/N particles/g' -e 's/[0-9,]+ at frame N/N at frame N/g' -e 's/particle [0-9]+/particle N/g' \
-        -e 's/--trace [0-9]+/--trace N/g'
+        -e 's/--trace [0-9]+/--trace N/g' \
+        -e "s/ \\(in the instrumented copy's run, whose outputs differ from the real run's\\)//"
 }
 
 WaitLine()

@@ -32,7 +32,7 @@ CleanUp()
 }
 AtExit CleanUp
 
-# StandInTree: a tree with the real tools/run, install-deps, lib.sh and xvfb.sh and, as
+# StandInTree: a tree with the real tools/run, install-deps, lib.sh, xvfb.sh and glslang.sh and, as
 # its zuna, a script that writes the process ids of itself and its siblings (all that
 # tools/run started and is still running) to record, and adds them to seen, then
 # does what STAND_IN says
@@ -41,7 +41,7 @@ StandInTree()
     TREE="$SCRATCH/tree"
     mkdir -p "$TREE/tools" "$TREE/data" "$TREE/build/native"
     local tool
-    for tool in run install-deps lib.sh xvfb.sh; do
+    for tool in run install-deps lib.sh xvfb.sh glslang.sh; do
         ln -s "$ROOT_DIR/tools/$tool" "$TREE/tools/$tool"
     done
     cat > "$TREE/CMakeLists.txt" << 'EOF'
