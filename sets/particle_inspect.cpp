@@ -597,9 +597,10 @@ std::vector<std::string> DrawStageLines(const DrawStageInspect& stage, const std
                                         : "; it emitted " + CountOf(inspect.emitted, "point", "points");
     lines.push_back(heading);
     lines.insert(lines.end(), inspect.lines.begin(), inspect.lines.end());
-    std::string error = InspectErrorLine(stage.file, inspect);
-    if (!error.empty())
-        lines.push_back(error);
+    // Not a finding of its own: a NaN the draw meets is most often the update's, carried in
+    if (inspect.non_finite)
+        lines.push_back(stage.file + ":" + std::to_string(inspect.line) + ":" + std::to_string(inspect.column) +
+                        ": note: " + inspect.error);
     return lines;
 }
 

@@ -138,7 +138,7 @@ void InstrumentDraw(DrawCopies* copies, const std::string& vertex_file, const ch
 // stage's run for the particle's point
 std::vector<DrawStageInspect> InspectDraw(DrawCopies* copies, GLuint real_draw, const uint32_t state[][PARTICLE_WORDS],
                                           int particle, int frame);
-// A stage's heading, `head` first ("inspect"), then its lines and its error, if
-// any; one line saying why when it was not run
+// A stage's heading, `head` first ("inspect"), then its lines and, as a note, its
+// first non-finite value, if any; one line saying why when it was not run
 std::vector<std::string> DrawStageLines(const DrawStageInspect& stage, const std::string& head);
 void DeleteDrawCopies(DrawCopies* copies);

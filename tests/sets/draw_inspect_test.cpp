@@ -5,6 +5,7 @@
 // cannot be instrumented beside one that can.
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <string.h>
 
 #include <string>
@@ -92,7 +93,7 @@ protected:
 
     // The draw program as a build makes it, and the particle's state: pos
     // (0.25, 0.5, 0.75, 0), state (shown, 0.5, 0, 0)
-    std::vector<DrawStageInspect> Inspect(const char* geometry, bool shown)
+    std::vector<DrawStageInspect> Inspect(const char* geometry, bool shown, float x = 0.25f)
     {
         StageText texts[3] = {{GL_VERTEX_SHADER, VERTEX, GL_WORK_OWN},
                               {GL_GEOMETRY_SHADER, GEOMETRY, GL_WORK_OWN},
@@ -100,7 +101,7 @@ protected:
         GLuint draw = BuildProgramFromTexts(texts, 3, nullptr, 0, GL_WORK_OWN);
         EXPECT_NE(draw, 0u);
         const uint32_t state[STREAM_COUNT][PARTICLE_WORDS] = {
-            {Bits(0.25f), Bits(0.5f), Bits(0.75f), 0},
+            {Bits(x), Bits(0.5f), Bits(0.75f), 0},
             // Read by no input: a wrong match shows it
             {Bits(9.0f), Bits(9.0f), Bits(9.0f), Bits(9.0f)},
             {Bits(shown ? 1.0f : 0.0f), Bits(0.5f), 0, 0}};
@@ -175,6 +176,22 @@ TEST_F(DrawInspectTest, APointNotShownEmitsNothingAndItsBranchIsNotShown)
     };
     EXPECT_EQ(Lines(stages[1]), geometry);
     EXPECT_EQ(stages[1].inspect.emitted, 0);
+}
+
+// A NaN the draw reads is named where it is first met, as a note: not a finding of its own
+TEST_F(DrawInspectTest, ANaNInTheStateIsNotedWhereTheDrawFirstMeetsIt)
+{
+    std::vector<DrawStageInspect> stages = Inspect(GEOMETRY, true, NAN);
+    ASSERT_EQ(stages.size(), 2u);
+    std::vector<std::string> lines = Lines(stages[0]);
+    ASSERT_FALSE(lines.empty());
+    const std::string& note = lines.back();
+    EXPECT_EQ(note.rfind("draw/rendervs.fx:11:", 0), 0u) << note;
+    EXPECT_NE(note.find(": note: pos"), std::string::npos) << note;
+    EXPECT_NE(note.find(" is NaN in x: (nan, 0.5, 0.75) for particle 3 in frame 7"), std::string::npos) << note;
+    for (const DrawStageInspect& stage : stages)
+        for (const std::string& line : Lines(stage))
+            EXPECT_EQ(line.find(": error: "), std::string::npos) << line;
 }
 
 // A stage the inspector cannot follow says why on one line, and the other still shows
