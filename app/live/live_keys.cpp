@@ -130,6 +130,7 @@ static bool OnKey(HWND hwnd, WPARAM key, bool repeated, LiveSession* session, Ke
             printf("F: frame %d, the first a finding named (%s)%s\n", diagnoses.named_frame,
                    diagnoses.named_place.c_str(), traced.c_str());
             requests->go_to = diagnoses.named_frame;
+            requests->go_key = name;
             requests->run_on = 0;
             requests->time_key = name;
         }
