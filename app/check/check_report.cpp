@@ -289,7 +289,8 @@ static std::string DrawStagesJson(const std::vector<DrawStageInspect>& stages)
         bool geometry = stage.kind == GL_GEOMETRY_SHADER;
         json += std::string(i > 0 ? "," : "") + "{\"file\":" + JsonString(stage.file) + ",\"stage\":" +
                 (geometry ? "\"geometry\"" : "\"vertex\"") + ",\"why_not\":" + JsonOrNull(inspect.why_not) +
-                ",\"records\":" + std::to_string(inspect.records_made) + ",\"cut\":" + (inspect.cut ? "true" : "false") +
+                ",\"records\":" + std::to_string(inspect.records_made) +
+                ",\"cut\":" + (inspect.cut ? "true" : "false") +
                 ",\"lines\":" + JsonLines(inspect.lines) + ",\"emitted\":" +
                 (geometry && inspect.why_not.empty() ? std::to_string(inspect.emitted) : "null") + ",\"error\":";
         if (inspect.non_finite)

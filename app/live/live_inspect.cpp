@@ -118,7 +118,8 @@ void InspectFrameShown(LiveSession* session, int particle, const char* key)
                        build->texts.Text(FILE_RENDER_VERTEX), PathInSet(session->shown_dir, FILE_RENDER_GEOMETRY),
                        build->texts.Text(FILE_RENDER_GEOMETRY));
     WatchdogDoing(DRAW_STEP);
-    std::vector<DrawStageInspect> stages = InspectDraw(&build->draw_inspect, build->programs.draw, after, particle, frame);
+    std::vector<DrawStageInspect> stages =
+        InspectDraw(&build->draw_inspect, build->programs.draw, after, particle, frame);
     WatchdogDoing(nullptr);
     for (const DrawStageInspect& stage : stages)
         for (const std::string& line : DrawStageLines(stage, key))
