@@ -2058,7 +2058,13 @@ InstrumentedStage InstrumentStage(const std::string& file_name, const std::strin
         default: Unsupported(g, "the global " + name); break;
         }
         const TType& type = global->getType();
-        globals_text += QualifierText(qualifier) + storage + ElementTypeName(g, type) + " " + name + ArraySuffix(g, type) + ";\n";
+        // A uniform's initializer is the value the program holds until one is set, as zuna sets none
+        std::string initializer;
+        int at = 0;
+        if (qualifier.storage == glslang::EvqUniform && global->getConstArray().size() > 0)
+            initializer = " = " + ConstantValue(g, type, global->getConstArray(), at);
+        globals_text += QualifierText(qualifier) + storage + ElementTypeName(g, type) + " " + name + ArraySuffix(g, type) +
+                        initializer + ";\n";
     }
     g.plain = true;
     for (TIntermBinary* initializer : initializers) {

@@ -52,11 +52,14 @@ bool BuildInspectCopy(InspectCopy* copy, GLuint real_program)
     copy->built = true;
     if (!copy->stage.parsed)
         return false;
-    StageText text = {GL_VERTEX_SHADER, copy->stage.text.c_str(), GL_WORK_OWN};
+    // A geometry stage's copy runs after the draw's vertex stage
+    bool geometry = copy->kind == GL_GEOMETRY_SHADER;
+    StageText texts[2] = {{GL_VERTEX_SHADER, geometry ? copy->vertex_text.c_str() : copy->stage.text.c_str(), GL_WORK_OWN},
+                          {GL_GEOMETRY_SHADER, copy->stage.text.c_str(), GL_WORK_OWN}};
     std::vector<const char*> captured;
     for (const std::string& name : copy->stage.captured)
         captured.push_back(name.c_str());
-    copy->program = BuildProgramFromTexts(&text, 1, captured.data(), (int)captured.size(), GL_WORK_OWN);
+    copy->program = BuildProgramFromTexts(texts, geometry ? 2 : 1, captured.data(), (int)captured.size(), GL_WORK_OWN);
     if (copy->program == 0) {
         copy->why_not = "its instrumented copy does not build on this driver";
         return false;
@@ -328,7 +331,8 @@ static std::string Named(const InstrumentedNode& node)
 
 ParticleInspect DecodeInspect(const InstrumentedStage& stage, const std::string& file,
                               const std::vector<InspectRecord>& records,
-                              const uint32_t (*real_outputs)[PARTICLE_WORDS], int particle, int frame)
+                              const uint32_t (*real_outputs)[PARTICLE_WORDS], int particle, int frame,
+                              bool in_place)
 {
     ParticleInspect inspect;
     inspect.particle = particle;
@@ -350,6 +354,11 @@ ParticleInspect DecodeInspect(const InstrumentedStage& stage, const std::string&
                     inspect.outputs[stream][c] = value.bits[c];
             }
             std::string line = Place(file, node) + Named(node) + " -> ";
+            if (in_place) {
+                if (value.first_record < INSPECT_SHOWN_RECORDS)
+                    inspect.lines.push_back(line + ValueWithBits(node, value.bits));
+                continue;
+            }
             if (stream < 0 || real_outputs == nullptr) {
                 output_lines.push_back(line + ValueWithBits(node, value.bits));
                 continue;
@@ -366,7 +375,10 @@ ParticleInspect DecodeInspect(const InstrumentedStage& stage, const std::string&
             output_lines.push_back(line);
             continue;
         }
-        if (node.kind != NODE_STATEMENT || value.first_record >= INSPECT_SHOWN_RECORDS)
+        if (node.kind != NODE_STATEMENT)
+            continue;
+        inspect.emitted += node.operation == "EmitVertex";
+        if (value.first_record >= INSPECT_SHOWN_RECORDS)
             continue;
         std::string indent((size_t)value.depth * 2, ' ');
         // A statement that gives no value (a void call, a break) is shown as it ran
@@ -457,7 +469,8 @@ static std::vector<InspectRecord> RunCopy(InspectCopy* copy, const uint32_t inpu
 {
     MakeRoom(copy, count);
     FillInputs(copy, inputs, count);
-    // Uniforms stay as the program's link left them, as zuna sets none: its own alone is set
+    // Uniforms stay as the program's link left them, as zuna sets none in either
+    // pass: its own alone is set
     glUseProgram(copy->program);
     if (copy->vertex_id_location >= 0)
         glUniform1i(copy->vertex_id_location, particle);
@@ -466,7 +479,7 @@ static std::vector<InspectRecord> RunCopy(InspectCopy* copy, const uint32_t inpu
                        .captures = copy->records,
                        .capture_count = 2,
                        .count = count,
-                       .work = GL_WORK_UPDATE_PASS,
+                       .work = copy->draw ? GL_WORK_DRAW_PASS : GL_WORK_UPDATE_PASS,
                        .sources = copy->inputs});
     glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0);
     glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 1, 0);
@@ -507,5 +520,94 @@ ParticleInspect InspectParticle(InspectCopy* copy, GLuint real_program, const ui
     int made = records.empty() ? 0 : records[0].made;
     if (made > INSPECT_SHOWN_RECORDS)
         records = RunCopy(copy, inputs, particle, made < INSPECT_MOST_RECORDS ? made : INSPECT_MOST_RECORDS);
-    return DecodeInspect(copy->stage, copy->file, records, real_outputs, particle, frame);
+    return DecodeInspect(copy->stage, copy->file, records, real_outputs, particle, frame, copy->draw);
 }
+
+// --- The draw's stages ---
+
+void InstrumentDraw(DrawCopies* copies, const std::string& vertex_file, const char* vertex_text,
+                    const std::string& geometry_file, const char* geometry_text)
+{
+    copies->instrumented = true;
+    InstrumentCopy(&copies->vertex, vertex_file, vertex_text);
+    copies->vertex.draw = true;
+    copies->has_geometry = geometry_text != nullptr && geometry_text[0] != '\0';
+    if (!copies->has_geometry)
+        return;
+    InspectCopy* geometry = &copies->geometry;
+    geometry->file = geometry_file;
+    geometry->kind = GL_GEOMETRY_SHADER;
+    geometry->draw = true;
+    geometry->stage = InstrumentStage(geometry_file, geometry_text, GL_GEOMETRY_SHADER);
+    geometry->why_not = geometry->stage.parsed ? "" : geometry->stage.why_not;
+    // The set's own vertex stage feeds it; but run on N points, its gl_VertexID
+    // would be the point's and not the particle's: the vertex copy's reads
+    // zuna_vertex_id, which the two copies share
+    std::string vertex = vertex_text != nullptr ? vertex_text : "";
+    geometry->vertex_text = vertex;
+    if (vertex.find("gl_VertexID") != std::string::npos) {
+        if (copies->vertex.stage.parsed)
+            geometry->vertex_text = copies->vertex.stage.text;
+        else if (geometry->why_not.empty())
+            geometry->why_not = "the vertex stage before it reads gl_VertexID and cannot be instrumented: " +
+                                copies->vertex.why_not;
+    }
+}
+
+static DrawStageInspect InspectDrawStage(InspectCopy* copy, GLuint real_draw, const uint32_t state[][PARTICLE_WORDS],
+                                         int particle, int frame)
+{
+    DrawStageInspect stage;
+    stage.file = copy->file;
+    stage.kind = copy->kind;
+    stage.inspect.particle = particle;
+    stage.inspect.frame = frame;
+    if (!copy->why_not.empty())
+        stage.inspect.why_not = copy->why_not;
+    else
+        stage.inspect = InspectParticle(copy, real_draw, state, nullptr, particle, frame);
+    return stage;
+}
+
+std::vector<DrawStageInspect> InspectDraw(DrawCopies* copies, GLuint real_draw, const uint32_t state[][PARTICLE_WORDS],
+                                          int particle, int frame)
+{
+    std::vector<DrawStageInspect> stages;
+    stages.push_back(InspectDrawStage(&copies->vertex, real_draw, state, particle, frame));
+    if (copies->has_geometry)
+        stages.push_back(InspectDrawStage(&copies->geometry, real_draw, state, particle, frame));
+    return stages;
+}
+
+std::vector<std::string> DrawStageLines(const DrawStageInspect& stage, const std::string& head)
+{
+    const ParticleInspect& inspect = stage.inspect;
+    bool geometry = stage.kind == GL_GEOMETRY_SHADER;
+    std::string name = stage.file.substr(stage.file.find_last_of("/\\") + 1);
+    std::string heading = head + ": particle " + std::to_string(inspect.particle) + (geometry ? "'s point" : "") +
+                          " in the draw of frame " + std::to_string(inspect.frame) + ": " + name;
+    std::vector<std::string> lines;
+    if (!inspect.why_not.empty()) {
+        lines.push_back(heading + " not run: " + inspect.why_not);
+        return lines;
+    }
+    heading += ", as the driver ran its instrumented copy: " + CountOf(inspect.records_made, "record", "records");
+    if (geometry)
+        heading += inspect.emitted == 0 ? "; it emitted nothing"
+                                        : "; it emitted " + CountOf(inspect.emitted, "point", "points");
+    lines.push_back(heading);
+    lines.insert(lines.end(), inspect.lines.begin(), inspect.lines.end());
+    // Not a finding of its own: a NaN the draw meets is most often the update's, carried in
+    if (inspect.non_finite)
+        lines.push_back(stage.file + ":" + std::to_string(inspect.line) + ":" + std::to_string(inspect.column) +
+                        ": note: " + inspect.error);
+    return lines;
+}
+
+void DeleteDrawCopies(DrawCopies* copies)
+{
+    DeleteInspectCopy(&copies->vertex);
+    DeleteInspectCopy(&copies->geometry);
+    *copies = DrawCopies();
+}
+

@@ -2,6 +2,8 @@
 // stage's instrumented copy run on that particle's state in buffers of its own,
 // every statement that ran shown with its value, the outputs held against the
 // real run's, and the first NaN or infinity named at the expression that made it.
+// Then the draw's stages for the same particle: its vertex stage, and its
+// geometry stage for its point, with what that emitted.
 // zuna-check and zuna-live both inspect through it; zuna calls none of it.
 #pragma once
 
@@ -42,6 +44,12 @@ struct InspectCopy {
     std::string file;
     GLuint program = 0;
     GLint vertex_id_location = -1;
+    // GL_VERTEX_SHADER, or GL_GEOMETRY_SHADER for the draw's geometry stage
+    GLenum kind = GL_VERTEX_SHADER;
+    // One of the draw's stages: run as a draw pass, its outputs shown where they were recorded
+    bool draw = false;
+    // A geometry stage's copy: the vertex stage it runs after
+    std::string vertex_text;
     // The copy's attribute at location i reads stream stream_at[i] (-1: none, as
     // the real program reads no stream there)
     int stream_at[STREAM_COUNT] = {-1, -1, -1};
@@ -69,6 +77,8 @@ struct ParticleInspect {
     std::vector<std::string> lines;
     int records_made = 0;
     bool cut = false;
+    // A geometry stage's: the EmitVertex() calls its run made
+    int emitted = 0;
     // Every output recorded and the same bits as the real run's (false when not compared)
     bool outputs_equal = false;
     // The outputs as the copy's run gave them, those recorded
@@ -85,10 +95,13 @@ struct ParticleInspect {
 };
 
 // The records of a run as lines and its first non-finite value; real_outputs the
-// real run's three streams for the particle at `frame` (null: not compared)
+// real run's three streams for the particle at `frame` (null: not compared). The
+// outputs' lines come last, or where they were recorded when in_place (what a
+// geometry stage emitted, after each EmitVertex())
 ParticleInspect DecodeInspect(const InstrumentedStage& stage, const std::string& file,
                               const std::vector<InspectRecord>& records,
-                              const uint32_t (*real_outputs)[PARTICLE_WORDS], int particle, int frame);
+                              const uint32_t (*real_outputs)[PARTICLE_WORDS], int particle, int frame,
+                              bool in_place = false);
 // The copy (built here when it is not yet) run on `particle` as the update of
 // `frame` ran it: inputs is the state that update read for it, real_outputs what
 // it wrote (null: not compared)
@@ -96,3 +109,36 @@ ParticleInspect InspectParticle(InspectCopy* copy, GLuint real_program, const ui
                                 const uint32_t (*real_outputs)[PARTICLE_WORDS], int particle, int frame);
 // "FILE:LINE:COL: error: ..." when a non-finite value was named; else ""
 std::string InspectErrorLine(const std::string& file, const ParticleInspect& inspect);
+
+// --- The draw's stages ---
+
+// The draw's vertex stage and its geometry stage instrumented, made once a build
+struct DrawCopies {
+    InspectCopy vertex;
+    InspectCopy geometry;
+    bool has_geometry = false;
+    bool instrumented = false;
+};
+
+// One of the draw's stages run for one particle
+struct DrawStageInspect {
+    // As lines name it ("galaxy/rendervs.fx")
+    std::string file;
+    GLenum kind = GL_VERTEX_SHADER;
+    // Its lines; why_not when it was not run
+    ParticleInspect inspect;
+};
+
+// Both stages' texts parsed and instrumented, no GL work (geometry_text null: the draw has none)
+void InstrumentDraw(DrawCopies* copies, const std::string& vertex_file, const char* vertex_text,
+                    const std::string& geometry_file, const char* geometry_text);
+// Particle `particle` in the draw of `frame`: state is its streams as that draw
+// reads them; the copies built here on first use, their inputs matched to
+// real_draw's as the draw binds them. The vertex stage first, then the geometry
+// stage's run for the particle's point
+std::vector<DrawStageInspect> InspectDraw(DrawCopies* copies, GLuint real_draw, const uint32_t state[][PARTICLE_WORDS],
+                                          int particle, int frame);
+// A stage's heading, `head` first ("inspect"), then its lines and, as a note, its
+// first non-finite value, if any; one line saying why when it was not run
+std::vector<std::string> DrawStageLines(const DrawStageInspect& stage, const std::string& head);
+void DeleteDrawCopies(DrawCopies* copies);

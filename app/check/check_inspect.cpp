@@ -9,6 +9,7 @@
 
 // The step the watchdog names while the copy runs
 static const char INSPECT_STEP[] = "the inspect of a particle's update";
+static const char DRAW_STEP[] = "the inspect of a particle's draw";
 
 std::string CheckInspectArguments(const CheckInspect& inspect, int frames, bool frames_given)
 {
@@ -49,8 +50,17 @@ void InspectAsked(CheckRun* run, int frame, FrameSets sets)
     ReadParticle(sets.source, asked.particle, before);
     ReadParticle(sets.destination, asked.particle, after);
     ParticleInspect inspect = Inspect(run, before, after, asked.particle, frame);
+    // The draw of the frame reads the streams the update wrote
+    DrawCopies* draw = &run->inspect.draw;
+    if (!draw->instrumented)
+        InstrumentDraw(draw, PathInSet(run->set.dir, FILE_RENDER_VERTEX), run->set.Text(FILE_RENDER_VERTEX),
+                       PathInSet(run->set.dir, FILE_RENDER_GEOMETRY), run->set.Text(FILE_RENDER_GEOMETRY));
+    WatchdogDoing(DRAW_STEP);
+    std::vector<DrawStageInspect> draw_stages = InspectDraw(draw, run->programs.draw, after, asked.particle, frame);
+    WatchdogDoing(nullptr);
     std::lock_guard<std::timed_mutex> lock(run->mutex);
     run->summary.inspected.inspect = inspect;
+    run->summary.inspected.draw_stages = draw_stages;
     run->summary.inspected.ran = true;
     run->summary.inspected.why_not = run->inspect.copy.why_not;
 }
@@ -92,4 +102,5 @@ void ReportInspectedNonFinite(CheckRun* run)
 void EndInspects(CheckRun* run)
 {
     DeleteInspectCopy(&run->inspect.copy);
+    DeleteDrawCopies(&run->inspect.draw);
 }

@@ -13,6 +13,8 @@ struct CheckInspect {
     int frame = 0;
     // The update stage's copy, instrumented once the set is read and built on the driver when first run
     InspectCopy copy;
+    // The draw's stages' copies, instrumented when the particle asked for is inspected
+    DrawCopies draw;
     // The non-finite values' inspects, for the findings
     std::vector<ParticleInspect> made;
 };

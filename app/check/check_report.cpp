@@ -58,7 +58,16 @@ static double PrimitivesAPoint(const CheckSummary& summary)
     return summary.primitives.empty() ? 0 : (double)summary.primitives.back() / PARTICLE_COUNT;
 }
 
-// The inspect's lines, its error and whether its outputs are the real run's last
+// The draw's stages' lines, after the update's
+static void AddDrawStageLines(const InspectShown& shown, std::vector<std::string>* lines)
+{
+    for (const DrawStageInspect& stage : shown.draw_stages)
+        for (const std::string& line : DrawStageLines(stage, "inspect"))
+            lines->push_back(line);
+}
+
+// The inspect's lines, its error and whether its outputs are the real run's last;
+// then the draw's stages
 static std::vector<std::string> InspectTextLines(const InspectShown& shown)
 {
     std::vector<std::string> lines;
@@ -73,6 +82,7 @@ static std::vector<std::string> InspectTextLines(const InspectShown& shown)
     }
     if (!inspect.why_not.empty()) {
         lines.push_back(head + ": not run: " + inspect.why_not);
+        AddDrawStageLines(shown, &lines);
         return lines;
     }
     lines.push_back(head + ", as the driver ran the instrumented copy: " + CountOf(inspect.records_made, "record", "records"));
@@ -83,6 +93,7 @@ static std::vector<std::string> InspectTextLines(const InspectShown& shown)
         lines.push_back(error);
     lines.push_back(inspect.outputs_equal ? "inspect: its outputs are the real run's, bit for bit"
                                           : "inspect: its outputs are not the real run's: see the lines above");
+    AddDrawStageLines(shown, &lines);
     return lines;
 }
 
@@ -255,6 +266,43 @@ static std::string JsonOrNull(const std::string& text)
     return text.empty() ? std::string("null") : JsonString(text);
 }
 
+static std::string JsonLines(const std::vector<std::string>& lines)
+{
+    std::string json = "[";
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (i > 0)
+            json += ",";
+        json += JsonString(lines[i]);
+    }
+    return json + "]";
+}
+
+// Each of the draw's stages, when run: its file, its lines (no heading) and what a geometry stage emitted
+static std::string DrawStagesJson(const std::vector<DrawStageInspect>& stages)
+{
+    if (stages.empty())
+        return "";
+    std::string json = ",\"draw_stages\":[";
+    for (size_t i = 0; i < stages.size(); i++) {
+        const DrawStageInspect& stage = stages[i];
+        const ParticleInspect& inspect = stage.inspect;
+        bool geometry = stage.kind == GL_GEOMETRY_SHADER;
+        json += std::string(i > 0 ? "," : "") + "{\"file\":" + JsonString(stage.file) + ",\"stage\":" +
+                (geometry ? "\"geometry\"" : "\"vertex\"") + ",\"why_not\":" + JsonOrNull(inspect.why_not) +
+                ",\"records\":" + std::to_string(inspect.records_made) +
+                ",\"cut\":" + (inspect.cut ? "true" : "false") +
+                ",\"lines\":" + JsonLines(inspect.lines) + ",\"emitted\":" +
+                (geometry && inspect.why_not.empty() ? std::to_string(inspect.emitted) : "null") + ",\"error\":";
+        if (inspect.non_finite)
+            json += "{\"file\":" + JsonString(stage.file) + ",\"line\":" + std::to_string(inspect.line) +
+                    ",\"column\":" + std::to_string(inspect.column) + ",\"text\":" + JsonString(inspect.error) + "}";
+        else
+            json += "null";
+        json += "}";
+    }
+    return json + "]";
+}
+
 // Whether the update stage can be inspected, once the front end has read it, and
 // --inspect's run when asked
 static std::string InspectJson(const InspectShown& shown)
@@ -282,7 +330,7 @@ static std::string InspectJson(const InspectShown& shown)
                 ",\"column\":" + std::to_string(inspect.column) + ",\"text\":" + JsonString(inspect.error) + "}";
     else
         json += "null";
-    return json + "}";
+    return json + DrawStagesJson(shown.draw_stages) + "}";
 }
 
 // The series where they were kept, as the object's last member

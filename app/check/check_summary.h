@@ -37,6 +37,8 @@ struct InspectShown {
     // The update stage's file as the lines name it
     std::string file;
     ParticleInspect inspect;
+    // The draw of the frame for the particle, its vertex stage then its geometry stage
+    std::vector<DrawStageInspect> draw_stages;
     // Empty when it can; else one line saying why not
     std::string why_not;
 };

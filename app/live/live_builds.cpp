@@ -25,6 +25,8 @@ void DeleteBuild(LiveBuild* build)
     // Instrumented only once a particle's update was inspected
     if (!build->inspect.file.empty())
         DeleteInspectCopy(&build->inspect);
+    if (build->draw_inspect.instrumented)
+        DeleteDrawCopies(&build->draw_inspect);
     *build = LiveBuild();
 }
 

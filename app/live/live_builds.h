@@ -34,6 +34,8 @@ struct LiveBuild {
     bool place_failed = false;
     // Its update stage instrumented, when a particle's update is first inspected
     InspectCopy inspect;
+    // Its draw's stages instrumented, then too
+    DrawCopies draw_inspect;
 };
 
 struct LiveBuilds {

@@ -16,6 +16,7 @@
 
 // The step the watchdog names while the copy runs
 static const char INSPECT_STEP[] = "the inspect of a particle's update";
+static const char DRAW_STEP[] = "the inspect of a particle's draw";
 
 std::string LiveInspectArguments(int particle, int at)
 {
@@ -111,6 +112,18 @@ void InspectFrameShown(LiveSession* session, int particle, const char* key)
     ParticleInspect inspect = InspectParticle(&build->inspect, build->programs.update, before, after, particle, frame);
     WatchdogDoing(nullptr);
     PrintInspect(build->inspect, inspect, key);
+    // The draw of the frame shown, which read what the update wrote
+    if (!build->draw_inspect.instrumented)
+        InstrumentDraw(&build->draw_inspect, PathInSet(session->shown_dir, FILE_RENDER_VERTEX),
+                       build->texts.Text(FILE_RENDER_VERTEX), PathInSet(session->shown_dir, FILE_RENDER_GEOMETRY),
+                       build->texts.Text(FILE_RENDER_GEOMETRY));
+    WatchdogDoing(DRAW_STEP);
+    std::vector<DrawStageInspect> stages =
+        InspectDraw(&build->draw_inspect, build->programs.draw, after, particle, frame);
+    WatchdogDoing(nullptr);
+    for (const DrawStageInspect& stage : stages)
+        for (const std::string& line : DrawStageLines(stage, key))
+            printf("%s\n", ShownOnTerminal(line).c_str());
 }
 
 void InspectWhereMade(LiveSession* session, const MadeFrame made[STREAM_COUNT], const bool wanted[STREAM_COUNT])

@@ -685,4 +685,82 @@ if "inspect: its outputs are the real run's, bit for bit" not in text:
     fail("text: the outputs are not said to be the real run's")
 sys.exit(0 if ok else 1)
 PY
+    # Then the draw of frame 7 for the particle: rendervs.fx on frame 7's state (the
+    # trace's), rendergs.fx passing its point on, what it emitted the vertex stage's
+    Check "--inspect then shows the draw's stages, each value the one frame 7's state gives" \
+        python3 - "$WORK/out.txt" "$WORK/inspect.json" "$WORK/trace.csv" "$DIR_ARG$SEP" << 'PY'
+import csv, json, re, struct, sys
+text_path, json_path, csv_path, prefix = sys.argv[1:5]
+text = [l.rstrip("\r\n") for l in open(text_path, encoding="utf-8")]
+stages = json.load(open(json_path, encoding="utf-8"))["inspect"].get("draw_stages", [])
+ok = True
+def fail(what):
+    global ok
+    ok = False
+    print("FAIL:", what)
+def f32(v):
+    return struct.unpack("<f", struct.pack("<f", v))[0]
+def bits(v):
+    return "%08x" % struct.unpack("<I", struct.pack("<f", v))[0]
+def value(line):
+    m = re.search(r" -> .*\(bits ([0-9a-f ]+)\)$", line)
+    return m.group(1).split() if m else None
+row = {r["stream"]: r for r in csv.DictReader(open(csv_path)) if r["frame"] == "7" and r["particle"] == "1207"}["nextpos"]
+x, y, w = (struct.unpack("<f", bytes.fromhex(row[c + "_bits"])[::-1])[0] for c in "xyw")
+# pos.xy * 1.6 - 0.5, the driver free to fuse the multiply and the add
+def placed(p):
+    return {bits(f32(f32(p * f32(1.6)) - 0.5)), bits(f32(p * f32(1.6) - 0.5))}
+# 0.5 + 0.05 * pos.w is 0.8125 either way for pos.w 6.25
+colour = [bits(f32(f32(c) * 0.8125)) for c in (0.4, 0.7, 1.0)]
+after = text.index("inspect: its outputs are the real run's, bit for bit") if \
+    "inspect: its outputs are the real run's, bit for bit" in text else -1
+heads = [re.escape("inspect: particle 1207 in the draw of frame 7: rendervs.fx, as the driver ran its instrumented "
+                   "copy: ") + r"[0-9,]+ records$",
+         re.escape("inspect: particle 1207's point in the draw of frame 7: rendergs.fx, as the driver ran its "
+                   "instrumented copy: ") + r"[0-9,]+ records; it emitted 1 point$"]
+blocks = []
+at = after + 1
+for head, name in zip(heads, ("rendervs.fx", "rendergs.fx")):
+    if after < 0 or at >= len(text) or not re.match(head, text[at]):
+        fail("the %s heading is not where the update's lines end: %s" % (name, text[at:at + 1]))
+        blocks.append([])
+        continue
+    at += 1
+    block = []
+    while at < len(text) and text[at].startswith(prefix + name + ":"):
+        block.append(text[at][len(prefix):])
+        at += 1
+    blocks.append(block)
+vertex, geometry = blocks
+print("\n".join(vertex + geometry))
+def check(form, lines, want):
+    got = [(l.split(" -> ")[0], value(l)) for l in lines]
+    if len(got) != len(want):
+        fail("%s: %d lines, %d wanted: %s" % (form, len(got), len(want), lines))
+        return
+    for (place, bits_got), (want_place, want_bits) in zip(got, want):
+        if place != want_place or not want_bits(bits_got):
+            fail("%s: %s -> %s" % (form, place, bits_got))
+position = lambda b: b is not None and b[0] in placed(x) and b[1] in placed(y) and b[2:] == ["00000000", "3f800000"]
+coloured = lambda b: b == colour
+none = lambda b: b is None
+check("rendervs.fx", vertex, [
+    ("rendervs.fx:8:5: gl_Position = vec4(pos.xy * 1.6 - 0.5, 0.0, 1.0);", position),
+    ("rendervs.fx:9:5: v_colour = vec3(0.4, 0.7, 1.0) * (0.5 + 0.05 * pos.w);", coloured),
+    ("rendervs.fx:4:10: v_colour", coloured),
+    ("rendervs.fx:8:5: gl_Position", position)])
+position_emitted = lambda b: b == value(vertex[-1]) if vertex else False
+check("rendergs.fx", geometry, [
+    ("rendergs.fx:9:5: gl_Position = gl_in[0].gl_Position;", position_emitted),
+    ("rendergs.fx:10:5: g_colour = v_colour[0];", coloured),
+    ("rendergs.fx:11:5: EmitVertex();", none),
+    ("rendergs.fx:5:10: g_colour", coloured),
+    ("rendergs.fx:9:5: gl_Position", position_emitted),
+    ("rendergs.fx:12:5: EndPrimitive();", none)])
+want = [(prefix + "rendervs.fx", "vertex", vertex, None), (prefix + "rendergs.fx", "geometry", geometry, 1)]
+got = [(s["file"], s["stage"], [l[len(prefix):] for l in s["lines"]], s["emitted"]) for s in stages]
+if got != want:
+    fail("json: the draw's stages are not the text's: %s" % got)
+sys.exit(0 if ok else 1)
+PY
 fi

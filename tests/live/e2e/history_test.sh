@@ -112,6 +112,18 @@ InspectBlock()
         END { printf "%s", last }'
 }
 
+# DrawBlock KEY FRAME: the lines of the last draw's stages KEY printed for particle
+# INSPECTED in the draw of FRAME, the headings left out, from the file's own name on
+DrawBlock()
+{
+    Out | awk -v head="$1: particle $INSPECTED in the draw of frame $2: " -v point="$1: particle $INSPECTED's point in the draw of frame $2: " '
+        index($0, head) == 1 { block = ""; inside = 1; next }
+        inside && index($0, point) == 1 { next }
+        inside && $0 ~ /render[vg]s\.fx:[0-9]+:[0-9]+: / { block = block $0 "\n"; next }
+        inside { inside = 0; last = block }
+        END { if (inside) last = block; printf "%s", last }' | sed -E 's/^.*(render[vg]s\.fx:)/\1/'
+}
+
 # The bits of an inspect's three outputs, in order, as a trace line shows them
 OutputBits()
 {
@@ -147,6 +159,10 @@ CompareInspect()
     FromFileName < "$2" > "$WORK/live-inspect.txt"
     Check "zuna-check --inspect $INSPECTED --frame $1 prints the same statements, values and outputs" \
         cmp -s "$WORK/check-inspect.txt" "$WORK/live-inspect.txt"
+    [ -n "${3:-}" ] || return 0
+    tr -d '\r' < "$WORK/check-inspect.out" | grep -aE 'render[vg]s\.fx:[0-9]+:[0-9]+: ' |
+        sed -E 's/^.*(render[vg]s\.fx:)/\1/' > "$WORK/check-draw.txt"
+    Check "and the same draw's stages ($(grep -c '' "$3") lines)" cmp -s "$WORK/check-draw.txt" "$3"
 }
 
 Row()
@@ -541,6 +557,15 @@ Row()
         Check "the update that made frame 12 stepped into for particle 5" \
             WaitLine 120 '^--inspect: particle 5 in the update that makes frame 12, as the driver ran the instrumented copy: [0-9,]+ records?$'
         Check "its outputs are the real run's" WaitLine 60 "^--inspect: its outputs are the real run's, bit for bit$"
+        Check "then the draw of frame 12 for particle 5: rendervs.fx" \
+            WaitLine 60 '^--inspect: particle 5 in the draw of frame 12: rendervs\.fx, as the driver ran its instrumented copy: [0-9,]+ records?$'
+        Check "and rendergs.fx for its point, saying what it emitted" \
+            WaitLine 60 "^--inspect: particle 5's point in the draw of frame 12: rendergs\.fx, as the driver ran its instrumented copy: [0-9,]+ records?; it emitted (nothing|1 point)$"
+        # The shipped rendergs.fx's last statement, emitted or not
+        Check "to its end" WaitLine 60 "^$SET_NAME[/\\\\]rendergs\.fx:[0-9]+:[0-9]+: (EndPrimitive\(\);|if \(v_visible\[0\] > 0\.5\) -> false)$"
+        DrawBlock --inspect 12 > "$WORK/draw-12.txt"
+        Check "rendervs.fx's statements with their values, gl_Position among its outputs ($(grep -c '' "$WORK/draw-12.txt") lines)" \
+            [ "$(grep -cE '^rendervs\.fx:[0-9]+:[0-9]+: .* -> ' "$WORK/draw-12.txt")" -ge 15 ] && grep -qE '^rendervs\.fx:[0-9]+:[0-9]+: gl_Position -> ' "$WORK/draw-12.txt"
         InspectBlock --inspect 12 > "$WORK/inspect-12.txt"
         Check "each statement that ran, on its line of tfvs.fx, with its value ($(grep -c '' "$WORK/inspect-12.txt") lines)" \
             [ "$(grep -cE "^$SET_NAME[/\\\\]tfvs\.fx:[0-9]+:[0-9]+: .* -> " "$WORK/inspect-12.txt")" -ge 20 ]
@@ -554,12 +579,19 @@ Row()
             WaitLine 120 '^I: particle 5 in the update that makes frame 12, as the driver ran the instrumented copy: '
         Check "to its end" WaitLine 60 "^I: its outputs are the real run's, bit for bit$"
         Check "and prints what --inspect did" [ "$(InspectBlock I 12)" = "$(cat "$WORK/inspect-12.txt")" ]
+        Check "then the draw's stages" \
+            WaitLine 60 "^I: particle 5's point in the draw of frame 12: rendergs\.fx, as the driver ran its instrumented copy: "
+        Check "as --inspect did" WaitFor 60 eval '[ "$(DrawBlock I 12)" = "$(cat "$WORK/draw-12.txt")" ]'
         Key Left
         Check "Left to frame 11, a copy" WaitLine 120 '^Left: frame 11 made by build 1, paused; 0 updates from the state kept at frame 11$'
         Key i
         Check "I there" WaitLine 120 '^I: particle 5 in the update that makes frame 11, as the driver ran the instrumented copy: '
         Check "to its end" WaitFor 60 eval '[ "$(LineCount "^I: its outputs are the real run.s, bit for bit$")" = 2 ]'
         InspectBlock I 11 > "$WORK/inspect-11.txt"
+        Check "and the draw of frame 11" \
+            WaitLine 60 "^I: particle 5's point in the draw of frame 11: rendergs\.fx, as the driver ran its instrumented copy: "
+        Check "to its end" WaitFor 60 eval '[ "$(LineCount "^$SET_NAME[/\\\\]rendergs\.fx:[0-9]+:[0-9]+: (EndPrimitive\(\);|if \(v_visible\[0\] > 0\.5\) -> false)$")" = 3 ]'
+        DrawBlock I 11 > "$WORK/draw-11.txt"
         Check "its outputs are frame 11's traced bits: $(OutputBits < "$WORK/inspect-11.txt")" \
             [ "$(OutputBits < "$WORK/inspect-11.txt")" = "$(TraceBits 11)" ]
         Check "still at frame 11: no step ran" [ "$(LineCount '^step: ')" = 0 ]
@@ -610,7 +642,7 @@ Row()
     EndWithEsc
     ComparePictures
     [ -n "$TRACED_33" ] && CompareReadBack 33 123457 "$TRACED_33"
-    [ -n "$INSPECT_FRAME" ] && CompareInspect "$INSPECT_FRAME" "$WORK/inspect-$INSPECT_FRAME.txt"
+    [ -n "$INSPECT_FRAME" ] && CompareInspect "$INSPECT_FRAME" "$WORK/inspect-$INSPECT_FRAME.txt" "$WORK/draw-$INSPECT_FRAME.txt"
 }
 
 if [ "$KIND" = wine ]; then
