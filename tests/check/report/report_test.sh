@@ -252,9 +252,17 @@ if [ "$CASE" = signal-in-write ]; then
             "$PROGRAM" "$DIR_ARG" --frames 3 --json --report "$REPORT" > "$WORK/run.json" 2> "$WORK/err.txt"
         STATUS=$?
         Check "SIG$signal came as the page was put in place" grep -q -- "--- SIG$signal " "$WORK/strace-$signal.txt"
-        Check "the run exits 1 ($STATUS), as a signal ends a check" [ "$STATUS" -eq 1 ]
-        Check "and says the report was finished first" \
-            grep -q "^zuna-check: ended by .*SIG$signal.* while the report was written, which was finished first$" "$WORK/err.txt"
+        # The signal's handler runs on a thread of its own: on a busy machine the run
+        # may have finished and ended as it would have without it before the handler
+        # ran, which leaves the same whole page. Never a run the signal cut short.
+        Check "the run exits 1 as a signal ends a check, or 0 as it ended first ($STATUS)" \
+            [ "$STATUS" -le 1 ]
+        if [ "$STATUS" -eq 1 ]; then
+            Check "and says the report was finished first" \
+                grep -q "^zuna-check: ended by .*SIG$signal.* while the report was written, which was finished first$" "$WORK/err.txt"
+        else
+            Check "and says nothing of the signal" [ "$(grep -c "ended by" "$WORK/err.txt")" = 0 ]
+        fi
         Check "the frames' findings are said" JsonSays "$WORK/run.json" 'run["frames_run"] == 3 and "series" in run'
         Check "nothing is left beside the page" [ ! -e "$REPORT.part" ]
         Check "the page is the whole new one: it opens and holds the JSON's figures" Opens "$REPORT" "$WORK/run.json"

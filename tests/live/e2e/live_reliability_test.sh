@@ -297,6 +297,8 @@ Row()
         Check "said once" [ "$(LineCount '^history: ')" = 1 ]
         Check "no line of zuna-live's on standard error" [ "$(grep -c 'zuna-live' "$WORK/err.txt")" = 0 ]
         Check "the build is not blamed" [ "$(LineCount 'error|warning|thrown away')" = 0 ]
+        # What the driver or the program said when the memory ran out, for a failure's reader
+        [ -s "$WORK/err.txt" ] && { echo "--- standard error:"; head -n 20 "$WORK/err.txt"; }
         ;;
     *)
         echo "FAIL: no row $1"
