@@ -1507,6 +1507,27 @@ static void PrintBranch(Generator& g, TIntermBranch* branch, int indent, std::st
     out += Indent(indent) + "return " + name + "(" + std::to_string(statement) + "u, " + bare + ");\n";
 }
 
+// The condition of an if or a switch, the statement its header is, recorded as it
+// is evaluated
+static std::string HeaderCondition(Generator& g, TIntermNode* node, const char* keyword, TIntermTyped* condition)
+{
+    SourceSpan inside;
+    SourceSpan header = HeaderSpan(g, node, keyword, &inside);
+    std::string text = SpanKnown(header) ? SpanText(*g.source, header)
+                                         : std::string(keyword) + " (" + Text(g, condition) + ")";
+    int statement = AddStatement(g, node, SpanKnown(header) ? header.begin : std::string::npos, text, keyword,
+                                 &condition->getType());
+    int outer = g.statement;
+    g.statement = statement;
+    AssignSpans(g, condition, inside);
+    std::vector<int> operands;
+    std::string shadow;
+    std::string code = StatementCode(g, condition, operands, false, &shadow);
+    g.statement = outer;
+    g.nodes[statement].operands = operands;
+    return WithShadow(shadow, Record(g, condition->getType(), statement, code));
+}
+
 static void PrintStatement(Generator& g, TIntermNode* node, int indent, std::string& out)
 {
     if (node == NULL)
@@ -1519,21 +1540,8 @@ static void PrintStatement(Generator& g, TIntermNode* node, int indent, std::str
     }
     if (TIntermSelection* selection = node->getAsSelectionNode()) {
         if (selection->getType().getBasicType() == glslang::EbtVoid) {
-            SourceSpan inside;
-            SourceSpan header = HeaderSpan(g, selection, "if", &inside);
             TIntermTyped* condition = selection->getCondition()->getAsTyped();
-            std::string text = SpanKnown(header) ? SpanText(*g.source, header) : "if (" + Text(g, condition) + ")";
-            int statement = AddStatement(g, selection, SpanKnown(header) ? header.begin : std::string::npos, text, "if",
-                                         &condition->getType());
-            int outer = g.statement;
-            g.statement = statement;
-            AssignSpans(g, condition, inside);
-            std::vector<int> operands;
-            std::string shadow;
-            std::string code = StatementCode(g, condition, operands, false, &shadow);
-            g.statement = outer;
-            g.nodes[statement].operands = operands;
-            out += Indent(indent) + "if (" + WithShadow(shadow, Record(g, condition->getType(), statement, code)) + ")\n";
+            out += Indent(indent) + "if (" + HeaderCondition(g, selection, "if", condition) + ")\n";
             PrintBody(g, selection->getTrueBlock(), indent, out);
             if (selection->getFalseBlock() != NULL) {
                 out += Indent(indent) + "else\n";
@@ -1551,21 +1559,8 @@ static void PrintStatement(Generator& g, TIntermNode* node, int indent, std::str
         return;
     }
     if (TIntermSwitch* choice = node->getAsSwitchNode()) {
-        SourceSpan inside;
-        SourceSpan header = HeaderSpan(g, choice, "switch", &inside);
         TIntermTyped* condition = choice->getCondition()->getAsTyped();
-        std::string text = SpanKnown(header) ? SpanText(*g.source, header) : "switch (" + Text(g, condition) + ")";
-        int statement = AddStatement(g, choice, SpanKnown(header) ? header.begin : std::string::npos, text, "switch",
-                                     &condition->getType());
-        int outer = g.statement;
-        g.statement = statement;
-        AssignSpans(g, condition, inside);
-        std::vector<int> operands;
-        std::string shadow;
-        std::string code = StatementCode(g, condition, operands, false, &shadow);
-        g.statement = outer;
-        g.nodes[statement].operands = operands;
-        out += Indent(indent) + "switch (" + WithShadow(shadow, Record(g, condition->getType(), statement, code)) + ")\n";
+        out += Indent(indent) + "switch (" + HeaderCondition(g, choice, "switch", condition) + ")\n";
         out += Indent(indent) + "{\n";
         if (TIntermAggregate* body = choice->getBody()->getAsAggregate())
             for (TIntermNode* child : body->getSequence())
